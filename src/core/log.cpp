@@ -1,0 +1,60 @@
+#include "core/log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+std::mutex& write_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Collects one thread's line and hands it to the file whole on flush.
+class LineBuf : public std::streambuf {
+ public:
+  explicit LineBuf(FILE* out) : out_(out) {}
+  ~LineBuf() override { sync(); }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (ch != traits_type::eof()) line_.push_back(static_cast<char>(ch));
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    line_.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int sync() override {
+    if (line_.empty()) return 0;
+    std::lock_guard<std::mutex> lock(write_mutex());
+    fwrite(line_.data(), 1, line_.size(), out_);
+    fflush(out_);
+    line_.clear();
+    return 0;
+  }
+
+ private:
+  FILE* out_;
+  std::string line_;
+};
+
+struct ThreadStreams {
+  LineBuf err_buf{stderr};
+  LineBuf out_buf{stdout};
+  std::ostream err{&err_buf};
+  std::ostream out{&out_buf};
+};
+
+ThreadStreams& streams() {
+  thread_local ThreadStreams s;
+  return s;
+}
+
+}  // namespace
+
+std::ostream& log_error() { return streams().err; }
+std::ostream& log_warning() { return streams().err; }
+std::ostream& log_info() { return streams().out; }
