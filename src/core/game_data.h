@@ -1,0 +1,116 @@
+#pragma once
+// The file layer. Every file lives under one of two roots: the game data
+// ("%GAME%", the current directory) and the player's data ("%USER%",
+// $HOME/.ormik). A GamePath names a file by root and plain-text components;
+// each component is escaped on the way to the file system so that any text
+// (a team or level name) can be a file name without leaving its folder.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+inline constexpr const char* P_GAME = "%GAME%";
+inline constexpr const char* P_USER = "%USER%";
+
+struct GamePath {
+  // path[0] is the root token, then the components (unescaped).
+  std::vector<std::string> path;
+
+  GamePath() = default;
+  // Takes the strings in order up to, not including, the first empty one.
+  GamePath(const std::string& root, const std::string& c1 = "", const std::string& c2 = "",
+           const std::string& c3 = "", const std::string& c4 = "", const std::string& c5 = "",
+           const std::string& c6 = "", const std::string& c7 = "");
+
+  // The file-system path; "%USER%" makes the user directory on first use.
+  std::string to_fs_path() const;
+  // Entries joined by "/", root token included: the form shown in messages.
+  std::string to_string() const;
+  // The path without its last entry (empty for an empty path).
+  GamePath parent() const;
+  bool exists() const;
+  // This path if nothing exists there, else the last component with "-1",
+  // "-2", ... appended, the first that does not exist.
+  GamePath fresh() const;
+  // True when the directory exists or could be made (parents first, 0755).
+  bool make_dirs() const;
+};
+
+// One component as stored on disk: control bytes, % \ / : * ? " < > | and a
+// leading "." become "%" plus two lower-case hex digits.
+std::string unsafe_to_safe(const std::string& component);
+// Undoes unsafe_to_safe; a "%" not followed by two lower-case hex digits stays.
+std::string safe_to_unsafe(const std::string& name);
+
+namespace GameData {
+
+// Opens the file for binary output (creating missing parent directories),
+// truncating it. The stream is returned even when the open failed (it is then
+// in a failed state); null when the parent directories cannot be made.
+// Writes go straight to the file: saves that replace a file the player or a
+// level maker cares about use SaveFile instead.
+std::unique_ptr<std::ostream> write(const GamePath& path);
+
+// The whole file, or null (silently when it does not exist). size must not be
+// null; size and mtime (seconds since the epoch, may be null) are set to 0
+// first.
+std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_t* mtime);
+
+// The whole file as an in-memory binary stream, or null.
+std::unique_ptr<std::istream> read(const GamePath& path, uint64_t* mtime = nullptr);
+
+void remove(const GamePath& path);
+void remove_dir(const GamePath& path);
+// Makes the parent directories of `to`, then renames.
+void move(const GamePath& from, const GamePath& to);
+
+// The entries of a directory with the escaping undone, sorted byte-wise,
+// without names that are empty or start with "." on disk; empty when the
+// directory cannot be opened.
+std::vector<std::string> list(const GamePath& dir);
+
+// Replaces a file safely: the content goes to a hidden temporary file in the
+// target's folder, which is checked after flush and close and then renamed
+// over the target. Until commit() succeeds the old file stays intact; a
+// SaveFile destroyed without a successful commit removes its temporary file.
+// Every failure is logged on the error stream with its reason.
+class SaveFile {
+ public:
+  explicit SaveFile(const GamePath& target);
+  ~SaveFile();
+  SaveFile(const SaveFile&) = delete;
+  SaveFile& operator=(const SaveFile&) = delete;
+
+  // False when the folder could not be made or the temporary file not opened.
+  bool is_open() const { return open_; }
+  // The stream to write to; valid while the SaveFile lives.
+  std::ostream& stream() { return out_; }
+  // Flushes, closes, checks and renames. False (and the target untouched)
+  // when anything failed, including a stream already in a failed state.
+  bool commit();
+
+ private:
+  GamePath target_;
+  std::string target_fs_;
+  std::string temp_fs_;
+  std::ofstream out_;
+  bool open_ = false;
+  bool done_ = false;
+};
+
+// Saves a whole byte string through a SaveFile; false on failure (logged).
+bool save(const GamePath& path, const std::string& bytes);
+
+}  // namespace GameData
+
+// File-system helpers on plain paths.
+bool file_exists(const std::string& fs_path);
+// Appends, in readdir order, every entry name at least as long as suffix that
+// ends with it ("." and ".." included); false when the directory cannot be
+// opened.
+bool list_files_with_suffix(const std::string& dir, std::vector<std::string>& out,
+                            const std::string& suffix);
