@@ -1,0 +1,143 @@
+#include "util/Basis/Basis.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "core/assert.h"
+#include "core/log.h"
+#include "util/Graphics/Graphics.h"
+
+namespace Basis {
+
+std::vector<Layer> layers;
+uint32_t min_frame_ms = 10;
+uint32_t max_step_ms = 66;
+double frame_compute_ms = 0.0;
+
+namespace {
+
+struct EventHook {
+  EventHookFn fn;
+  void* arg;
+};
+
+std::vector<EventHook>& event_hooks() {
+  static std::vector<EventHook> hooks;
+  return hooks;
+}
+
+// Compute times of the last frames, shared by every run, nested or not.
+std::deque<uint32_t>& compute_history() {
+  static std::deque<uint32_t> history;
+  return history;
+}
+
+void record_compute_time(uint32_t ms) {
+  std::deque<uint32_t>& history = compute_history();
+  history.push_back(ms);
+  if (history.size() > 10) history.pop_front();
+  double sum = 0.0;
+  for (uint32_t t : history) sum += t;
+  frame_compute_ms = sum / static_cast<double>(history.size());
+}
+
+Screen* top_screen() {
+  ASSERT(layers.back().screen);
+  return layers.back().screen;
+}
+
+bool quits_everything(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) return true;
+  return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE &&
+         (event.key.keysym.mod & KMOD_ALT);
+}
+
+void handle_one_event(const SDL_Event& event, bool* quit_all) {
+  bool consumed = false;
+  // By index: a hook may register another.
+  for (size_t i = 0; i < event_hooks().size() && !consumed; ++i) {
+    const EventHook hook = event_hooks()[i];
+    consumed = hook.fn(event, hook.arg);
+  }
+  if (!consumed) top_screen()->handle_event(event);
+  if (quits_everything(event)) {
+    for (Layer& layer : layers) layer.quit = true;
+    if (quit_all) *quit_all = true;
+  }
+}
+
+}  // namespace
+
+void run(Screen* screen, bool* quit_all) {
+  layers.push_back(Layer{screen, false});
+  // Only by index: nested runs grow the stack and move its storage.
+  const size_t own = layers.size() - 1;
+  auto own_gone = [own] { return layers.size() <= own; };
+  if (quit_all) *quit_all = false;
+  uint32_t last = SDL_GetTicks();
+
+  pop_quit_layers(own);
+  while (!own_gone()) {
+    run_frame_hooks();
+    pop_quit_layers(own);
+    if (own_gone()) return;
+
+    uint32_t diff = SDL_GetTicks() - last;
+    while (diff < min_frame_ms) {
+      SDL_Delay(min_frame_ms - diff);
+      diff = SDL_GetTicks() - last;
+    }
+    last += diff;
+    const uint32_t elapsed = std::min(diff, max_step_ms);
+    const uint32_t compute_start = SDL_GetTicks();
+
+    // Once this run's layer has gone, pending events stay in the queue for
+    // the run below.
+    SDL_Event event;
+    while (!own_gone() && SDL_PollEvent(&event)) {
+      handle_one_event(event, quit_all);
+      pop_quit_layers(own);
+    }
+
+    if (own_gone()) return;
+    top_screen()->update(static_cast<float>(elapsed) / 1000.0f);
+    pop_quit_layers(own);
+    if (own_gone()) return;
+    top_screen()->draw();
+
+    SDL_GL_SwapWindow(Graphics::window);
+    record_compute_time(SDL_GetTicks() - compute_start);
+    pop_quit_layers(own);
+  }
+}
+
+void quit(Screen* screen) {
+  for (auto i = layers.rbegin(); i != layers.rend(); ++i) {
+    if (i->quit) continue;
+    if (i->screen != screen) {
+      log_error() << "trying to quit the wrong screen." << std::endl;
+      return;
+    }
+    i->quit = true;
+    return;
+  }
+  log_error() << "trying to quit, and all layers already quit." << std::endl;
+}
+
+void pop_quit_layers(size_t keep) {
+  while (layers.size() > keep && layers.back().quit) layers.pop_back();
+}
+
+void add_event_hook(EventHookFn fn, void* arg) { event_hooks().push_back(EventHook{fn, arg}); }
+
+void remove_event_hook(EventHookFn fn, void* arg) {
+  std::vector<EventHook>& hooks = event_hooks();
+  for (auto i = hooks.begin(); i != hooks.end(); ++i) {
+    if (i->fn == fn && i->arg == arg) {
+      hooks.erase(i);
+      return;
+    }
+  }
+}
+
+}  // namespace Basis

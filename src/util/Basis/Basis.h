@@ -1,0 +1,53 @@
+#pragma once
+// The screen stack and the main loop. Running a screen pushes it as the new
+// top layer and loops frame by frame (frame hooks, events, update, draw,
+// buffer swap) until its layer has quit; a screen may run another from its
+// update or event handling, which nests the loop. Main thread only.
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/frame_hooks.h"
+#include "util/Basis/Screen.h"
+
+namespace Basis {
+
+// One entry of the screen stack.
+struct Layer {
+  Screen* screen;  // not owned, never null
+  bool quit;
+};
+
+// The screen stack, bottom first.
+extern std::vector<Layer> layers;
+
+// Runs screen as a new top layer until that layer is gone. quit_all may be
+// null; it is set to false on entry and to true when a window close or
+// Alt+Escape during this run quit every layer. The caller owns the screen.
+void run(Screen* screen, bool* quit_all);
+
+// Marks screen's layer quit: it must be the topmost layer not yet marked.
+// Anything else is reported and changes nothing.
+void quit(Screen* screen);
+
+// While more than keep layers remain and the top one is marked, removes it.
+void pop_quit_layers(size_t keep);
+
+// Per-frame work, run at the start of every frame in registration order.
+using ::add_frame_hook;
+using ::remove_frame_hook;
+
+// Program-wide input handling: every event is offered to the event hooks in
+// order before the top screen sees it; a hook that returns true consumes it.
+using EventHookFn = bool (*)(const SDL_Event& event, void* arg);
+void add_event_hook(EventHookFn fn, void* arg);
+void remove_event_hook(EventHookFn fn, void* arg);
+
+// Frame pacing.
+extern uint32_t min_frame_ms;    // shortest time between frame starts (10)
+extern uint32_t max_step_ms;     // largest elapsed time handed to update (66)
+extern double frame_compute_ms;  // mean compute time of the last (up to 10) frames
+
+}  // namespace Basis

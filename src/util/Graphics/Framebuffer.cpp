@@ -1,0 +1,396 @@
+#include "util/Graphics/Framebuffer.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "core/assert.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "util/Graphics/GLExtensions.h"
+#include "util/Graphics/Graphics.h"
+
+namespace Framebuffer {
+
+int configured_samples = 0;
+
+namespace {
+
+namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
+
+struct RequireFramebufferObjects {
+  RequireFramebufferObjects() { fbo::require(); }
+} require_framebuffer_objects;
+
+std::unique_ptr<FB> output_ptr;
+std::unique_ptr<FB> scratch1_ptr;
+std::unique_ptr<FB> scratch2_ptr;
+bool baking_on = false;
+
+GLuint make_depth_stencil(unsigned samples) {
+  GLuint rb = 0;
+  fbo::glGenRenderbuffers(1, &rb);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_STENCIL,
+                                        Graphics::screen_x, Graphics::screen_y);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  return rb;
+}
+
+GLuint make_texture(bool alpha) {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, Graphics::screen_x, Graphics::screen_y,
+               0, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return tex;
+}
+
+void blit_window_rect() {
+  fbo::glBlitFramebuffer(0, 0, Graphics::screen_x, Graphics::screen_y, 0, 0, Graphics::screen_x,
+                         Graphics::screen_y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+const char* status_name(GLenum status) {
+  switch (status) {
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+      return "FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+      return "FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
+      return "FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
+      return "FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+      return "FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    case GL_FRAMEBUFFER_UNDEFINED:
+      return "FRAMEBUFFER_UNDEFINED";
+    default:
+      return "unknown framebuffer error";
+  }
+}
+
+void dump_attachment(GLenum attachment, const char* name) {
+  Graphics::gl_errors(std::string("Before dumping info for ") + name);
+  GLint type = GL_NONE;
+  fbo::glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  Graphics::gl_errors(std::string("Getting attachment type for ") + name);
+  if (type != GL_NONE) {
+    std::cout << "  " << name << ":\n";
+    const struct {
+      GLenum pname;
+      const char* label;
+    } sizes[] = {
+        {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, "red"},
+        {GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, "green"},
+        {GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, "blue"},
+        {GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, "alpha"},
+        {GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, "depth"},
+        {GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, "stencil"},
+    };
+    for (const auto& s : sizes) {
+      GLint bits = 0;
+      fbo::glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, s.pname, &bits);
+      if (bits != 0) std::cout << "    " << s.label << " bits: " << bits << "\n";
+    }
+    GLint component = 0;
+    fbo::glGetFramebufferAttachmentParameteriv(
+        GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &component);
+    std::cout << "    component type: ";
+    switch (component) {
+      case GL_FLOAT:
+        std::cout << "floating-point";
+        break;
+      case GL_INT:
+        std::cout << "signed integer";
+        break;
+      case GL_UNSIGNED_INT:
+        std::cout << "unsigned integer";
+        break;
+      case GL_UNSIGNED_NORMALIZED:
+        std::cout << "unsigned fixed-point";
+        break;
+      case GL_INDEX:
+        std::cout << "index";
+        break;
+      default:
+        std::cout << "unknown ( 0x" << std::hex << component << std::dec << " )";
+        break;
+    }
+    std::cout << "\n";
+  }
+  Graphics::gl_errors(std::string("After dumping info for ") + name);
+}
+
+// Describes the bound draw framebuffer on standard output.
+void dump_bound(const char* name) {
+  if (!debug_verbose_fb_init) return;
+  GLint binding = 0, sample_buffers = 0, samples = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+  glGetIntegerv(GL_SAMPLES, &samples);
+  const bool is_fbo = binding != 0;
+  std::cout << "Framebuffer '" << name << "' is " << (is_fbo ? "a FBO:" : "the screen:") << "\n"
+            << "  sample buffers: " << sample_buffers << "\n"
+            << "  samples: " << samples << "\n";
+  if (is_fbo) {
+    dump_attachment(GL_COLOR_ATTACHMENT0, "COLOR_ATTACHMENT0");
+    dump_attachment(GL_DEPTH_ATTACHMENT, "DEPTH_ATTACHMENT");
+    dump_attachment(GL_STENCIL_ATTACHMENT, "STENCIL_ATTACHMENT");
+    dump_attachment(GL_DEPTH_STENCIL_ATTACHMENT, "DEPTH_STENCIL_ATTACHMENT");
+  } else {
+    dump_attachment(GL_FRONT_LEFT, "FRONT_LEFT");
+    dump_attachment(GL_FRONT_RIGHT, "FRONT_RIGHT");
+    dump_attachment(GL_BACK_LEFT, "BACK_LEFT");
+    dump_attachment(GL_BACK_RIGHT, "BACK_RIGHT");
+    dump_attachment(GL_DEPTH, "DEPTH");
+    dump_attachment(GL_STENCIL, "STENCIL");
+  }
+  std::cout << std::flush;
+}
+
+void dump_sdl_sizes() {
+  const struct {
+    SDL_GLattr attr;
+    const char* label;
+  } sizes[] = {
+      {SDL_GL_RED_SIZE, "red"},     {SDL_GL_GREEN_SIZE, "green"}, {SDL_GL_BLUE_SIZE, "blue"},
+      {SDL_GL_ALPHA_SIZE, "alpha"}, {SDL_GL_DEPTH_SIZE, "depth"}, {SDL_GL_STENCIL_SIZE, "stencil"},
+  };
+  log_warning() << "Also, according to SDL, the screen has:" << std::endl;
+  for (const auto& s : sizes) {
+    int bits = 0;
+    SDL_GL_GetAttribute(s.attr, &bits);
+    if (bits != 0) log_warning() << "  " << s.label << " bits: " << bits << std::endl;
+  }
+}
+
+void reset_all() {
+  output_ptr.reset();
+  scratch1_ptr.reset();
+  scratch2_ptr.reset();
+}
+
+}  // namespace
+
+FB::FB(int flags, unsigned samples, const FB* share_with) : share(share_with) {
+  if (share) ASSERT(flags & FB_NEED_TEXTURE);
+  if (flags & FB_SCREEN) {
+    ASSERT(samples == 0);
+    ASSERT(!(flags & FB_NEED_TEXTURE));
+    ASSERT(!(flags & FB_NEED_ALPHA));
+    return;
+  }
+  const bool alpha = flags & FB_NEED_ALPHA;
+  if (samples == 0) {
+    // Draws straight into a texture of its own.
+    share = nullptr;
+    depth_rb = make_depth_stencil(0);
+    tex = make_texture(alpha);
+    fbo::glGenFramebuffers(1, &fb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
+    fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                   GL_RENDERBUFFER, depth_rb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  } else {
+    depth_rb = make_depth_stencil(samples);
+    fbo::glGenRenderbuffers(1, &color_rb);
+    fbo::glBindRenderbuffer(GL_RENDERBUFFER, color_rb);
+    fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8,
+                                          Graphics::screen_x, Graphics::screen_y);
+    fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    fbo::glGenFramebuffers(1, &fb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
+    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   color_rb);
+    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                   GL_RENDERBUFFER, depth_rb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    if ((flags & FB_NEED_TEXTURE) && !share) {
+      tex = make_texture(alpha);
+      fbo::glGenFramebuffers(1, &tex_fb);
+      fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tex_fb);
+      fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+      fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
+  }
+  Graphics::gl_errors("FB::FB");
+}
+
+FB::~FB() {
+  if (fb) fbo::glDeleteFramebuffers(1, &fb), fb = 0;
+  if (depth_rb) fbo::glDeleteRenderbuffers(1, &depth_rb), depth_rb = 0;
+  if (color_rb) fbo::glDeleteRenderbuffers(1, &color_rb), color_rb = 0;
+  if (tex_fb) fbo::glDeleteFramebuffers(1, &tex_fb), tex_fb = 0;
+  if (tex) glDeleteTextures(1, &tex), tex = 0;
+  Graphics::gl_errors("FB::~FB");
+}
+
+void FB::bind() const { fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb); }
+
+void FB::resolve_to_texture2d() const {
+  const GLuint share_tex = share ? share->tex_fb : tex_fb;
+  if (!share_tex) {
+    ASSERT(!share);
+    return;
+  }
+  ASSERT(fb && "can't resolve from screen to texture2d");
+  const bool blend = glIsEnabled(GL_BLEND);
+  glDisable(GL_BLEND);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, share_tex);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+  blit_window_rect();
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (blend) glEnable(GL_BLEND);
+  Graphics::gl_errors("FB::resolve_to_texture2d");
+}
+
+void FB::bind_texture2d() const {
+  if (share) {
+    share->bind_texture2d();
+    return;
+  }
+  ASSERT(tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  Graphics::gl_errors("FB::bind_texture2d");
+}
+
+void FB::resolve_screen() const {
+  if (!fb) return;
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+  glDisable(GL_BLEND);
+  blit_window_rect();
+  glEnable(GL_BLEND);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  Graphics::gl_errors("FB::resolve_screen");
+}
+
+bool FB::check() const {
+  if (!fb) return true;
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
+  bool ok = check_complete();
+  if (tex_fb) {
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tex_fb);
+    if (ok) ok = check_complete();
+  }
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  return ok;
+}
+
+bool check_complete() {
+  const GLenum status = fbo::glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+  if (status == GL_FRAMEBUFFER_UNSUPPORTED) {
+    log_warning() << "Unsupported fb format." << std::endl;
+    return false;
+  }
+  // Drivers differ in what they accept; start-up fails cleanly rather than
+  // stopping the program.
+  log_warning() << "Incomplete fb: " << status_name(status) << "." << std::endl;
+  return false;
+}
+
+bool init() {
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  configured_samples = static_cast<int>(window_aa_samples);
+  int samples = std::min(static_cast<int>(window_aa_samples), static_cast<int>(max_samples));
+
+  GLint window_sample_buffers = 0, window_samples = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &window_sample_buffers);
+  glGetIntegerv(GL_SAMPLES, &window_samples);
+  if (window_sample_buffers) {
+    samples = window_samples;
+    log_warning() << "AA forced on window; setting samples to " << samples
+                  << " to match; config settings WILL BE IGNORED." << std::endl;
+  }
+  log_warning() << "Using " << samples << " samples for antialiasing; MAX_SAMPLES is "
+                << max_samples << "; you can configure this value in ormik.conf" << std::endl;
+  if (samples <= 3) {
+    log_warning() << "Using fewer than four samples for antialiasing generally isn't pretty."
+                  << std::endl;
+  }
+
+  if (samples >= 2) {
+    glEnable(GL_MULTISAMPLE);
+    const unsigned n = static_cast<unsigned>(samples);
+    output_ptr = std::make_unique<FB>(0, n, nullptr);
+    scratch1_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, n, nullptr);
+    scratch2_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, n, scratch1_ptr.get());
+    baking_on = false;
+  } else {
+    glDisable(GL_MULTISAMPLE);
+    output_ptr = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
+    scratch1_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, 0, nullptr);
+    scratch2_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, 0, scratch1_ptr.get());
+    baking_on = true;
+  }
+
+  if (debug_force_no_baking) {
+    baking_on = false;
+    if (debug_force_baking) {
+      log_warning() << "debug.force-no-baking overrides debug.force-baking" << std::endl;
+    }
+  } else if (debug_force_baking) {
+    baking_on = true;
+  }
+
+  const struct {
+    std::unique_ptr<FB>* target;
+    const char* message;
+  } targets[] = {
+      {&output_ptr, "Failed to allocate output framebuffer."},
+      {&scratch1_ptr, "Failed to allocate scratch1 framebuffer."},
+      {&scratch2_ptr, "Failed to allocate scratch2 framebuffer."},
+  };
+  bool all = true;
+  for (const auto& t : targets) {
+    if (!(*t.target)->check()) {
+      t.target->reset();
+      log_warning() << t.message << std::endl;
+      all = false;
+    }
+  }
+  Graphics::gl_errors("fb init");
+  if (!all) {
+    reset_all();
+    return false;
+  }
+
+  output_ptr->bind();
+  dump_bound("output");
+  scratch1_ptr->bind();
+  dump_bound("scratch1");
+  scratch2_ptr->bind();
+  dump_bound("scratch2");
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  dump_bound("screen");
+  if (debug_verbose_fb_init) dump_sdl_sizes();
+  return true;
+}
+
+void deinit() { reset_all(); }
+
+const FB& output() {
+  ASSERT(output_ptr);
+  return *output_ptr;
+}
+const FB& scratch1() {
+  ASSERT(scratch1_ptr);
+  return *scratch1_ptr;
+}
+const FB& scratch2() {
+  ASSERT(scratch2_ptr);
+  return *scratch2_ptr;
+}
+
+bool baking() { return baking_on; }
+
+}  // namespace Framebuffer
