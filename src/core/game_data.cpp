@@ -1,0 +1,390 @@
+#include "core/game_data.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+#include "core/assert.h"
+#include "core/log.h"
+
+namespace {
+
+const char* HEX = "0123456789abcdef";
+
+bool must_escape(unsigned char c) {
+  if (c < 32) return true;
+  switch (c) {
+    case '%':
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::mutex& user_dir_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// The user directory that was last found or made. Remembering the directory
+// itself (not just that one was made) keeps a changed HOME correct.
+std::string& ensured_user_dir() {
+  static std::string d;
+  return d;
+}
+
+std::string user_dir() {
+  const char* home = getenv("HOME");
+  std::string dir;
+  if (!home) {
+    log_warning() << "Environment variable 'HOME' is not set; using current directory as data "
+                     "directory"
+                  << std::endl;
+    dir = ".";
+  } else {
+    dir = home;
+  }
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  dir += ".ormik";
+  std::lock_guard<std::mutex> lock(user_dir_mutex());
+  if (ensured_user_dir() != dir) {
+    if (!file_exists(dir)) mkdir(dir.c_str(), 0755);
+    ensured_user_dir() = dir;
+  }
+  return dir;
+}
+
+std::string errno_text(int e) { return e ? strerror(e) : "unknown error"; }
+
+std::atomic<unsigned> temp_counter{0};
+
+}  // namespace
+
+std::string unsafe_to_safe(const std::string& component) {
+  std::string out;
+  out.reserve(component.size());
+  for (size_t i = 0; i < component.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(component[i]);
+    // A leading "." would hide the file, or with "." and ".." leave the folder.
+    if (must_escape(c) || (i == 0 && c == '.')) {
+      out += '%';
+      out += HEX[c >> 4];
+      out += HEX[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string safe_to_unsafe(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size()) {
+      int hi = hex_value(name[i + 1]);
+      int lo = hex_value(name[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += name[i];
+  }
+  return out;
+}
+
+GamePath::GamePath(const std::string& root, const std::string& c1, const std::string& c2,
+                   const std::string& c3, const std::string& c4, const std::string& c5,
+                   const std::string& c6, const std::string& c7) {
+  for (const std::string* s : {&root, &c1, &c2, &c3, &c4, &c5, &c6, &c7}) {
+    if (s->empty()) break;
+    path.push_back(*s);
+  }
+}
+
+std::string GamePath::to_fs_path() const {
+  ASSERT(!path.empty());
+  std::string fs;
+  if (path[0] == P_USER) {
+    fs = user_dir();
+  } else if (path[0] == P_GAME) {
+    fs = ".";
+  } else {
+    ASSERT(0 && "Path doesn't start with P_USER or P_GAME");
+  }
+  for (size_t i = 1; i < path.size(); ++i) {
+    fs += '/';
+    fs += unsafe_to_safe(path[i]);
+  }
+  return fs;
+}
+
+std::string GamePath::to_string() const {
+  std::string s;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (i) s += '/';
+    s += path[i];
+  }
+  return s;
+}
+
+GamePath GamePath::parent() const {
+  GamePath p = *this;
+  if (!p.path.empty()) p.path.pop_back();
+  return p;
+}
+
+bool GamePath::exists() const { return file_exists(to_fs_path()); }
+
+GamePath GamePath::fresh() const {
+  ASSERT(!path.empty());
+  GamePath candidate = *this;
+  for (unsigned n = 1; candidate.exists(); ++n) {
+    candidate.path.back() = path.back() + "-" + std::to_string(n);
+  }
+  return candidate;
+}
+
+bool GamePath::make_dirs() const {
+  std::string fs = to_fs_path();
+  if (file_exists(fs)) return true;
+  if (path.size() < 2) {
+    log_error() << "Base path (" << fs << ") doesn't exist." << std::endl;
+    return false;
+  }
+  if (!parent().make_dirs()) return false;
+  if (mkdir(fs.c_str(), 0755) != 0) {
+    int e = errno;
+    // Another thread may have made it meanwhile.
+    struct stat st;
+    if (e == EEXIST && stat(fs.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    log_error() << "Can't make directory :" << errno_text(e) << std::endl;
+    return false;
+  }
+  return true;
+}
+
+namespace GameData {
+
+std::unique_ptr<std::ostream> write(const GamePath& path) {
+  ASSERT(path.path.size() >= 2);
+  GamePath dir = path.parent();
+  if (!dir.exists() && !dir.make_dirs()) {
+    log_error() << "Could not create directories for: " << path.to_string() << std::endl;
+    return nullptr;
+  }
+  return std::make_unique<std::ofstream>(path.to_fs_path(),
+                                         std::ios::binary | std::ios::out | std::ios::trunc);
+}
+
+std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_t* mtime) {
+  ASSERT(size);
+  *size = 0;
+  if (mtime) *mtime = 0;
+  std::string fs = path.to_fs_path();
+  int fd = open(fs.c_str(), O_RDONLY);
+  if (fd < 0) {
+    int e = errno;
+    if (e != ENOENT) {
+      log_error() << "Error open()-ing file in GameData::read: " << errno_text(e) << "."
+                  << std::endl;
+    }
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    log_error() << "Cannot stat file in GameData::read: " << errno_text(e) << std::endl;
+    close(fd);
+    return nullptr;
+  }
+  size_t total = static_cast<size_t>(st.st_size);
+  // Zero-filled, so a file that shrank while being read leaves no stale bytes.
+  std::unique_ptr<char[]> data(new char[total]());
+  size_t got = 0;
+  while (got < total) {
+    ssize_t n = ::read(fd, data.get() + got, total - got);
+    if (n < 0) {
+      int e = errno;
+      if (e == EINTR) continue;
+      log_error() << "Error reading file '" << path.to_string() << "': " << errno_text(e) << "."
+                  << std::endl;
+      close(fd);
+      return nullptr;
+    }
+    if (n == 0) {
+      log_warning() << "File is shorter than expected." << std::endl;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (mtime) *mtime = static_cast<uint64_t>(st.st_mtime);
+  *size = total;
+  return data;
+}
+
+std::unique_ptr<std::istream> read(const GamePath& path, uint64_t* mtime) {
+  size_t size = 0;
+  std::unique_ptr<char[]> data = read_as_blob(path, &size, mtime);
+  if (!data) return nullptr;
+  return std::make_unique<std::istringstream>(std::string(data.get(), size),
+                                              std::ios::in | std::ios::binary);
+}
+
+void remove(const GamePath& path) {
+  std::string fs = path.to_fs_path();
+  if (unlink(fs.c_str()) != 0) {
+    int e = errno;
+    log_warning() << "Error removing " << fs << ": " << errno_text(e) << "." << std::endl;
+  }
+}
+
+void remove_dir(const GamePath& path) {
+  std::string fs = path.to_fs_path();
+  if (rmdir(fs.c_str()) != 0) {
+    int e = errno;
+    log_warning() << "Error removing " << fs << ": " << errno_text(e) << "." << std::endl;
+  }
+}
+
+void move(const GamePath& from, const GamePath& to) {
+  to.parent().make_dirs();
+  if (rename(from.to_fs_path().c_str(), to.to_fs_path().c_str()) != 0) {
+    int e = errno;
+    log_warning() << "Error moving " << from.to_string() << " to " << to.to_string() << ": "
+                  << errno_text(e) << "." << std::endl;
+  }
+}
+
+std::vector<std::string> list(const GamePath& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.to_fs_path().c_str());
+  if (!d) return names;
+  while (dirent* ent = readdir(d)) {
+    std::string raw = ent->d_name;
+    // Filtered before decoding: a stored "%2e..." is a real name, while
+    // names that start with "." on disk are hidden ones (temporary saves).
+    if (raw.empty() || raw[0] == '.') continue;
+    names.push_back(safe_to_unsafe(raw));
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+SaveFile::SaveFile(const GamePath& target) : target_(target) {
+  ASSERT(target.path.size() >= 2);
+  GamePath dir = target.parent();
+  if (!dir.exists() && !dir.make_dirs()) {
+    log_error() << "Could not create directories for: " << target.to_string() << std::endl;
+    return;
+  }
+  target_fs_ = target.to_fs_path();
+  // Hidden, and unique per process and save, so listings never show it and
+  // two saves never share it.
+  temp_fs_ = dir.to_fs_path() + "/." + unsafe_to_safe(target.path.back()) + "." +
+             std::to_string(getpid()) + "-" + std::to_string(temp_counter++) + ".tmp";
+  out_.open(temp_fs_, std::ios::binary | std::ios::out | std::ios::trunc);
+  if (!out_.is_open()) {
+    int e = errno;
+    log_error() << "Error saving " << target.to_string() << ": cannot create " << temp_fs_ << ": "
+                << errno_text(e) << "." << std::endl;
+    return;
+  }
+  open_ = true;
+}
+
+SaveFile::~SaveFile() {
+  if (open_ && !done_) {
+    if (out_.is_open()) out_.close();
+    unlink(temp_fs_.c_str());
+  }
+}
+
+bool SaveFile::commit() {
+  if (!open_ || done_) return false;
+  errno = 0;
+  bool ok = !out_.fail();
+  out_.flush();
+  ok = ok && !out_.fail();
+  int e = errno;
+  out_.close();
+  if (ok && out_.fail()) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    log_error() << "Error saving " << target_.to_string() << ": writing failed: " << errno_text(e)
+                << "." << std::endl;
+    unlink(temp_fs_.c_str());
+    done_ = true;
+    return false;
+  }
+  if (rename(temp_fs_.c_str(), target_fs_.c_str()) != 0) {
+    e = errno;
+    log_error() << "Error saving " << target_.to_string() << ": cannot replace " << target_fs_
+                << ": " << errno_text(e) << "." << std::endl;
+    unlink(temp_fs_.c_str());
+    done_ = true;
+    return false;
+  }
+  done_ = true;
+  return true;
+}
+
+bool save(const GamePath& path, const std::string& bytes) {
+  SaveFile file(path);
+  if (!file.is_open()) return false;
+  file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return file.commit();
+}
+
+}  // namespace GameData
+
+bool file_exists(const std::string& fs_path) {
+  struct stat st;
+  return stat(fs_path.c_str(), &st) == 0;
+}
+
+bool list_files_with_suffix(const std::string& dir, std::vector<std::string>& out,
+                            const std::string& suffix) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  while (dirent* ent = readdir(d)) {
+    std::string name = ent->d_name;
+    if (name.size() >= suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      out.push_back(name);
+    }
+  }
+  closedir(d);
+  return true;
+}
