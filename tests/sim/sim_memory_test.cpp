@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "sim/control.h"
+#include "sim/sim_memory.h"
+
+TEST(Control, DigitsAndSetters) {
+  Control c;
+  EXPECT_EQ(c.packed, 4);
+  EXPECT_EQ(c.get_up_down_thrust(), 0);
+  EXPECT_EQ(c.get_fore_aft_thrust(), 0);
+  c.set_up_down_thrust(-1);
+  EXPECT_EQ(c.packed, 3);
+  c.set_fore_aft_thrust(1);
+  EXPECT_EQ(c.packed, 6);
+  c.set_up_down_thrust(1);
+  EXPECT_EQ(c.packed, 8);
+  c.set_up_down_thrust(1);
+  EXPECT_EQ(c.packed, 8);
+  for (uint8_t p = 0; p < ControlCount; ++p) {
+    Control k = Control::from_packed(p);
+    EXPECT_EQ((k.get_up_down_thrust() + 1) + 3 * (k.get_fore_aft_thrust() + 1), p);
+  }
+  c.clear_thrust();
+  EXPECT_EQ(c.packed, 4);
+}
+
+TEST(ControlDeathTest, SetterRejectsOutOfRange) {
+  Control c;
+  EXPECT_DEATH(c.set_up_down_thrust(2), "val >= -1");
+  EXPECT_DEATH(c.set_fore_aft_thrust(-2), "val >= -1");
+  EXPECT_DEATH(c.set_up_down_thrust(127), "val >= -1");
+}
+
+namespace {
+
+// Saves `cur` relative to a full stored copy of `base`, through one block.
+struct RelCase {
+  std::vector<uint8_t> base, cur;
+};
+
+struct Coded {
+  bool relative;
+  std::vector<uint16_t> runs;
+  std::vector<uint8_t> data;
+};
+
+Coded code(const RelCase& c) {
+  SimAllocator alloc;
+  uint8_t* mem = static_cast<uint8_t*>(alloc.phAlloc(int32_t(c.base.size())));
+  std::memcpy(mem, c.base.data(), c.base.size());
+  SimBlocks full;
+  alloc.save_blocks(full, nullptr);
+  std::memcpy(mem, c.cur.data(), c.cur.size());
+  SimBlocks rel;
+  alloc.save_blocks(rel, &full);
+  const StoredBlock* b = rel.first_block;
+  Coded out{b->runs != nullptr, {}, {}};
+  if (b->runs) out.runs.assign(b->runs, b->runs + b->run_count);
+  out.data.assign(b->data, b->data + b->data_size);
+  // Whatever the coding, restoring gives the saved bytes back.
+  std::memset(mem, 0xAB, c.cur.size());
+  alloc.load_blocks(rel);
+  EXPECT_EQ(std::memcmp(mem, c.cur.data(), c.cur.size()), 0);
+  alloc.phFree(mem);
+  return out;
+}
+
+std::vector<uint8_t> bytes(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
+
+std::vector<uint8_t> with(std::vector<uint8_t> v, std::initializer_list<size_t> idx) {
+  for (size_t i : idx) v[i] = uint8_t(v[i] + 1);
+  return v;
+}
+
+}  // namespace
+
+TEST(StoredBlock, RelativeRunCoding) {
+  // Ten bytes differing at 4 and 6: the equal byte 5 joins the different run.
+  Coded a = code({bytes(10, 7), with(bytes(10, 7), {4, 6})});
+  EXPECT_TRUE(a.relative);
+  EXPECT_EQ(a.runs, (std::vector<uint16_t>{4, 3, 3}));
+  EXPECT_EQ(a.data, (std::vector<uint8_t>{8, 7, 8}));
+
+  // The same difference in nine bytes is not smaller, so stored whole.
+  Coded b = code({bytes(9, 7), with(bytes(9, 7), {4, 6})});
+  EXPECT_FALSE(b.relative);
+  EXPECT_EQ(b.data.size(), 9u);
+
+  // Equal blocks: one same run from 3 bytes on; 1- and 2-byte blocks whole.
+  EXPECT_EQ(code({bytes(3, 1), bytes(3, 1)}).runs, (std::vector<uint16_t>{3}));
+  EXPECT_FALSE(code({bytes(2, 1), bytes(2, 1)}).relative);
+  EXPECT_FALSE(code({bytes(1, 1), bytes(1, 1)}).relative);
+
+  // Runs longer than 16 bits split with an empty run between.
+  EXPECT_EQ(code({bytes(70000, 1), bytes(70000, 1)}).runs,
+            (std::vector<uint16_t>{65535, 0, 4465}));
+  EXPECT_FALSE(code({bytes(70000, 1), bytes(70000, 2)}).relative);
+
+  // Three equal bytes between differing ones stay a same run.
+  Coded c = code({bytes(20, 0), with(bytes(20, 0), {0, 4})});
+  EXPECT_EQ(c.runs, (std::vector<uint16_t>{0, 1, 3, 1, 15}));
+}
+
+TEST(SimAllocator, ReusesExactSizeZeroFilled) {
+  SimAllocator alloc;
+  EXPECT_EQ(current_sim, &alloc);
+  uint8_t* a = static_cast<uint8_t*>(phAlloc(24));
+  std::memset(a, 0xFF, 24);
+  phFree(a);
+  uint8_t* b = static_cast<uint8_t*>(phAlloc(24));
+  EXPECT_EQ(a, b);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(b[i], 0) << i;
+  void* other = phAlloc(32);
+  EXPECT_NE(other, b);
+  phFree(other);
+  phFree(b);
+}
+
+TEST(SimAllocator, LoadRestoresLiveSetAndBytes) {
+  SimAllocator alloc;
+  int* kept = static_cast<int*>(alloc.phAlloc(sizeof(int)));
+  int* freed_later = static_cast<int*>(alloc.phAlloc(sizeof(int)));
+  *kept = 1;
+  *freed_later = 2;
+  SimBlocks snap;
+  alloc.save_blocks(snap, nullptr);
+
+  *kept = 10;
+  alloc.phFree(freed_later);
+  int* added = static_cast<int*>(alloc.phAlloc(64));
+  EXPECT_EQ(alloc.live_block_count(), 2u);
+
+  alloc.load_blocks(snap);
+  EXPECT_EQ(alloc.live_block_count(), 2u);
+  EXPECT_EQ(*kept, 1);
+  EXPECT_EQ(*freed_later, 2);  // live again at its old address
+  // The block allocated since the snapshot is free: a new request of its
+  // size gets it back.
+  EXPECT_EQ(alloc.phAlloc(64), added);
+  alloc.phFree(added);
+  alloc.phFree(freed_later);
+  alloc.phFree(kept);
+}
+
+TEST(SimAllocator, LeakedBlocksAreReportedNewestFirst) {
+  testing::internal::CaptureStderr();
+  {
+    SimAllocator alloc;
+    alloc.phAlloc(8);
+    alloc.phAlloc(16);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("Some block(s) phAlloc'd didn't get phFree'd:\n"), 0u);
+  size_t p16 = err.find("    Block of size 16 at ");
+  size_t p8 = err.find("    Block of size 8 at ");
+  ASSERT_NE(p16, std::string::npos);
+  ASSERT_NE(p8, std::string::npos);
+  EXPECT_LT(p16, p8);
+  EXPECT_EQ(current_sim, nullptr);
+}
