@@ -1,7 +1,233 @@
 // Entry point: start-up, mode dispatch and shutdown.
-#include "core/log.h"
+#include <GL/gl.h>
+#include <SDL.h>
 
-int main(int, char**) {
-  log_info() << "ormik" << std::endl;
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "core/assert.h"
+#include "core/config.h"
+#include "core/loader.h"
+#include "core/log.h"
+#include "core/work_queue.h"
+#include "util/Basis/Basis.h"
+#include "util/Basis/ProgramHooks.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/Graphics.h"
+
+// Switches main sets for the loaders and the editor.
+bool skip_level_loading = false;  // load no level, no team and no shared path
+bool skip_team_loading = false;   // load no team
+bool in_editor = false;           // the level editor runs
+
+namespace {
+
+// Allows and waits for every phase the program uses.
+constexpr unsigned kLoadAll = 4294967294u;
+
+struct Args {
+  std::string mode;
+  std::string second;
+};
+
+// Stands in for the loading screen until resources have one: draws what is
+// behind it (or black), ignores events and quits once the phase is loaded.
+class PhaseWait : public Basis::Screen {
+ public:
+  PhaseWait(unsigned phase, Basis::Screen* behind) : phase_(phase), behind_(behind) {}
+  void update(float elapsed) override {
+    if (behind_) behind_->update(elapsed);
+    if (Loadable::phase_done(phase_)) Basis::quit(this);
+  }
+  void draw() override {
+    if (behind_) {
+      behind_->draw();
+      return;
+    }
+    Framebuffer::output().bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Framebuffer::output().resolve_screen();
+  }
+
+ private:
+  unsigned phase_;
+  Basis::Screen* behind_;
+};
+
+// Raises the allowed phase and shows loading until it is done; false when
+// the user quit everything meanwhile.
+bool run_load_screen(unsigned phase, Basis::Screen* behind) {
+  Loadable::allow_phase(phase);
+  PhaseWait screen(phase, behind);
+  bool quit = false;
+  Basis::run(&screen, &quit);
+  return !quit;
+}
+
+void skip_team_loading_only() {
+  skip_level_loading = false;
+  skip_team_loading = true;
+}
+
+void run_build_data(const Args&) {
+  skip_team_loading_only();
+  if (run_load_screen(kLoadAll, nullptr)) log_info() << "Data built." << std::endl;
+}
+
+// Any name no row claims: an editor level or a cut-scene script. Until the
+// editor and the cut-scene viewer exist, every such name is unknown.
+void run_editor_or_cut_scene(const Args& args) {
+  skip_level_loading = true;
+  if (!run_load_screen(kLoadAll, nullptr)) return;
+  log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
+}
+
+// The modes, compared in order; the first match runs.
+struct ModeRow {
+  bool (*matches)(const std::string& mode);
+  void (*run)(const Args& args);
+};
+
+const ModeRow kModes[] = {
+    {[](const std::string& m) { return m == "build-data"; }, run_build_data},
+};
+
+void run_mode(const Args& args) {
+  for (const ModeRow& row : kModes) {
+    if (row.matches(args.mode)) {
+      row.run(args);
+      return;
+    }
+  }
+  run_editor_or_cut_scene(args);
+}
+
+bool forces_small_window(const std::string& mode) {
+  return mode == "build-data" || mode == "trim-paths" || mode == "update-claims" ||
+         mode == "check-claims" || mode == "update-user-claims";
+}
+
+void log_gl_info() {
+  auto text = [](GLenum name) {
+    const GLubyte* s = glGetString(name);
+    return s ? reinterpret_cast<const char*>(s) : "";
+  };
+  log_info() << "OpenGL info:\n"
+             << "  Vendor: " << text(GL_VENDOR) << "\n"
+             << "  Renderer: " << text(GL_RENDERER) << "\n"
+             << "  Version: " << text(GL_VERSION) << "\n"
+             << "  Shading Language Version: " << text(GL_SHADING_LANGUAGE_VERSION) << std::endl;
+}
+
+// After a failure past the start of SDL: undo what was started and leave
+// with status 1. No worker thread runs yet.
+int fail_start() {
+  Framebuffer::deinit();
+  Graphics::deinit();
+  main_queue.reset();
+  SDL_Quit();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  if (argc > 1) args.mode = argv[1];
+  if (argc > 2) args.second = argv[2];
+  srand(static_cast<unsigned>(time(nullptr)));
+
+  if (!load_config()) {
+    log_warning() << "Config did not load cleanly, things may not be as you expect." << std::endl;
+  }
+  // The marker stays set in the saved configuration until the start-up has
+  // shown its first frames, so a start that crashes is followed by a
+  // conservative one.
+  if (debug_startup_paranoia) {
+    log_info() << "Failed to start cleanly last time, so trying some conservative settings."
+               << std::endl;
+    window_width = 1280;
+    window_height = 720;
+    window_fullscreen = false;
+    window_aa_samples = 0;
+  }
+  debug_startup_paranoia = true;
+  save_config();
+
+  Graphics::screen_x = static_cast<int>(window_width);
+  Graphics::screen_y = static_cast<int>(window_height);
+  Graphics::fullscreen = window_fullscreen;
+  if (forces_small_window(args.mode)) {
+    Graphics::screen_x = 640;
+    Graphics::screen_y = 480;
+    Graphics::fullscreen = false;
+  }
+  if (!window_limit_framerate) Basis::min_frame_ms = 0;
+  if (args.mode == "box-shot") {
+    Graphics::screen_x = 872;
+    Graphics::screen_y = 1200;
+  }
+
+  if (SDL_Init(SDL_INIT_TIMER) != 0) {
+    log_error() << "Could not initialize sdl: " << SDL_GetError() << std::endl;
+    return 1;
+  }
+  main_thread_id = SDL_ThreadID();
+  ASSERT(!main_queue);
+  main_queue = std::make_unique<MainThreadQueue>();
+
+  if (!Graphics::init(Graphics::GRAPHICS_STENCIL | Graphics::GRAPHICS_VSYNC)) {
+    Graphics::screen_x = 800;
+    Graphics::screen_y = 600;
+    Graphics::fullscreen = false;
+    log_warning() << "Could not init graphics at config-specified " << window_width << "x"
+                  << window_height << ". Trying " << 800 << "x" << 600 << "." << std::endl;
+    if (!Graphics::init(Graphics::GRAPHICS_STENCIL)) {
+      log_error() << "Could not initialize graphics, not continuing." << std::endl;
+      return fail_start();
+    }
+  }
+  SDL_SetWindowTitle(Graphics::window, "ormik");
+  log_gl_info();
+
+  if (!Framebuffer::init()) {
+    log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
+    return fail_start();
+  }
+  // Sound starts here once it exists.
+  Loadable::init();
+
+  for (int i = 0; i < 5; ++i) {
+    Framebuffer::output().bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Framebuffer::output().resolve_screen();
+    SDL_GL_SwapWindow(Graphics::window);
+  }
+  debug_startup_paranoia = false;
+  save_config();
+
+  Basis::add_event_hook(filter_key_repeat, nullptr);
+  Basis::add_event_hook(take_screenshot, nullptr);
+  Basis::add_event_hook(toggle_baked_sprites, nullptr);
+  Basis::add_frame_hook(report_fps, nullptr);
+  Basis::add_swap_hook(save_pending_screenshot, nullptr);
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_POINT_SMOOTH);
+
+  run_mode(args);
+
+  // Threads stop before what they may use goes away.
+  Loadable::deinit();
+  Framebuffer::deinit();
+  Graphics::deinit();
+  ASSERT(main_queue);
+  main_queue.reset();
+  SDL_Quit();
   return 0;
 }

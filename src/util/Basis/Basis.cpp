@@ -26,6 +26,16 @@ std::vector<EventHook>& event_hooks() {
   return hooks;
 }
 
+struct SwapHook {
+  SwapHookFn fn;
+  void* arg;
+};
+
+std::vector<SwapHook>& swap_hooks() {
+  static std::vector<SwapHook> hooks;
+  return hooks;
+}
+
 // Compute times of the last frames, shared by every run, nested or not.
 std::deque<uint32_t>& compute_history() {
   static std::deque<uint32_t> history;
@@ -105,6 +115,10 @@ void run(Screen* screen, bool* quit_all) {
     if (own_gone()) return;
     top_screen()->draw();
 
+    for (size_t i = 0; i < swap_hooks().size(); ++i) {
+      const SwapHook hook = swap_hooks()[i];
+      hook.fn(hook.arg);
+    }
     SDL_GL_SwapWindow(Graphics::window);
     record_compute_time(SDL_GetTicks() - compute_start);
     pop_quit_layers(own);
@@ -129,6 +143,8 @@ void pop_quit_layers(size_t keep) {
 }
 
 void add_event_hook(EventHookFn fn, void* arg) { event_hooks().push_back(EventHook{fn, arg}); }
+
+void add_swap_hook(SwapHookFn fn, void* arg) { swap_hooks().push_back(SwapHook{fn, arg}); }
 
 void remove_event_hook(EventHookFn fn, void* arg) {
   std::vector<EventHook>& hooks = event_hooks();

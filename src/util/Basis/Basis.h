@@ -45,6 +45,11 @@ using EventHookFn = bool (*)(const SDL_Event& event, void* arg);
 void add_event_hook(EventHookFn fn, void* arg);
 void remove_event_hook(EventHookFn fn, void* arg);
 
+// Work that needs the finished picture of a frame (a screenshot): called in
+// registration order after the top screen's draw, just before the swap.
+using SwapHookFn = void (*)(void* arg);
+void add_swap_hook(SwapHookFn fn, void* arg);
+
 // Frame pacing.
 extern uint32_t min_frame_ms;    // shortest time between frame starts (10)
 extern uint32_t max_step_ms;     // largest elapsed time handed to update (66)

@@ -114,6 +114,16 @@ bool init(unsigned flags) {
     log_error() << "Could not init video: " << SDL_GetError() << std::endl;
     return false;
   }
+  // Without a display SDL falls back to drivers that draw nowhere; a window
+  // there is no window, unless such a driver was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && *asked)) {
+    log_error() << "Could not init video: no display available." << std::endl;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   video_started = true;
   set_attributes(flags);
   if (make_window(flags)) {
@@ -172,3 +182,5 @@ void gl_errors(const std::string& where) {
 }
 
 }  // namespace Graphics
+
+bool draw_baked_sprites = true;

@@ -44,3 +44,7 @@ void on_init(void (*callback)(void*), void* arg);
 void gl_errors(const std::string& where);
 
 }  // namespace Graphics
+
+// Sprites with a baked texture draw it when true, their meshes when false;
+// toggled with F5.
+extern bool draw_baked_sprites;
