@@ -1,0 +1,292 @@
+#include "core/config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/user_dir_fixture.h"
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+namespace {
+
+// Every key with its default, in the order the file is written.
+const char* const DEFAULT_CONFIG =
+    "debug.all-memories false\n"
+    "debug.draw-impulses false\n"
+    "debug.draw-zone-filename false\n"
+    "debug.force-baking false\n"
+    "debug.force-no-baking false\n"
+    "debug.gold-states true\n"
+    "debug.paths-in-game-dir false\n"
+    "debug.report-fps false\n"
+    "debug.startup-paranoia false\n"
+    "debug.userlevels-in-game-dir false\n"
+    "debug.verbose-fb-init false\n"
+    "debug.verbose-loading false\n"
+    "debug.verbose-path-creation false\n"
+    "graphics.simple-future false\n"
+    "graphics.simple-load-screen false\n"
+    "key.aft down\n"
+    "key.backward backspace\n"
+    "key.config f10\n"
+    "key.config.down down\n"
+    "key.config.left left\n"
+    "key.config.quit escape\n"
+    "key.config.right right\n"
+    "key.config.select return\n"
+    "key.config.up up\n"
+    "key.down right\n"
+    "key.fore up\n"
+    "key.future d\n"
+    "key.keys f2\n"
+    "key.menu.delete backspace\n"
+    "key.menu.down down\n"
+    "key.menu.left left\n"
+    "key.menu.mirror tab\n"
+    "key.menu.next-gravity d\n"
+    "key.menu.next-zone s\n"
+    "key.menu.prev-gravity a\n"
+    "key.menu.prev-zone w\n"
+    "key.menu.right right\n"
+    "key.menu.up up\n"
+    "key.mode-toggle tab\n"
+    "key.onward return\n"
+    "key.past a\n"
+    "key.path-down s\n"
+    "key.path-up w\n"
+    "key.quit escape\n"
+    "key.random-name f4\n"
+    "key.select return\n"
+    "key.time-slow left-ctrl\n"
+    "key.time-turbo left-shift\n"
+    "key.tutorial f1\n"
+    "key.up left\n"
+    "key.video f8\n"
+    "sound.enabled true\n"
+    "sound.music-volume 0.8\n"
+    "sound.omk-volume 1\n"
+    "sound.sound-volume 1\n"
+    "video.draw-future false\n"
+    "window.aa-samples 4\n"
+    "window.fullscreen false\n"
+    "window.height 720\n"
+    "window.limit-framerate true\n"
+    "window.width 1280\n";
+
+// Tests change the process-wide settings; each starts and ends with the
+// defaults, restored by loading the default file.
+class ConfigTest : public UserDirTest {
+ protected:
+  void SetUp() override {
+    UserDirTest::SetUp();
+    restore_defaults();
+  }
+  void TearDown() override {
+    restore_defaults();
+    UserDirTest::TearDown();
+  }
+  void restore_defaults() {
+    put(user() + "/ormik.conf", DEFAULT_CONFIG);
+    ASSERT_TRUE(load_config());
+    std::filesystem::remove(user() + "/ormik.conf");
+  }
+  // Loads `text` as the configuration file; returns what was logged.
+  std::string load(const std::string& text, bool expect_clean) {
+    put(user() + "/ormik.conf", text);
+    CaptureStderr();
+    bool clean = load_config();
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(clean, expect_clean) << text;
+    return err;
+  }
+};
+
+}  // namespace
+
+TEST_F(ConfigTest, FreshHomeGetsEveryKeyInByteOrder) {
+  EXPECT_FALSE(std::filesystem::exists(user() + "/ormik.conf"));
+  EXPECT_TRUE(load_config());  // a missing file is not a failure
+  EXPECT_TRUE(save_config());
+  std::string text = slurp(user() + "/ormik.conf");
+  EXPECT_EQ(text, DEFAULT_CONFIG);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 61);
+  // Only the configuration itself: the temporary file is gone.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(ConfigTest, GoodValuesAreRead) {
+  const struct {
+    const char* line;
+    bool (*check)();
+  } cases[] = {
+      {"window.width 800", [] { return window_width == 800; }},
+      {"window.width  800", [] { return window_width == 800; }},
+      {"window.width 800px", [] { return window_width == 800; }},
+      {"sound.enabled Yes", [] { return !sound_enabled; }},  // flipped below
+      {"sound.music-volume 0.25", [] { return sound_music_volume == 0.25f; }},
+      {"key.quit LEFT-SHIFT", [] { return key_quit == SDL_SCANCODE_LSHIFT; }},
+      {"key.select return", [] { return key_select == SDL_SCANCODE_RETURN; }},
+      {"window.fullscreen on", [] { return window_fullscreen; }},
+      {"debug.gold-states N", [] { return !debug_gold_states; }},
+  };
+  for (const auto& c : cases) {
+    sound_enabled = false;
+    EXPECT_EQ(load(std::string("# a comment\n\n") + c.line + "\n", true), "") << c.line;
+    if (std::string(c.line) == "sound.enabled Yes") {
+      EXPECT_TRUE(sound_enabled);
+      continue;
+    }
+    EXPECT_TRUE(c.check()) << c.line;
+  }
+  for (const char* value : {"1", "true", "TRUE", "yes", "on", "t", "y", "T"}) {
+    sound_enabled = false;
+    load(std::string("sound.enabled ") + value, true);
+    EXPECT_TRUE(sound_enabled) << value;
+  }
+  for (const char* value : {"0", "false", "no", "OFF", "f", "n"}) {
+    sound_enabled = true;
+    load(std::string("sound.enabled ") + value, true);
+    EXPECT_FALSE(sound_enabled) << value;
+  }
+}
+
+TEST_F(ConfigTest, BadLinesAreReportedAndLeaveTheValue) {
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"window.width px", "Failed to read 'window.width' from 'px'\n"},
+      {"window.width ", "Failed to read 'window.width' from ''\n"},
+      {"sound.music-volume loud", "Failed to read 'sound.music-volume' from 'loud'\n"},
+      {"sound.enabled 2", "Failed to parse boolean value '2' for key 'sound.enabled'\n"},
+      {"sound.enabled true\r", "Failed to parse boolean value 'true\r' for key 'sound.enabled'\n"},
+      {"key.quit left shift", "Unknown keysym: 'left shift' for key 'key.quit'\n"},
+      {"key.quit unknown", "Unknown keysym: 'unknown' for key 'key.quit'\n"},
+      {"window.width", "Malformed config line: window.width\n"},
+      {" window.width 800", "Malformed config line:  window.width 800\n"},
+      {"foo 1", "Key 'foo' unknown.\n"},
+      {"Window.width 800", "Key 'Window.width' unknown.\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(load(std::string(c.line) + "\n", false), c.message) << c.line;
+    EXPECT_EQ(window_width, 1280u) << c.line;
+    EXPECT_EQ(sound_music_volume, 0.8f) << c.line;
+    EXPECT_TRUE(sound_enabled) << c.line;
+    EXPECT_EQ(key_quit, SDL_SCANCODE_ESCAPE) << c.line;
+  }
+}
+
+TEST_F(ConfigTest, GoodLinesStillApplyAroundBadOnes) {
+  std::string err = load(
+      "window.width 1024\n"
+      "foo bar\n"
+      "window.height tall\n"
+      "sound.enabled off\n"
+      "window.width 640\n"
+      "key.past f",  // no newline at the end
+      false);
+  EXPECT_EQ(err,
+            "Key 'foo' unknown.\n"
+            "Failed to read 'window.height' from 'tall'\n"
+            "Key 'window.width' repeated in config.\n");
+  EXPECT_EQ(window_width, 640u);  // the last occurrence wins
+  EXPECT_EQ(window_height, 720u);
+  EXPECT_FALSE(sound_enabled);
+  EXPECT_EQ(key_past, SDL_SCANCODE_F);
+}
+
+TEST_F(ConfigTest, SavedValuesLoadBack) {
+  window_width = 1920;
+  sound_omk_volume = 0.3f;
+  debug_startup_paranoia = true;
+  key_time_turbo = SDL_SCANCODE_KP_ENTER;
+  ASSERT_TRUE(save_config());
+  std::string text = slurp(user() + "/ormik.conf");
+  EXPECT_NE(text.find("key.time-turbo keypad-enter\n"), std::string::npos);
+  EXPECT_NE(text.find("sound.omk-volume 0.3\n"), std::string::npos);
+
+  window_width = 1;
+  sound_omk_volume = 1;
+  debug_startup_paranoia = false;
+  key_time_turbo = SDL_SCANCODE_LSHIFT;
+  EXPECT_TRUE(load_config());
+  EXPECT_EQ(window_width, 1920u);
+  EXPECT_EQ(sound_omk_volume, 0.3f);
+  EXPECT_TRUE(debug_startup_paranoia);
+  EXPECT_EQ(key_time_turbo, SDL_SCANCODE_KP_ENTER);
+}
+
+TEST_F(ConfigTest, KeyWithoutNameIsSavedAsUnknown) {
+  key_video = static_cast<SDL_Scancode>(509);
+  CaptureStderr();
+  EXPECT_TRUE(save_config());
+  EXPECT_EQ(GetCapturedStderr(), "Don't know name for keysym 509\n");
+  EXPECT_NE(slurp(user() + "/ormik.conf").find("key.video unknown\n"), std::string::npos);
+}
+
+TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndReportsFailure) {
+  put(user() + "/ormik.conf", "window.width 800\n");
+  std::filesystem::permissions(
+      user(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  bool writable_anyway = access(user().c_str(), W_OK) == 0;  // root ignores modes
+  std::filesystem::permissions(user(), std::filesystem::perms::owner_all);
+  if (writable_anyway) {
+    // Make the rename fail instead: a folder cannot be replaced by a file.
+    std::filesystem::remove(user() + "/ormik.conf");
+    std::filesystem::create_directories(user() + "/ormik.conf/keep");
+  } else {
+    std::filesystem::permissions(
+        user(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  CaptureStderr();
+  EXPECT_FALSE(save_config());
+  std::string err = GetCapturedStderr();
+  std::filesystem::permissions(user(), std::filesystem::perms::owner_all);
+  EXPECT_NE(err.find("Error saving %USER%/ormik.conf"), std::string::npos) << err;
+  if (writable_anyway) {
+    EXPECT_TRUE(std::filesystem::is_directory(user() + "/ormik.conf/keep"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user()),
+                            std::filesystem::directory_iterator()),
+              1);
+    std::filesystem::remove_all(user() + "/ormik.conf");
+  } else {
+    EXPECT_EQ(slurp(user() + "/ormik.conf"), "window.width 800\n");
+  }
+}
+
+TEST_F(ConfigTest, UnwritableUserFolderWarns) {
+  setenv("HOME", (root + "/missing").c_str(), 1);
+  CaptureStderr();
+  EXPECT_FALSE(save_config());
+  std::string err = GetCapturedStderr();
+  EXPECT_NE(err.find("Failed to open config for writing.\n"), std::string::npos) << err;
+}
+
+TEST(ScancodeNames, FileFormOfKeys) {
+  const struct {
+    int code;
+    const char* name;
+  } cases[] = {
+      {225, "left-shift"}, {40, "return"}, {4, "a"},
+      {224, "left-ctrl"},  {67, "f10"},    {88, "keypad-enter"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scancode_name(static_cast<SDL_Scancode>(c.code)), c.name);
+    EXPECT_EQ(scancode_from_name(c.name), c.code) << c.name;
+  }
+  EXPECT_EQ(scancode_name(static_cast<SDL_Scancode>(509)), "");
+  // SDL names 158 "Return" too; the smaller scancode keeps the name.
+  EXPECT_EQ(scancode_from_name("Return"), SDL_SCANCODE_RETURN);
+  EXPECT_EQ(scancode_from_name("left shift"), SDL_SCANCODE_UNKNOWN);
+  EXPECT_EQ(scancode_from_name(""), SDL_SCANCODE_UNKNOWN);
+}
+
+TEST(KeyState, KeysOutsideTheStateAreNotHeld) {
+  EXPECT_FALSE(is_key_down(SDL_SCANCODE_A));
+  EXPECT_FALSE(is_key_down(static_cast<SDL_Scancode>(100000)));
+  EXPECT_FALSE(is_key_down(static_cast<SDL_Scancode>(-1)));
+}

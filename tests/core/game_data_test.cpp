@@ -1,0 +1,262 @@
+#include "core/game_data.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/user_dir_fixture.h"
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+TEST(GamePathEscape, UnsafeBytesBecomeHex) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a/b", "a%2fb"},
+      {"100%", "100%25"},
+      {"\\:*?\"<>|", "%5c%3a%2a%3f%22%3c%3e%7c"},
+      {std::string("x\x01\x1fy", 4), "x%01%1fy"},
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},  // bytes 128 and above stay
+      {"a.b.", "a.b."},
+      // A leading "." would hide the file; "." and ".." would leave the folder.
+      {".", "%2e"},
+      {"..", "%2e."},
+      {".hidden", "%2ehidden"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unsafe_to_safe(c.in), c.out) << c.in;
+    EXPECT_EQ(safe_to_unsafe(c.out), c.in) << c.out;
+  }
+}
+
+TEST(GamePathEscape, UndoingKeepsStrayPercents) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"x%zz", "x%zz"}, {"%2F", "%2F"}, {"ab%2", "ab%2"}, {"%", "%"},
+      {"%%41", "%A"},   {"%%2f", "%/"}, {"%2f%", "/%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safe_to_unsafe(c.in), c.out) << c.in;
+}
+
+TEST(GamePathBuild, StopsAtFirstEmptyString) {
+  EXPECT_EQ(GamePath(P_USER, "a", "", "b").path, (std::vector<std::string>{"%USER%", "a"}));
+  EXPECT_TRUE(GamePath("").path.empty());
+  EXPECT_EQ(GamePath(P_GAME, "1", "2", "3", "4", "5", "6", "7").path.size(), 8u);
+  EXPECT_EQ(GamePath(P_USER, "teams", "a/b").to_string(), "%USER%/teams/a/b");
+}
+
+TEST(GamePathBuild, UnknownRootIsAnAssertion) {
+  EXPECT_DEATH(GamePath("/etc", "passwd").to_fs_path(), "Path doesn't start with P_USER or P_GAME");
+}
+
+using GamePathFs = UserDirTest;
+
+TEST_F(GamePathFs, RootsMapToHomeAndCurrentDirectory) {
+  EXPECT_EQ(GamePath(P_GAME, "levels", "a:b").to_fs_path(), "./levels/a%3ab");
+  EXPECT_EQ(GamePath(P_USER, "x").to_fs_path(), root + "/.ormik/x");
+  EXPECT_TRUE(std::filesystem::is_directory(user()));  // made on first use
+  setenv("HOME", (root + "/").c_str(), 1);
+  EXPECT_EQ(GamePath(P_USER, "x").to_fs_path(), root + "/.ormik/x");
+
+  // A changed HOME gets its own user directory.
+  std::filesystem::create_directory(root + "/other");
+  setenv("HOME", (root + "/other").c_str(), 1);
+  EXPECT_EQ(GamePath(P_USER).to_fs_path(), root + "/other/.ormik");
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/other/.ormik"));
+}
+
+TEST_F(GamePathFs, UnsetHomeWarnsAtEveryUse) {
+  unsetenv("HOME");
+  CaptureStderr();
+  EXPECT_EQ(GamePath(P_USER, "a").to_fs_path(), "./.ormik/a");
+  EXPECT_EQ(GamePath(P_USER, "b").to_fs_path(), "./.ormik/b");
+  const std::string warning =
+      "Environment variable 'HOME' is not set; using current directory as data directory\n";
+  EXPECT_EQ(GetCapturedStderr(), warning + warning);
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/.ormik"));
+}
+
+TEST_F(GamePathFs, DotComponentsStayInsideTheirFolder) {
+  auto out = GameData::write(GamePath(P_USER, "..", "..", "escape"));
+  ASSERT_TRUE(out);
+  *out << "x";
+  out.reset();
+  EXPECT_FALSE(std::filesystem::exists(root + "/escape"));
+  EXPECT_EQ(slurp(user() + "/%2e./%2e./escape"), "x");
+  EXPECT_EQ(GameData::list(GamePath(P_USER)), (std::vector<std::string>{".."}));
+}
+
+TEST_F(GamePathFs, FreshAppendsTheFirstFreeNumber) {
+  GamePath x(P_USER, "teams", "x");
+  EXPECT_EQ(x.fresh().path, x.path);
+  put(user() + "/teams/x", "");
+  put(user() + "/teams/x-1", "");
+  EXPECT_EQ(x.fresh().to_string(), "%USER%/teams/x-2");
+}
+
+TEST_F(GamePathFs, WriteMakesMissingFolders) {
+  auto out = GameData::write(GamePath(P_USER, "a", "b", "c", "file"));
+  ASSERT_TRUE(out);
+  *out << "hello";
+  out.reset();
+  EXPECT_EQ(slurp(user() + "/a/b/c/file"), "hello");
+}
+
+TEST_F(GamePathFs, WriteReportsFoldersThatCannotBeMade) {
+  put(user() + "/a", "a file where a folder should be");
+  CaptureStderr();
+  EXPECT_FALSE(GameData::write(GamePath(P_USER, "a", "b", "c", "file")));
+  EXPECT_EQ(GetCapturedStderr(),
+            "Can't make directory :Not a directory\n"
+            "Could not create directories for: %USER%/a/b/c/file\n");
+}
+
+TEST_F(GamePathFs, MakeDirsOfMissingRootFails) {
+  setenv("HOME", (root + "/missing").c_str(), 1);
+  CaptureStderr();
+  EXPECT_FALSE(GamePath(P_USER).make_dirs());
+  EXPECT_EQ(GetCapturedStderr(), "Base path (" + root + "/missing/.ormik) doesn't exist.\n");
+}
+
+TEST_F(GamePathFs, ReadGivesWholeFileSizeAndTime) {
+  put(user() + "/levels/l", std::string("a\0b", 3));
+  size_t size = 99;
+  uint64_t mtime = 0;
+  auto blob = GameData::read_as_blob(GamePath(P_USER, "levels", "l"), &size, &mtime);
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(std::string(blob.get(), size), std::string("a\0b", 3));
+  struct stat st;
+  ASSERT_EQ(stat((user() + "/levels/l").c_str(), &st), 0);
+  EXPECT_EQ(mtime, static_cast<uint64_t>(st.st_mtime));
+
+  auto in = GameData::read(GamePath(P_USER, "levels", "l"));
+  ASSERT_TRUE(in);
+  std::string text((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, std::string("a\0b", 3));
+}
+
+TEST_F(GamePathFs, ReadOfMissingFileIsSilentAndOfFolderLogs) {
+  size_t size = 5;
+  uint64_t mtime = 5;
+  CaptureStderr();
+  EXPECT_FALSE(GameData::read_as_blob(GamePath(P_USER, "nope"), &size, &mtime));
+  EXPECT_FALSE(GameData::read(GamePath(P_GAME, "nope")));
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(mtime, 0u);
+
+  std::filesystem::create_directories(user() + "/d");
+  CaptureStderr();
+  EXPECT_FALSE(GameData::read(GamePath(P_USER, "d")));
+  EXPECT_EQ(GetCapturedStderr(), "Error reading file '%USER%/d': Is a directory.\n");
+}
+
+TEST_F(GamePathFs, ListDecodesSortsAndHidesDotNames) {
+  for (const char* name : {"b", "a%2fb", "x%zz", "%2F", ".hidden", "%2evisible", "B"}) {
+    put(user() + "/teams/" + name, "");
+  }
+  EXPECT_EQ(GameData::list(GamePath(P_USER, "teams")),
+            (std::vector<std::string>{"%2F", ".visible", "B", "a/b", "b", "x%zz"}));
+  EXPECT_TRUE(GameData::list(GamePath(P_USER, "missing")).empty());
+}
+
+TEST_F(GamePathFs, RemoveAndMove) {
+  put(user() + "/p/a", "A");
+  GameData::move(GamePath(P_USER, "p", "a"), GamePath(P_USER, "q", "r", "a"));
+  EXPECT_EQ(slurp(user() + "/q/r/a"), "A");
+  GameData::remove(GamePath(P_USER, "q", "r", "a"));
+  GameData::remove_dir(GamePath(P_USER, "q", "r"));
+  EXPECT_FALSE(std::filesystem::exists(user() + "/q/r"));
+
+  CaptureStderr();
+  GameData::remove(GamePath(P_USER, "gone"));
+  GameData::move(GamePath(P_USER, "gone"), GamePath(P_USER, "there"));
+  EXPECT_EQ(GetCapturedStderr(),
+            "Error removing " + user() +
+                "/gone: No such file or directory.\n"
+                "Error moving %USER%/gone to %USER%/there: No such file or directory.\n");
+}
+
+TEST_F(GamePathFs, ListFilesWithSuffix) {
+  put(root + "/s/a.svg", "");
+  put(root + "/s/b.png", "");
+  put(root + "/s/.svg", "");
+  std::vector<std::string> found;
+  EXPECT_TRUE(list_files_with_suffix(root + "/s", found, ".svg"));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{".svg", "a.svg"}));
+  found.clear();
+  EXPECT_TRUE(list_files_with_suffix(root + "/s", found, ""));
+  EXPECT_EQ(found.size(), 5u);  // "." and ".." included
+  EXPECT_FALSE(list_files_with_suffix(root + "/none", found, ""));
+  EXPECT_TRUE(file_exists(root + "/s/a.svg"));
+  EXPECT_FALSE(file_exists(root + "/s/c.svg"));
+}
+
+// Saving through a temporary file: the target changes only when the whole
+// new content was written.
+using SaveFileTest = UserDirTest;
+
+namespace {
+long entries(const std::string& dir) {
+  return std::distance(std::filesystem::directory_iterator(dir),
+                       std::filesystem::directory_iterator());
+}
+}  // namespace
+
+TEST_F(SaveFileTest, ReplacesTheTargetAndLeavesNoTemporary) {
+  put(user() + "/teams/t/info", "old");
+  EXPECT_TRUE(GameData::save(GamePath(P_USER, "teams", "t", "info"), "new"));
+  EXPECT_EQ(slurp(user() + "/teams/t/info"), "new");
+  EXPECT_EQ(entries(user() + "/teams/t"), 1);
+
+  EXPECT_TRUE(GameData::save(GamePath(P_USER, "made", "on", "demand"), "x"));
+  EXPECT_EQ(slurp(user() + "/made/on/demand"), "x");
+}
+
+TEST_F(SaveFileTest, FailedStreamKeepsTheOldFile) {
+  put(user() + "/info", "old");
+  CaptureStderr();
+  {
+    GameData::SaveFile file(GamePath(P_USER, "info"));
+    ASSERT_TRUE(file.is_open());
+    file.stream() << "partial";
+    file.stream().setstate(std::ios::badbit);
+    EXPECT_FALSE(file.commit());
+  }
+  EXPECT_NE(GetCapturedStderr().find("Error saving %USER%/info"), std::string::npos);
+  EXPECT_EQ(slurp(user() + "/info"), "old");
+  EXPECT_EQ(entries(user()), 1);
+}
+
+TEST_F(SaveFileTest, AbandonedSaveRemovesItsTemporary) {
+  {
+    GameData::SaveFile file(GamePath(P_USER, "info"));
+    file.stream() << "never committed";
+  }
+  EXPECT_EQ(entries(user()), 0);
+}
+
+TEST_F(SaveFileTest, FailedRenameIsReportedAndCleanedUp) {
+  std::filesystem::create_directories(user() + "/info/inside");
+  CaptureStderr();
+  EXPECT_FALSE(GameData::save(GamePath(P_USER, "info"), "x"));
+  std::string err = GetCapturedStderr();
+  EXPECT_NE(err.find("Error saving %USER%/info: cannot replace"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::is_directory(user() + "/info/inside"));
+  EXPECT_EQ(entries(user()), 1);
+}
+
+TEST_F(SaveFileTest, MissingFolderIsReported) {
+  put(user() + "/a", "file");
+  CaptureStderr();
+  GameData::SaveFile file(GamePath(P_USER, "a", "b", "c"));
+  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(GetCapturedStderr().find("Could not create directories for: %USER%/a/b/c"),
+            std::string::npos);
+}
