@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 #include <streambuf>
 #include <string>
@@ -41,11 +42,16 @@ class LineBuf : public std::streambuf {
   std::string line_;
 };
 
+// Set once this thread's streams are destroyed (thread exit, or static
+// destructors on the main thread); a plain bool needs no destruction itself.
+thread_local bool streams_gone = false;
+
 struct ThreadStreams {
   LineBuf err_buf{stderr};
   LineBuf out_buf{stdout};
   std::ostream err{&err_buf};
   std::ostream out{&out_buf};
+  ~ThreadStreams() { streams_gone = true; }
 };
 
 ThreadStreams& streams() {
@@ -55,6 +61,8 @@ ThreadStreams& streams() {
 
 }  // namespace
 
-std::ostream& log_error() { return streams().err; }
-std::ostream& log_warning() { return streams().err; }
-std::ostream& log_info() { return streams().out; }
+// Messages written after the thread's streams are gone fall back to the
+// standard streams, which outlive everything.
+std::ostream& log_error() { return streams_gone ? std::cerr : streams().err; }
+std::ostream& log_warning() { return streams_gone ? std::cerr : streams().err; }
+std::ostream& log_info() { return streams_gone ? std::cout : streams().out; }

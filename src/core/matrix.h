@@ -44,6 +44,14 @@ struct Matrix {
     for (int r = 0; r < R; ++r)
       for (int c = 0; c < C; ++c) op(names[r * 4 + c], &m[r][c]);
   }
+  template <typename OP>
+  void distribute(OP& op) const {
+    static const char* const names[] = {"m00", "m01", "m02", "m03", "m10", "m11", "m12", "m13",
+                                        "m20", "m21", "m22", "m23", "m30", "m31", "m32", "m33"};
+    static_assert(R <= 4 && C <= 4);
+    for (int r = 0; r < R; ++r)
+      for (int c = 0; c < C; ++c) op(names[r * 4 + c], &m[r][c]);
+  }
 };
 
 using Transform2d = Matrix<double, 2, 3>;

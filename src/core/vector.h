@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <type_traits>
 
 namespace detail {
 // Components, with the first two also named x and y.
@@ -28,30 +29,21 @@ template <typename T, int N>
 struct Vector : detail::VectorStorage<T, N> {
   using detail::VectorStorage<T, N>::c;
 
-  Vector() {
+  constexpr Vector() {
     for (int i = 0; i < N; ++i) c[i] = T(0);
   }
   template <typename... Args>
-    requires(sizeof...(Args) == N && N > 1)
-  Vector(Args... args) {
+  requires(sizeof...(Args) == N && N > 1) constexpr Vector(Args... args) {
     T vals[N] = {static_cast<T>(args)...};
     for (int i = 0; i < N; ++i) c[i] = vals[i];
   }
-  explicit Vector(T v)
-    requires(N == 1)
-  {
-    c[0] = v;
-  }
-  Vector(const Vector& o) {
-    for (int i = 0; i < N; ++i) c[i] = o.c[i];
-  }
-  Vector& operator=(const Vector& o) {
-    for (int i = 0; i < N; ++i) c[i] = o.c[i];
-    return *this;
-  }
+  constexpr explicit Vector(T v) requires(N == 1) { c[0] = v; }
+  // Trivial copies: vectors of these are read and written as raw blocks.
+  constexpr Vector(const Vector& o) = default;
+  constexpr Vector& operator=(const Vector& o) = default;
   // Conversion between component types, component by component.
   template <typename U>
-  explicit Vector(const Vector<U, N>& o) {
+  constexpr explicit Vector(const Vector<U, N>& o) {
     for (int i = 0; i < N; ++i) c[i] = static_cast<T>(o.c[i]);
   }
 
@@ -134,6 +126,7 @@ using Vector3ui = Vector<unsigned int, 3>;
 using Vector4ub = Vector<unsigned char, 4>;
 
 static_assert(sizeof(Vector2d) == 16 && sizeof(Vector4ub) == 4 && sizeof(Vector3ui) == 12);
+static_assert(std::is_trivially_copyable_v<Vector2d> && std::is_trivially_copyable_v<Vector4ub>);
 
 // Sum of products accumulated in index order from zero.
 template <typename T, int N>
@@ -188,10 +181,7 @@ std::ostream& operator<<(std::ostream& out, const Vector<T, N>& v) {
   out << "( ";
   for (int i = 0; i < N; ++i) {
     if (i) out << ", ";
-    if constexpr (sizeof(T) == 1)
-      out << static_cast<int>(v.c[i]);
-    else
-      out << v.c[i];
+    out << v.c[i];
   }
   return out << " )";
 }
@@ -213,13 +203,7 @@ std::istream& operator>>(std::istream& in, Vector<T, N>& v) {
       }
     }
     T val;
-    if constexpr (sizeof(T) == 1) {
-      int tmp;
-      if (!(in >> tmp)) return in;
-      val = static_cast<T>(tmp);
-    } else {
-      if (!(in >> val)) return in;
-    }
+    if (!(in >> val)) return in;
     v.c[i] = val;
   }
   if (!(in >> ch) || ch != ')') in.setstate(std::ios::failbit);

@@ -15,12 +15,10 @@ struct WorldState {
   uint16_t value = 0;
 
   WorldState() = default;
-  WorldState(unsigned int gravity_dir, bool mirrored)
-      : value(static_cast<uint16_t>(gravity_dir * 2 + (mirrored ? 1 : 0))) {
-    const unsigned int _gravity_dir = gravity_dir;
-    const bool _mirrored = mirrored;
-    ASSERT(this->gravity_dir() == _gravity_dir);
-    ASSERT(this->mirrored() == _mirrored);
+  WorldState(unsigned int _gravity_dir, bool _mirrored)
+      : value(static_cast<uint16_t>(_gravity_dir * 2 + (_mirrored ? 1 : 0))) {
+    ASSERT(gravity_dir() == _gravity_dir);
+    ASSERT(mirrored() == _mirrored);
     ASSERT(value < Values);
   }
   static WorldState from_value(uint16_t v) {

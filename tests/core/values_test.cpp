@@ -73,6 +73,8 @@ TEST(WorldState, ValueAndParts) {
   EXPECT_EQ(s.gravity_dir(), 3u);
   EXPECT_FALSE(s.mirrored());
   EXPECT_DEATH(WorldState(8, false), "value < Values");
+  // 32768 * 2 wraps to 0 in 16 bits: the direction check catches it first.
+  EXPECT_DEATH(WorldState(32768, false), "gravity_dir\\(\\) == _gravity_dir");
   EXPECT_EQ(DirectionVectors[0], Vector2d(0, -1));
   EXPECT_EQ(DirectionVectors[5], Vector2d(0.7071067811865476, 0.7071067811865476));
 }
