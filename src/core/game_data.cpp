@@ -310,7 +310,8 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
   target_fs_ = target.to_fs_path();
   // Hidden, and unique per process and save, so listings never show it and
   // two saves never share it.
-  temp_fs_ = dir.to_fs_path() + "/." + unsafe_to_safe(target.path.back()) + "." +
+  // The name is cut short so that the suffix never makes it too long.
+  temp_fs_ = dir.to_fs_path() + "/." + unsafe_to_safe(target.path.back()).substr(0, 100) + "." +
              std::to_string(getpid()) + "-" + std::to_string(temp_counter++) + ".tmp";
   out_.open(temp_fs_, std::ios::binary | std::ios::out | std::ios::trunc);
   if (!out_.is_open()) {

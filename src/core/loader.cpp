@@ -61,16 +61,17 @@ void erase_from(std::deque<Loadable*>& queue, Loadable* object) {
 // objects of that number pending now; later triggers of the same number wait
 // for the next round.
 void setup_next_phase() {
-  MainState& s = state();
-  ASSERT(s.inflight.empty());
-  if (s.pending.empty()) return;
-  unsigned p = s.pending.begin()->first;
-  if (p > s.max_phase) return;
-  while (!s.pending.empty() && s.pending.begin()->first == p) {
-    ASSERT(!s.inflight.count(s.pending.begin()->second));
-    s.inflight.emplace(s.pending.begin()->second, p);
-    s.setup_queue.push_back(s.pending.begin()->second);
-    s.pending.erase(s.pending.begin());
+  auto& inflight = state().inflight;
+  auto& pending = state().pending;
+  ASSERT(inflight.empty());
+  if (pending.empty()) return;
+  unsigned p = pending.begin()->first;
+  if (p > state().max_phase) return;
+  while (!pending.empty() && pending.begin()->first == p) {
+    ASSERT(!inflight.count(pending.begin()->second));
+    inflight.emplace(pending.begin()->second, p);
+    state().setup_queue.push_back(pending.begin()->second);
+    pending.erase(pending.begin());
   }
 }
 
@@ -93,10 +94,11 @@ void load_runproc(void*) {
       sh.cleanup_queue.push_front(cleanup);
       unlock();
     } else {
-      auto f = s.inflight.find(cleanup);
-      ASSERT(f != s.inflight.end());
-      s.inflight.erase(f);
-      if (s.inflight.empty()) setup_next_phase();
+      auto& inflight = s.inflight;
+      auto f = inflight.find(cleanup);
+      ASSERT(f != inflight.end());
+      inflight.erase(f);
+      if (inflight.empty()) setup_next_phase();
     }
   }
 

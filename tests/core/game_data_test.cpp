@@ -260,3 +260,10 @@ TEST_F(SaveFileTest, MissingFolderIsReported) {
   EXPECT_NE(GetCapturedStderr().find("Could not create directories for: %USER%/a/b/c"),
             std::string::npos);
 }
+
+TEST_F(SaveFileTest, LongestNamesCanBeSaved) {
+  std::string name(250, 'n');
+  EXPECT_TRUE(GameData::save(GamePath(P_USER, name), "x"));
+  EXPECT_EQ(slurp(user() + "/" + name), "x");
+  EXPECT_EQ(entries(user()), 1);
+}
