@@ -248,6 +248,19 @@ TEST_F(LoaderTest, SetupAskingAgainDelaysTheSetupQueue) {
   EXPECT_EQ(frame_of("setup b") - frame_of("setup a"), 4);
 }
 
+TEST_F(LoaderTest, DestroyedObjectLeavesTheLoader) {
+  make("kept", band + 1);
+  {
+    TestLoadable gone("gone", band + 1, false);
+    EXPECT_FALSE(Loadable::phase_done(band + 1));
+    Loadable::deinit();  // objects die only while the loader is stopped
+  }
+  Loadable::init();
+  Loadable::allow_phase(band + 1);
+  ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band + 1); }));
+  EXPECT_EQ(names(), (std::vector<std::string>{"setup kept", "load kept", "cleanup kept"}));
+}
+
 TEST_F(LoaderTest, AllowingEverythingRunsEveryPhaseBackToBack) {
   make("z", 4000000000u);
   make("y", band + 7);
