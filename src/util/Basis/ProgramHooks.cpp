@@ -15,6 +15,10 @@
 
 namespace {
 
+struct RequireFramebufferObjects {
+  RequireFramebufferObjects() { GL_ARB_framebuffer_object_NAMESPACE::require(); }
+} require_framebuffer_objects;
+
 bool screenshot_pending = false;
 unsigned screenshot_counter = 0;
 

@@ -9,8 +9,10 @@
 
 namespace GLExtensions {
 
+void* (*get_proc_address)(const char* name) = SDL_GL_GetProcAddress;
+
 bool fetch(void** slot, const char* name) {
-  *slot = SDL_GL_GetProcAddress(name);
+  *slot = get_proc_address(name);
   return *slot != nullptr;
 }
 

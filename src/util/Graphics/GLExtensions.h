@@ -178,7 +178,10 @@ ORMIK_GL_DECLARE_EXTENSION(GL_ARB_vertex_shader)
 ORMIK_GL_DECLARE_EXTENSION(GL_EXT_blend_func_separate)
 
 namespace GLExtensions {
-// Stores SDL's address for name in slot (null included); true when found.
+// The lookup behind every load (SDL_GL_GetProcAddress); replaceable so that
+// a driver without an entry point can be shown.
+extern void* (*get_proc_address)(const char* name);
+// Stores the lookup's address for name in slot (null included); true when found.
 bool fetch(void** slot, const char* name);
 template <typename F>
 bool fetch(F& slot, const char* name) {

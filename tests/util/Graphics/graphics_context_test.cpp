@@ -1,0 +1,100 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "util/Graphics/Graphics.h"
+
+namespace {
+
+std::vector<int>* calls = nullptr;
+
+void record(void* arg) {
+  // Work on the list runs with the context made.
+  EXPECT_TRUE(Graphics::initialized());
+  calls->push_back(*static_cast<int*>(arg));
+}
+
+void set_small_window() {
+  Graphics::screen_x = 64;
+  Graphics::screen_y = 48;
+  Graphics::fullscreen = false;
+}
+
+TEST(GraphicsContext, OpensWindowAndRunsQueuedWorkOnceInOrder) {
+  std::vector<int> seen;
+  calls = &seen;
+  int a = 1, b = 2;
+  Graphics::on_init(record, &a);
+  Graphics::on_init(record, &b);
+  EXPECT_FALSE(Graphics::initialized());
+  EXPECT_TRUE(seen.empty());
+
+  set_small_window();
+  ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL | Graphics::GRAPHICS_VSYNC));
+  EXPECT_TRUE(Graphics::initialized());
+  ASSERT_NE(Graphics::window, nullptr);
+  ASSERT_NE(Graphics::context, nullptr);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Graphics::window, &w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  int stencil = 0;
+  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+  EXPECT_EQ(stencil, 8);
+
+  // A later start runs nothing again.
+  Graphics::deinit();
+  EXPECT_FALSE(Graphics::initialized());
+  EXPECT_EQ(Graphics::window, nullptr);
+  ASSERT_TRUE(Graphics::init(0));
+  EXPECT_EQ(seen.size(), 2u);
+  Graphics::deinit();
+  Graphics::deinit();  // twice does nothing
+}
+
+TEST(GraphicsContext, FailedStartLeavesNothingAndTheRetryRunsQueuedWork) {
+  std::vector<int> seen;
+  calls = &seen;
+  int a = 7;
+  Graphics::on_init(record, &a);
+  std::string old = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("Could not init video: ", 0), 0u) << err;
+  EXPECT_FALSE(Graphics::initialized());
+  EXPECT_EQ(Graphics::window, nullptr);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
+  if (old.empty()) {
+    unsetenv("SDL_VIDEODRIVER");
+  } else {
+    setenv("SDL_VIDEODRIVER", old.c_str(), 1);
+  }
+  set_small_window();
+  ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+  EXPECT_EQ(seen, (std::vector<int>{7}));
+  Graphics::deinit();
+}
+
+TEST(GraphicsContext, ReportsPendingGlErrorsWithTheirLabel) {
+  set_small_window();
+  ASSERT_TRUE(Graphics::init(0));
+  glEnable(0x1234);  // INVALID_ENUM
+  testing::internal::CaptureStderr();
+  Graphics::gl_errors("here");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "(in here) OpenGL error #1280: INVALID_ENUM\n");
+  testing::internal::CaptureStderr();
+  Graphics::gl_errors("again");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  Graphics::deinit();
+}
+
+}  // namespace
