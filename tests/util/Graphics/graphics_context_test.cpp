@@ -97,4 +97,39 @@ TEST(GraphicsContext, ReportsPendingGlErrorsWithTheirLabel) {
   Graphics::deinit();
 }
 
+// A full-screen window takes the display's mode (Xvfb has one), so it comes
+// at another size than asked.
+TEST(GraphicsContext, GrantedSizeIsAdoptedOrAccepted) {
+  SDL_DisplayMode mode;
+  Graphics::screen_x = 64;
+  Graphics::screen_y = 48;
+  Graphics::fullscreen = true;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Graphics::init(0));
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+  if (mode.w == 64 && mode.h == 48) GTEST_SKIP() << "display mode matches the request";
+  const std::string mismatch = "Asked for a screen of size 64x48; got one of size " +
+                               std::to_string(mode.w) + "x" + std::to_string(mode.h) + ".\n";
+  EXPECT_EQ(err, mismatch);
+  EXPECT_EQ(Graphics::screen_x, mode.w);
+  EXPECT_EQ(Graphics::screen_y, mode.h);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Graphics::window, &w, &h);
+  EXPECT_EQ(w, mode.w);
+  EXPECT_EQ(h, mode.h);
+  Graphics::deinit();
+
+  Graphics::screen_x = 64;
+  Graphics::screen_y = 48;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_ACCEPT_SIZE));
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, mismatch);
+  EXPECT_EQ(Graphics::screen_x, 64);
+  EXPECT_EQ(Graphics::screen_y, 48);
+  Graphics::deinit();
+  Graphics::fullscreen = false;
+}
+
 }  // namespace
