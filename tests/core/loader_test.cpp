@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,8 +58,7 @@ class TestLoadable : public Loadable {
 };
 
 // The phase limit only grows within a process, so every test works in a band
-// of phases above those of the tests before it; the test that allows every
-// phase comes last.
+// of phases above those of the tests that ran before it (in any order).
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -261,13 +262,23 @@ TEST_F(LoaderTest, DestroyedObjectLeavesTheLoader) {
   EXPECT_EQ(names(), (std::vector<std::string>{"setup kept", "load kept", "cleanup kept"}));
 }
 
+// Allowing every phase cannot be undone, so this runs in a child process and
+// leaves the phase limit of the tests around it alone.
 TEST_F(LoaderTest, AllowingEverythingRunsEveryPhaseBackToBack) {
-  make("z", 4000000000u);
-  make("y", band + 7);
-  make("x", band + 3);
-  Loadable::allow_phase(4294967294u);
-  ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(4294967294u); }));
-  std::vector<std::string> got = names();
-  EXPECT_EQ(got, (std::vector<std::string>{"setup x", "load x", "cleanup x", "setup y", "load y",
-                                           "cleanup y", "setup z", "load z", "cleanup z"}));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::string> expected = {"setup x", "load x", "cleanup x",
+                                             "setup y", "load y", "cleanup y",
+                                             "setup z", "load z", "cleanup z"};
+  EXPECT_EXIT(
+      {
+        make("z", 4000000000u);
+        make("y", band + 7);
+        make("x", band + 3);
+        Loadable::allow_phase(4294967294u);
+        bool done = frames_until([&] { return Loadable::phase_done(4294967294u); });
+        std::vector<std::string> got = names();
+        for (const std::string& n : got) fprintf(stderr, "%s\n", n.c_str());
+        std::_Exit(done && got == expected ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
