@@ -1,0 +1,45 @@
+#pragma once
+// A window test whose cached graphics resources go with its context: items
+// that only the cache still holds are deleted before the context is, so
+// tests in one process never see another context's names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "util/Graphics/Cache.h"
+#include "util/Graphics/window_fixture.h"
+
+class ResourceTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    Graphics::cache().garbage_collect();
+    WindowTest::TearDown();
+  }
+};
+
+// A fixture file of the graphics tests.
+inline std::string graphics_data(const std::string& name) {
+  return std::string(ORMIK_TEST_DATA) + "/graphics/" + name;
+}
+
+inline std::vector<char> read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes bytes to a file in the test's temporary folder; returns its path.
+inline std::string write_temp(const std::string& name, const std::vector<char>& bytes) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+// An item of another class, to occupy a key.
+struct ForeignItem : Graphics::CachableItem {
+  explicit ForeignItem(uint32_t tag) : CachableItem(tag) {}
+  void reload() override { loaded = true; }
+};
