@@ -1,0 +1,268 @@
+// Planar map insertion: the grid, exact predicates, points and edges with
+// all splitting, the quadtree of edge bins and the angular order of edges.
+#include "geometry/planar_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/log.h"
+
+namespace {
+
+// LevelsSize[L]: cells in the levels above level L; a cell at level L heads
+// a subtree of LevelsSize[5 - L] cells.
+constexpr unsigned LevelsSize[PlanarMap::Levels + 1] = {0, 1, 5, 21, 85, 341};
+
+// Walks the quadtree toward the box of a and b and returns the cell that
+// holds it. With to_check, also lists every cell whose edges can meet the
+// box: the cells on the way down, then the whole subtree of the holding
+// cell when the walk stopped early.
+unsigned find_bin(Point a, Point b, std::vector<unsigned>* to_check) {
+  const int64_t mn[2] = {std::min<int64_t>(a.x, b.x), std::min<int64_t>(a.y, b.y)};
+  const int64_t mx[2] = {std::max<int64_t>(a.x, b.x), std::max<int64_t>(a.y, b.y)};
+  int32_t lo[2] = {-MaxDiam, -MaxDiam};
+  int32_t hi[2] = {MaxDiam, MaxDiam};
+  unsigned h = 0;
+  if (to_check) to_check->push_back(0);
+  for (int level = 1; level < PlanarMap::Levels; ++level) {
+    unsigned bits = 0;
+    bool straddle = false;
+    int32_t new_lo[2], new_hi[2];
+    for (int axis = 0; axis < 2; ++axis) {
+      int32_t mid = (lo[axis] + hi[axis]) >> 1;
+      if (mx[axis] <= mid) {
+        new_lo[axis] = lo[axis];
+        new_hi[axis] = mid;
+      } else if (mn[axis] > mid) {
+        new_lo[axis] = mid + 1;
+        new_hi[axis] = hi[axis];
+        bits |= 1u << axis;
+      } else {
+        straddle = true;
+      }
+    }
+    const unsigned sub = LevelsSize[PlanarMap::Levels - level];
+    if (straddle) {
+      if (to_check)
+        for (unsigned k = h + 1; k <= h + 4 * sub; ++k) to_check->push_back(k);
+      return h;
+    }
+    h = h + 1 + bits * sub;
+    for (int axis = 0; axis < 2; ++axis) {
+      lo[axis] = new_lo[axis];
+      hi[axis] = new_hi[axis];
+    }
+    if (to_check) to_check->push_back(h);
+  }
+  return h;
+}
+
+void quad_and_slope(int64_t dx, int64_t dy, int& q, int64_t& u, int64_t& v) {
+  if (dx > 0 && dy >= 0) {
+    q = 0, u = dx, v = dy;
+  } else if (dx <= 0 && dy > 0) {
+    q = 1, u = dy, v = -dx;
+  } else if (dx < 0 && dy <= 0) {
+    q = 2, u = -dx, v = -dy;
+  } else {
+    q = 3, u = -dy, v = dx;
+  }
+}
+
+PointDelta delta(Point a, Point b) {
+  return PointDelta(int64_t(a.x) - int64_t(b.x), int64_t(a.y) - int64_t(b.y));
+}
+
+}  // namespace
+
+bool CClockwise::operator()(unsigned ia, unsigned ib) const {
+  const PointDelta a = delta(points[ia], points[ci]);
+  const PointDelta b = delta(points[ib], points[ci]);
+  ASSERT(a.x != 0 || a.y != 0);
+  ASSERT(b.x != 0 || b.y != 0);
+  int qa, qb;
+  int64_t ua, va, ub, vb;
+  quad_and_slope(a.x, a.y, qa, ua, va);
+  quad_and_slope(b.x, b.y, qb, ub, vb);
+  if (qa != qb) return qa < qb;
+  return va * ub < vb * ua;
+}
+
+void add_edge_to_bins(std::vector<std::vector<unsigned>>& bins, Point a, Point b, unsigned index) {
+  unsigned idx = find_bin(a, b, nullptr);
+  ASSERT(idx < bins.size());
+  bins[idx].push_back(index);
+}
+
+void remove_edge_from_bins(std::vector<std::vector<unsigned>>& bins, Point a, Point b,
+                           unsigned index) {
+  unsigned idx = find_bin(a, b, nullptr);
+  ASSERT(idx < bins.size());
+  std::vector<unsigned>& bin = bins[idx];
+  auto f = std::find(bin.begin(), bin.end(), index);
+  ASSERT(f != bin.end());
+  bin.erase(f);
+}
+
+PlanarMap::PlanarMap(int fill_rule, unsigned seed) : fill_rule(fill_rule), rng(seed) {
+  init_bins();
+}
+
+void PlanarMap::init_bins() {
+  unsigned count = 1;
+  for (int level = 1; level < Levels; ++level) {
+    count *= 4;
+    ASSERT(LevelsSize[level + 1] == LevelsSize[level] + count);
+  }
+  bins.assign(LevelsSize[Levels], {});
+}
+
+int PlanarMap::line_side(Point a, Point b, Point c) {
+  const int32_t ay = int32_t(a.y) - int32_t(b.y), cx = int32_t(c.x) - int32_t(b.x);
+  const int32_t ax = int32_t(a.x) - int32_t(b.x), by = int32_t(b.y) - int32_t(c.y);
+  const int64_t v = int64_t(ay) * cx + int64_t(ax) * by;
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+bool PlanarMap::on_segment(Point p, Point a, Point b) {
+  if (a == b) return p == a;
+  const int64_t px = p.x, py = p.y, ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  if (ax == bx) return px == ax && py >= std::min(ay, by) && py <= std::max(ay, by);
+  if (px < std::min(ax, bx) || px > std::max(ax, bx)) return false;
+  return (px - ax) * (by - ay) == (bx - ax) * (py - ay);
+}
+
+Point PlanarMap::round_to_point(Vector2d v) {
+  int64_t c[2];
+  for (int i = 0; i < 2; ++i) {
+    const double x = v.c[i];
+    // Out of the grid's range (or not a number): refused before the
+    // conversion, which would otherwise be undefined.
+    ASSERT(std::fabs(x) < 1e12);
+    c[i] = x >= 0.0 ? int64_t(x + 0.5) : int64_t(x - 0.5);
+  }
+  return Point(c[0], c[1]);
+}
+
+size_t PlanarMap::add_point(Point p) {
+  for (size_t i = 0; i < points.size(); ++i)
+    if (points[i] == p) return i;
+  if (std::abs(int64_t(p.x)) > MaxDiam || std::abs(int64_t(p.y)) > MaxDiam)
+    log_error() << "Point outside MaxDiam -- could be a numerical issue later." << std::endl;
+
+  std::vector<unsigned> path;
+  find_bin(p, p, &path);
+  ASSERT(path.size() == size_t(Levels));
+  const unsigned new_index = unsigned(points.size());
+  for (unsigned b : path) {
+    for (unsigned e : bins[b]) {
+      const Point a = points[edges[e].c[0]];
+      const Point old_end = points[edges[e].c[1]];
+      if (!on_segment(p, a, old_end)) continue;
+      // The new point splits e: e keeps its start and ends at p; the piece
+      // from its old end to p runs against e, so its count is negated.
+      const unsigned old_c1 = edges[e].c[1];
+      edges[e].c[1] = new_index;
+      remove_edge_from_bins(bins, a, old_end, e);
+      add_edge_to_bins(bins, a, p, e);
+      edges.push_back(PMEdge(old_c1, new_index, -edges[e].count));
+      add_edge_to_bins(bins, old_end, p, unsigned(edges.size() - 1));
+      points.push_back(p);
+      return new_index;
+    }
+  }
+  points.push_back(p);
+  return new_index;
+}
+
+void PlanarMap::add_edge(Point a, Point b, int count) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Point p = points[i];
+    if (p == a || p == b) continue;
+    if (on_segment(p, a, b)) {
+      add_edge(a, p, count);
+      add_edge(p, b, count);
+      return;
+    }
+  }
+  const unsigned ib = unsigned(add_point(b));
+  const unsigned ia = unsigned(add_point(a));
+  if (ia == ib) return;
+  Point p0 = a, p1 = b;
+  unsigned lo = ia, hi = ib;
+  if (ib < ia) {
+    std::swap(p0, p1);
+    std::swap(lo, hi);
+    count = -count;
+  }
+
+  std::vector<unsigned> to_check;
+  find_bin(p0, p1, &to_check);
+  for (unsigned bin : to_check) {
+    for (size_t k = 0; k < bins[bin].size(); ++k) {
+      const unsigned e = bins[bin][k];
+      const PMEdge edge = edges[e];
+      if (edge.c[0] == lo && edge.c[1] == hi) {
+        edges[e].count += count;
+        return;
+      }
+      const bool share0 = edge.c[0] == lo || edge.c[0] == hi;
+      const bool share1 = edge.c[1] == lo || edge.c[1] == hi;
+      if (share0 || share1) continue;
+      const Point ea = points[edge.c[0]], eb = points[edge.c[1]];
+      const int s0 = line_side(p0, ea, eb), s1 = line_side(p1, ea, eb);
+      const int t0 = line_side(ea, p0, p1), t1 = line_side(eb, p0, p1);
+      if (s0 == 0 || s1 == 0 || t0 == 0 || t1 == 0 || s0 == s1 || t0 == t1) continue;
+
+      // Proper crossing. The terms up to det are exact in doubles; the order
+      // of the rest fixes the rounded result bit for bit.
+      const double x0 = double(p0.x), y0 = double(p0.y), x1 = double(p1.x), y1 = double(p1.y);
+      const double ax = double(ea.x), ay = double(ea.y), bx = double(eb.x), by = double(eb.y);
+      const double a1 = y0 - y1, b1 = x1 - x0, c1 = a1 * x0 + b1 * y0;
+      const double a2 = ay - by, b2 = bx - ax, c2 = a2 * ax + b2 * ay;
+      const double det = a1 * b2 - b1 * a2;
+      ASSERT(det != 0.0);
+      const double r = 1.0 / det;
+      const double qx = (b2 * c1 - b1 * c2) * r;
+      const double qy = (a1 * c2 - a2 * c1) * r;
+      const Point q = round_to_point(Vector2d(qx, qy));
+
+      // Remove e in constant time: the last edge takes its index.
+      const unsigned last = unsigned(edges.size() - 1);
+      if (e != last) {
+        const Point la = points[edges[last].c[0]], lb = points[edges[last].c[1]];
+        remove_edge_from_bins(bins, la, lb, last);
+        add_edge_to_bins(bins, la, lb, e);
+        std::swap(edges[e], edges[last]);
+      }
+      remove_edge_from_bins(bins, ea, eb, e);
+      edges.pop_back();
+
+      add_edge(p0, q, count);
+      add_edge(q, p1, count);
+      add_edge(ea, q, edge.count);
+      add_edge(q, eb, edge.count);
+      return;
+    }
+  }
+  edges.push_back(PMEdge(lo, hi, count));
+  add_edge_to_bins(bins, p0, p1, unsigned(edges.size() - 1));
+}
+
+void PlanarMap::compact() {
+  bins.clear();
+  bins.shrink_to_fit();
+  edges.erase(
+      std::remove_if(edges.begin(), edges.end(), [](const PMEdge& e) { return e.count == 0; }),
+      edges.end());
+}
+
+void PlanarMap::compute_outs() {
+  outs.assign(points.size(), {});
+  for (const PMEdge& e : edges) {
+    outs[e.c[0]].push_back(e.c[1]);
+    outs[e.c[1]].push_back(e.c[0]);
+  }
+  for (unsigned i = 0; i < outs.size(); ++i)
+    std::sort(outs[i].begin(), outs[i].end(), CClockwise(points, i));
+}

@@ -1,0 +1,120 @@
+#pragma once
+// An exact planar arrangement of polylines on an integer grid: every
+// crossing and touching point becomes a shared vertex, overlapping input
+// becomes one edge carrying a signed count, and the filled faces are
+// triangulated. Every decision is exact integer arithmetic and every random
+// choice comes from the map's own seeded generator, so the same input and
+// seed always give the same triangles.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/assert.h"
+#include "core/box.h"
+#include "core/random.h"
+#include "core/vector.h"
+
+// A signed integer that must lie within +-(2^BITS - 1).
+template <int BITS>
+struct BitsInt {
+  static constexpr int64_t MaxVal = (int64_t(1) << BITS) - 1;
+  static constexpr int64_t MinVal = -MaxVal;
+  int32_t value;
+
+  BitsInt() = default;
+  BitsInt(int64_t b) { *this = b; }
+  BitsInt& operator=(int64_t b) {
+    ASSERT(b >= MinVal);
+    ASSERT(b <= MaxVal);
+    value = int32_t(b);
+    return *this;
+  }
+  operator int64_t() const { return value; }
+};
+
+using Point = Vector<BitsInt<19>, 2>;
+using PointDelta = Vector<BitsInt<20>, 2>;
+
+// Half-width of the working square, also the root cell of the edge bins.
+constexpr int32_t MaxDiam = 524088;
+
+struct PMEdge {
+  unsigned c[2];  // point indices, c[0] < c[1]
+  int count;      // input segments running c[0] -> c[1], minus those running back
+
+  PMEdge(unsigned a, unsigned b, int count) : c{a, b}, count(count) { ASSERT(c[0] < c[1]); }
+};
+
+// Orders the neighbours of one point by the angle of their direction from
+// it, starting at (1, 0) and turning toward (0, 1).
+struct CClockwise {
+  const std::vector<Point>& points;
+  unsigned ci;
+  CClockwise(const std::vector<Point>& points, unsigned ci) : points(points), ci(ci) {
+    ASSERT(ci < points.size());
+  }
+  bool operator()(unsigned a, unsigned b) const;
+};
+
+class PlanarMap {
+ public:
+  static constexpr int Levels = 5;
+
+  int fill_rule;                            // 0 even-odd, 1 non-zero
+  std::vector<std::vector<unsigned>> outs;  // neighbours of each point, in angular order
+  std::vector<Point> points;                // insertion order; never removed
+  std::vector<PMEdge> edges;
+  std::vector<std::vector<unsigned>> bins;        // edge indices of the quadtree cells
+  std::vector<std::vector<unsigned>> loops;       // face boundary loops
+  std::vector<unsigned> loop_faces;               // face of each loop
+  std::vector<std::vector<unsigned>> face_loops;  // loops of each face; outer loop first
+  std::vector<int> face_counts;                   // winding count, later fill, of each face
+  std::vector<std::vector<Vector3ui>> face_tris;  // triangles of each face
+  MT19937 rng;
+
+  PlanarMap(int fill_rule, unsigned seed);
+  // The whole pipeline: insertion of every segment of every path (paths
+  // are not closed here), two passes of faces and fills, triangulation.
+  PlanarMap(const std::vector<std::vector<Point>>& paths, int fill_rule, unsigned seed);
+
+  // Insertion.
+  size_t add_point(Point p);
+  void add_edge(Point a, Point b, int count);
+  void compact();
+  void compute_outs();
+
+  // Faces and fills.
+  bool peel_loop();
+  void do_face_counts();
+  void counts_to_fills();
+  void face_counts_to_edges();
+
+  // Triangulation.
+  bool triangulate_face();
+  void triangulate_loop(const std::vector<unsigned>& loop, std::vector<Vector3ui>& tris);
+  void retriangulate();
+
+  // Exact predicates.
+  static int line_side(Point a, Point b, Point c);
+  static bool on_segment(Point p, Point a, Point b);
+  static Point round_to_point(Vector2d v);
+
+ private:
+  void init_bins();
+  void classify_loop(unsigned loop_index);
+  bool is_visible(const std::vector<unsigned>& outer, size_t i, unsigned p, unsigned p_prev,
+                  unsigned p_next, const std::vector<Vector2ui>& half_edges) const;
+};
+
+// Registers or unregisters edge `index` in the bin of the box of a and b.
+void add_edge_to_bins(std::vector<std::vector<unsigned>>& bins, Point a, Point b, unsigned index);
+void remove_edge_from_bins(std::vector<std::vector<unsigned>>& bins, Point a, Point b,
+                           unsigned index);
+
+// Fills the given paths (each closed if it is not) into triangles. The box
+// must hold every point: it is mapped onto the grid, shared by all fills of
+// one drawing. Appends one vertex per map point, in the caller's
+// coordinates, and the triangles as indices into `vertices`.
+void triangulate_paths(int fill_rule, const std::vector<std::vector<Vector2d>>& paths,
+                       const Box2d& box, std::vector<Vector2d>& vertices,
+                       std::vector<Vector3ui>& triangles);
