@@ -5,6 +5,12 @@
 #include "core/log.h"
 #include "util/Graphics/image/png.h"
 
+std::string element_name(const std::string& name, uint64_t index) {
+  std::string out = name;
+  out.append("[").append(std::to_string(index)).append("]");
+  return out;
+}
+
 StackName::StackName(std::vector<std::string>& stack, const std::string& name) : stack(stack) {
   stack.push_back(name);
 }
@@ -31,13 +37,13 @@ ReadData::ReadData(std::istream& from) : from(from) {
 }
 
 void ReadData::report_error(const std::string& message) {
-  if (!errors.empty()) errors += "\n";
-  errors += "[" + std::to_string(offset) + "/";
+  if (!errors.empty()) errors.append("\n");
+  errors.append("[").append(std::to_string(offset)).append("/");
   for (size_t i = 0; i < stack.size(); ++i) {
-    if (i) errors += ".";
-    errors += stack[i];
+    if (i) errors.append(".");
+    errors.append(stack[i]);
   }
-  errors += "] " + message;
+  errors.append("] ").append(message);
 }
 
 bool ReadData::read_count(uint64_t* count) {

@@ -99,6 +99,9 @@ struct RawVectorElement<Vector3ui> : std::true_type {};
 template <>
 struct RawVectorElement<Vector4ub> : std::true_type {};
 
+// name + "[" + index + "]": the field name of a vector element.
+std::string element_name(const std::string& name, uint64_t index);
+
 // [SECTION] StackName
 
 // Pushes a field name on a visitor's stack for the guard's lifetime.
@@ -340,7 +343,7 @@ struct ReadData {
     }
     for (uint64_t i = 0; i < count; ++i) {
       item->emplace_back();
-      (*this)("[" + std::to_string(i) + "]", &item->back());
+      (*this)(element_name("", i), &item->back());
       if (from.fail()) {
         report_error(" (see above) missing vector item");
         break;
@@ -418,7 +421,7 @@ struct CompareData {
     const uint64_t count = item->size();
     (*this)(name + ".size", &count);
     for (size_t i = 0; i < item->size(); ++i)
-      (*this)(name + "[" + std::to_string(i) + "]", &(*item)[i]);
+      (*this)(element_name(name, i), &(*item)[i]);
   }
   template <RecordFor<CompareData> T>
   void operator()(const std::string& name, const T* item) {
