@@ -1,0 +1,79 @@
+#include "Physics/Common/phMath.h"
+
+#include "core/assert.h"
+
+phVec3 phMat33::Solve33(const phVec3& b) const {
+  float32 det = phDot(ex, phCross(ey, ez));
+  if (det != 0.0f) det = 1.0f / det;
+  phVec3 x;
+  x.x = det * phDot(b, phCross(ey, ez));
+  x.y = det * phDot(ex, phCross(b, ez));
+  x.z = det * phDot(ex, phCross(ey, b));
+  return x;
+}
+
+phVec2 phMat33::Solve22(const phVec2& b) const {
+  float32 a11 = ex.x, a12 = ey.x, a21 = ex.y, a22 = ey.y;
+  float32 det = a11 * a22 - a12 * a21;
+  if (det != 0.0f) det = 1.0f / det;
+  phVec2 x;
+  x.x = det * (a22 * b.x - a12 * b.y);
+  x.y = det * (a11 * b.y - a21 * b.x);
+  return x;
+}
+
+void phMat33::GetInverse22(phMat33* M) const {
+  float32 a = ex.x, b = ey.x, c = ex.y, d = ey.y;
+  float32 det = a * d - b * c;
+  if (det != 0.0f) det = 1.0f / det;
+  M->ex.x = det * d;
+  M->ey.x = -det * b;
+  M->ex.z = 0.0f;
+  M->ex.y = -det * c;
+  M->ey.y = det * a;
+  M->ey.z = 0.0f;
+  M->ez.x = 0.0f;
+  M->ez.y = 0.0f;
+  M->ez.z = 0.0f;
+}
+
+void phMat33::GetSymInverse33(phMat33* M) const {
+  float32 det = phDot(ex, phCross(ey, ez));
+  if (det != 0.0f) det = 1.0f / det;
+  float32 a11 = ex.x, a12 = ey.x, a13 = ez.x;
+  float32 a22 = ey.y, a23 = ez.y;
+  float32 a33 = ez.z;
+  M->ex.x = det * (a22 * a33 - a23 * a23);
+  M->ex.y = det * (a13 * a23 - a12 * a33);
+  M->ex.z = det * (a12 * a23 - a13 * a22);
+  M->ey.x = M->ex.y;
+  M->ey.y = det * (a11 * a33 - a13 * a13);
+  M->ey.z = det * (a13 * a12 - a11 * a23);
+  M->ez.x = M->ex.z;
+  M->ez.y = M->ey.z;
+  M->ez.z = det * (a11 * a22 - a12 * a12);
+}
+
+void phSweep::GetTransform(phTransform* xf, float32 beta) const {
+  xf->p.x = (1.0f - beta) * c0.x + beta * c.x;
+  xf->p.y = (1.0f - beta) * c0.y + beta * c.y;
+  float32 angle = (1.0f - beta) * a0 + beta * a;
+  xf->q.Set(angle);
+  xf->p -= phMul(xf->q, localCenter);
+}
+
+void phSweep::Advance(float32 alpha) {
+  ASSERT(alpha0 < 1.0f);
+  float32 beta = (alpha - alpha0) / (1.0f - alpha0);
+  c0.x = (1.0f - beta) * c0.x + beta * c.x;
+  c0.y = (1.0f - beta) * c0.y + beta * c.y;
+  a0 = (1.0f - beta) * a0 + beta * a;
+  alpha0 = alpha;
+}
+
+void phSweep::Normalize() {
+  const float32 twoPi = 2.0f * ph_pi;
+  float32 d = twoPi * floorf(a0 / twoPi);
+  a0 -= d;
+  a -= d;
+}

@@ -1,0 +1,24 @@
+// Engine memory hooks for the physics tests: plain zero-filled heap memory,
+// with a count of live blocks so tests can check that nothing leaks.
+#include <cstdlib>
+
+#include "Physics/Common/phSettings.h"
+#include "Physics/test_alloc.h"
+
+namespace {
+int32 live_blocks = 0;
+}
+
+void* phAlloc(int32 size) {
+  ++live_blocks;
+  void* mem = std::calloc(1, size > 0 ? size_t(size) : 1);
+  if (!mem) std::abort();
+  return mem;
+}
+
+void phFree(void* mem) {
+  --live_blocks;
+  std::free(mem);
+}
+
+int32 test_live_blocks() { return live_blocks; }
