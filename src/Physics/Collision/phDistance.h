@@ -1,0 +1,45 @@
+#pragma once
+// Closest points of two convex shape children, by an iterative simplex
+// search that can be warm-started from a cache.
+#include "Physics/Common/phMath.h"
+
+class phShape;
+
+// A shape child reduced to its vertices and skin radius.
+struct phDistanceProxy {
+  void Set(const phShape* shape, int32 index);
+  int32 GetSupport(const phVec2& d) const;
+  const phVec2& GetSupportVertex(const phVec2& d) const;
+  int32 GetVertexCount() const { return m_count; }
+  const phVec2& GetVertex(int32 index) const;
+
+  phVec2 m_buffer[2];
+  const phVec2* m_vertices = nullptr;
+  int32 m_count = 0;
+  float32 m_radius = 0.0f;
+};
+
+// The support vertices of the last simplex, to warm-start the next call.
+struct phSimplexCache {
+  float32 metric;
+  uint16 count;
+  uint8 indexA[3];
+  uint8 indexB[3];
+};
+
+struct phDistanceInput {
+  phDistanceProxy proxyA;
+  phDistanceProxy proxyB;
+  phTransform transformA;
+  phTransform transformB;
+  bool useRadii;
+};
+
+struct phDistanceOutput {
+  phVec2 pointA;
+  phVec2 pointB;
+  float32 distance;
+  int32 iterations;
+};
+
+void phDistance(phDistanceOutput* output, phSimplexCache* cache, const phDistanceInput* input);

@@ -1,0 +1,20 @@
+#pragma once
+// The first time at which two shapes moving along their sweeps come within
+// a target distance: conservative advancement with a bracketing root finder.
+#include "Physics/Collision/phDistance.h"
+
+struct phTOIInput {
+  phDistanceProxy proxyA;
+  phDistanceProxy proxyB;
+  phSweep sweepA;
+  phSweep sweepB;
+  float32 tMax;  // fraction of the step
+};
+
+struct phTOIOutput {
+  enum State { e_unknown, e_failed, e_overlapped, e_touching, e_separated };
+  State state;
+  float32 t;
+};
+
+void phTimeOfImpact(phTOIOutput* output, const phTOIInput* input);

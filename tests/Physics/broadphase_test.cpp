@@ -1,0 +1,171 @@
+// Dynamic tree and broad phase: proxy ids, fat boxes and pair order.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "Physics/Collision/phBroadPhase.h"
+#include "Physics/test_alloc.h"
+
+namespace {
+
+phAABB box(float32 x0, float32 y0, float32 x1, float32 y1) { return phAABB{phVec2(x0, y0), phVec2(x1, y1)}; }
+
+// Records pairs as the proxies' ids (user data holds the id).
+struct PairRecorder {
+  std::vector<std::pair<intptr_t, intptr_t>> pairs;
+  void AddPair(void* a, void* b) { pairs.emplace_back((intptr_t)a, (intptr_t)b); }
+};
+
+TEST(PhysicsDynamicTree, ProxyIdsFollowAllocationOrder) {
+  phDynamicTree tree;
+  int32 a = tree.CreateProxy(box(0, 0, 1, 1), nullptr);
+  EXPECT_EQ(a, 0);
+  int32 b = tree.CreateProxy(box(2, 0, 3, 1), nullptr);
+  EXPECT_EQ(b, 1);  // node 2 becomes their parent
+  int32 c = tree.CreateProxy(box(4, 0, 5, 1), nullptr);
+  EXPECT_EQ(c, 3);
+  tree.DestroyProxy(c);
+  // The most recently freed node comes back first.
+  int32 d = tree.CreateProxy(box(4, 0, 5, 1), nullptr);
+  EXPECT_EQ(d, c);
+  tree.Validate();
+}
+
+TEST(PhysicsDynamicTree, SeventeenthNodeDoublesTheArray) {
+  phDynamicTree tree;
+  std::vector<int32> ids;
+  // Leaves plus their parents: 9 leaves use 17 nodes.
+  for (int i = 0; i < 8; ++i) ids.push_back(tree.CreateProxy(box(2.0f * i, 0, 2.0f * i + 1, 1), nullptr));
+  EXPECT_EQ(tree.GetNodeCount(), 15);
+  EXPECT_EQ(tree.GetNodeCapacity(), 16);
+  const phAABB first = tree.GetFatAABB(ids[0]);
+  ids.push_back(tree.CreateProxy(box(16, 0, 17, 1), nullptr));
+  EXPECT_EQ(tree.GetNodeCount(), 17);
+  EXPECT_EQ(tree.GetNodeCapacity(), 32);
+  EXPECT_EQ(ids.back(), 15);
+  EXPECT_EQ(tree.GetFatAABB(ids[0]).lowerBound, first.lowerBound);
+  // New free nodes are handed out in increasing order.
+  EXPECT_EQ(tree.CreateProxy(box(18, 0, 19, 1), nullptr), 17);
+  tree.Validate();
+  EXPECT_LE(tree.GetMaxBalance(), 1);
+}
+
+TEST(PhysicsDynamicTree, MoveWithinFatBoxKeepsTheLeaf) {
+  phDynamicTree tree;
+  int32 id = tree.CreateProxy(box(0, 0, 1, 1), nullptr);
+  EXPECT_EQ(tree.GetFatAABB(id).lowerBound, phVec2(-0.1f, -0.1f));
+  EXPECT_FALSE(tree.MoveProxy(id, box(0.05f, 0, 1.05f, 1), phVec2(0.05f, 0)));
+  EXPECT_TRUE(tree.MoveProxy(id, box(0.2f, 0, 1.2f, 1), phVec2(0.2f, 0)));
+  const phAABB& fat = tree.GetFatAABB(id);
+  EXPECT_EQ(fat.lowerBound, phVec2(0.2f - 0.1f, -0.1f));
+  EXPECT_EQ(fat.upperBound, phVec2(1.2f + 0.1f + 0.4f, 1.0f + 0.1f));
+  EXPECT_FLOAT_EQ(fat.upperBound.x, 1.7f);
+}
+
+TEST(PhysicsDynamicTree, QueryAndRayCastVisitOverlappingLeaves) {
+  phDynamicTree tree;
+  for (int i = 0; i < 10; ++i) tree.CreateProxy(box(2.0f * i, 0, 2.0f * i + 1, 1), nullptr);
+  struct Q {
+    const phDynamicTree* tree;
+    std::vector<int32> hits;
+    bool QueryCallback(int32 id) {
+      hits.push_back(id);
+      return true;
+    }
+    float32 RayCastCallback(const phRayCastInput& in, int32 id) {
+      hits.push_back(id);
+      return in.maxFraction;
+    }
+  } q{&tree, {}};
+  tree.Query(&q, box(3.2f, 0.5f, 5.8f, 0.6f));
+  EXPECT_EQ(q.hits, std::vector<int32>{3});  // the third leaf
+  q.hits.clear();
+  tree.RayCast(&q, phRayCastInput{phVec2(-1, 0.5f), phVec2(30, 0.5f), 1.0f});
+  EXPECT_EQ(q.hits.size(), 10u);
+
+  struct Stop {
+    int calls = 0;
+    float32 RayCastCallback(const phRayCastInput&, int32) {
+      ++calls;
+      return 0.0f;
+    }
+  } stop;
+  tree.RayCast(&stop, phRayCastInput{phVec2(-1, 0.5f), phVec2(30, 0.5f), 1.0f});
+  EXPECT_EQ(stop.calls, 1);
+}
+
+TEST(PhysicsBroadPhase, PairsArriveOnceInIdOrder) {
+  int32 before = test_live_blocks();
+  {
+    phBroadPhase bp;
+    std::vector<int32> ids;
+    auto make = [&](phAABB b) {
+      // User data is the id the proxy will get, checked below.
+      int32 id = bp.CreateProxy(b, nullptr);
+      ids.push_back(id);
+      return id;
+    };
+    // Three overlapping boxes and one apart.
+    make(box(0, 0, 2, 2));
+    make(box(1, 1, 3, 3));
+    make(box(10, 10, 11, 11));
+    make(box(1.5f, 0, 2.5f, 1));
+    EXPECT_EQ(ids, (std::vector<int32>{0, 1, 3, 5}));
+
+    // Give every proxy its id as user data through a fresh broad phase run.
+    phBroadPhase bp2;
+    for (intptr_t i = 0; i < 4; ++i) {
+      const phAABB& fat = bp.GetFatAABB(ids[i]);
+      phAABB tight{fat.lowerBound + phVec2(0.1f, 0.1f), fat.upperBound - phVec2(0.1f, 0.1f)};
+      bp2.CreateProxy(tight, (void*)(intptr_t)ids[i]);
+    }
+    PairRecorder rec;
+    bp2.UpdatePairs(&rec);
+    // Every pair reported once, ascending by (proxyIdA, proxyIdB).
+    std::vector<std::pair<intptr_t, intptr_t>> expected{{0, 1}, {0, 5}, {1, 5}};
+    EXPECT_EQ(rec.pairs, expected);
+
+    // Nothing moved: no pairs.
+    rec.pairs.clear();
+    bp2.UpdatePairs(&rec);
+    EXPECT_TRUE(rec.pairs.empty());
+
+    // Move the far proxy onto the first: only its new pairs, in order.
+    bp2.MoveProxy(3, box(0.5f, 0.5f, 1.5f, 1.0f), phVec2(-9.5f, -9.5f));
+    bp2.UpdatePairs(&rec);
+    expected = {{0, 3}, {1, 3}, {3, 5}};
+    EXPECT_EQ(rec.pairs, expected);
+
+    // A small move inside the fat box reports nothing; a touch does.
+    rec.pairs.clear();
+    bp2.MoveProxy(3, box(0.55f, 0.5f, 1.55f, 1.0f), phVec2(0.05f, 0));
+    bp2.UpdatePairs(&rec);
+    EXPECT_TRUE(rec.pairs.empty());
+    bp2.TouchProxy(5);
+    bp2.UpdatePairs(&rec);
+    expected = {{0, 5}, {1, 5}, {3, 5}};
+    EXPECT_EQ(rec.pairs, expected);
+
+    // A destroyed proxy still in the move buffer is skipped.
+    rec.pairs.clear();
+    bp2.TouchProxy(1);
+    bp2.DestroyProxy(1);
+    bp2.UpdatePairs(&rec);
+    EXPECT_TRUE(rec.pairs.empty());
+    EXPECT_EQ(bp2.GetProxyCount(), 3);
+    EXPECT_TRUE(bp2.TestOverlap(0, 3));
+  }
+  EXPECT_EQ(test_live_blocks(), before);
+}
+
+TEST(PhysicsBroadPhase, ManyPairsGrowTheBuffers) {
+  phBroadPhase bp;
+  for (intptr_t i = 0; i < 40; ++i) bp.CreateProxy(box(0.01f * i, 0, 1 + 0.01f * i, 1), (void*)i);
+  PairRecorder rec;
+  bp.UpdatePairs(&rec);
+  ASSERT_EQ(rec.pairs.size(), 40u * 39u / 2u);
+  for (size_t i = 1; i < rec.pairs.size(); ++i) EXPECT_LT(rec.pairs[i - 1], rec.pairs[i]);
+}
+
+}  // namespace
