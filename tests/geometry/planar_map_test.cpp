@@ -1,0 +1,386 @@
+#include "geometry/planar_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Path = std::vector<Point>;
+const unsigned Seed = 0x42424241u;
+
+Point P(int64_t x, int64_t y) { return Point(x, y); }
+
+std::vector<Point> pts(std::initializer_list<std::pair<int, int>> list) {
+  std::vector<Point> out;
+  for (auto [x, y] : list) out.push_back(P(x, y));
+  return out;
+}
+
+// Closed square path from (x0, y0) to (x1, y1), counter-clockwise with y up
+// unless cw.
+Path square(int x0, int y0, int x1, int y1, bool cw = false) {
+  Path p = {P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1), P(x0, y0)};
+  if (cw) std::reverse(p.begin(), p.end());
+  return p;
+}
+
+struct EdgeT {
+  unsigned a, b;
+  int count;
+  bool operator==(const EdgeT& o) const { return a == o.a && b == o.b && count == o.count; }
+};
+std::ostream& operator<<(std::ostream& out, const EdgeT& e) {
+  return out << "(" << e.a << ", " << e.b << ", " << e.count << ")";
+}
+std::vector<EdgeT> edges_of(const PlanarMap& m) {
+  std::vector<EdgeT> out;
+  for (const PMEdge& e : m.edges) out.push_back({e.c[0], e.c[1], e.count});
+  return out;
+}
+
+TEST(PlanarMapGrid, RoundingAndPredicates) {
+  const std::vector<std::pair<double, int>> rounding = {
+      {2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-0.5, -1}, {0.49, 0}};
+  for (auto [v, expect] : rounding) {
+    EXPECT_EQ(int64_t(PlanarMap::round_to_point(Vector2d(v, -v)).x), expect) << v;
+    EXPECT_EQ(int64_t(PlanarMap::round_to_point(Vector2d(v, -v)).y), -expect) << v;
+  }
+  EXPECT_EQ(PlanarMap::line_side(P(0, 0), P(1, 0), P(0, 1)), 1);
+  EXPECT_EQ(PlanarMap::line_side(P(1, 0), P(0, 0), P(0, 1)), -1);
+  EXPECT_EQ(PlanarMap::line_side(P(0, 0), P(2, 2), P(-5, -5)), 0);
+  // Products of full-range differences stay exact.
+  EXPECT_EQ(PlanarMap::line_side(P(-524287, -524287), P(524287, 524286), P(524287, 524287)), 1);
+
+  EXPECT_TRUE(PlanarMap::on_segment(P(0, 0), P(0, 0), P(6, 2)));
+  EXPECT_TRUE(PlanarMap::on_segment(P(6, 2), P(0, 0), P(6, 2)));
+  EXPECT_TRUE(PlanarMap::on_segment(P(3, 1), P(0, 0), P(6, 2)));
+  EXPECT_FALSE(PlanarMap::on_segment(P(9, 3), P(0, 0), P(6, 2)));
+  EXPECT_FALSE(PlanarMap::on_segment(P(-3, -1), P(0, 0), P(6, 2)));
+  EXPECT_FALSE(PlanarMap::on_segment(P(3, 2), P(0, 0), P(6, 2)));
+  EXPECT_TRUE(PlanarMap::on_segment(P(0, 5), P(0, 9), P(0, 1)));
+  EXPECT_FALSE(PlanarMap::on_segment(P(0, 10), P(0, 9), P(0, 1)));
+  EXPECT_TRUE(PlanarMap::on_segment(P(4, 4), P(4, 4), P(4, 4)));
+  EXPECT_FALSE(PlanarMap::on_segment(P(4, 5), P(4, 4), P(4, 4)));
+}
+
+TEST(PlanarMapGridDeathTest, CoordinatesBeyondTheGridAreRefused) {
+  EXPECT_DEATH(PlanarMap::round_to_point(Vector2d(524287.5, 0)), "b <= MaxVal");
+  EXPECT_DEATH(PlanarMap::round_to_point(Vector2d(0, -524287.5)), "b >= MinVal");
+}
+
+TEST(PlanarMapInsert, EdgesCancelAndSplit) {
+  PlanarMap m(1, Seed);
+  EXPECT_EQ(m.bins.size(), 341u);
+  m.add_edge(P(0, 0), P(10, 0), 1);
+  // The second endpoint is added first; the edge runs from index 0 to 1,
+  // so the count is negated.
+  EXPECT_EQ(m.points, pts({{10, 0}, {0, 0}}));
+  EXPECT_EQ(edges_of(m), (std::vector<EdgeT>{{0, 1, -1}}));
+  EXPECT_EQ(m.add_point(P(4, 0)), 2u);
+  EXPECT_EQ(edges_of(m), (std::vector<EdgeT>{{0, 2, -1}, {1, 2, 1}}));
+  EXPECT_EQ(m.add_point(P(0, 0)), 1u);
+
+  PlanarMap c(1, Seed);
+  c.add_edge(P(0, 0), P(10, 0), 1);
+  c.add_edge(P(10, 0), P(0, 0), 1);
+  EXPECT_EQ(edges_of(c), (std::vector<EdgeT>{{0, 1, 0}}));
+  c.compact();
+  EXPECT_TRUE(c.edges.empty());
+  EXPECT_TRUE(c.bins.empty());
+
+  // A segment through an existing point is split there first.
+  PlanarMap s(1, Seed);
+  s.add_point(P(5, 5));
+  s.add_edge(P(0, 0), P(10, 10), 2);
+  EXPECT_EQ(s.points, pts({{5, 5}, {0, 0}, {10, 10}}));
+  EXPECT_EQ(edges_of(s), (std::vector<EdgeT>{{0, 1, -2}, {0, 2, 2}}));
+  // Zero-length edges add their point but no edge.
+  s.add_edge(P(3, 7), P(3, 7), 1);
+  EXPECT_EQ(s.points.size(), 4u);
+  EXPECT_EQ(s.edges.size(), 2u);
+}
+
+TEST(PlanarMapInsert, CrossingsBecomeSharedPoints) {
+  PlanarMap m(1, Seed);
+  m.add_edge(P(0, 0), P(10, 10), 1);
+  m.add_edge(P(0, 10), P(10, 0), 1);
+  EXPECT_EQ(m.points, pts({{10, 10}, {0, 0}, {10, 0}, {0, 10}, {5, 5}}));
+  ASSERT_EQ(m.edges.size(), 4u);
+  // Each piece carries its input segment in the input's direction.
+  for (const PMEdge& e : m.edges) {
+    EXPECT_TRUE(e.c[0] == 4 || e.c[1] == 4);
+    const Point from = e.count > 0 ? m.points[e.c[0]] : m.points[e.c[1]];
+    const Point to = e.count > 0 ? m.points[e.c[1]] : m.points[e.c[0]];
+    EXPECT_EQ(std::abs(e.count), 1);
+    EXPECT_LT(int64_t(from.x), int64_t(to.x)) << "input segments both run toward +x";
+  }
+  // A crossing that is not on the grid is rounded onto it.
+  PlanarMap r(1, Seed);
+  r.add_edge(P(0, 0), P(3, 1), 1);
+  r.add_edge(P(0, 1), P(3, 0), 1);
+  EXPECT_EQ(r.points.back(), P(2, 1));  // (1.5, 0.5) rounds half away from zero
+  EXPECT_EQ(r.edges.size(), 4u);
+}
+
+TEST(PlanarMapInsert, BinsHoldEachEdgeOnce) {
+  PlanarMap m(1, Seed);
+  m.add_edge(P(-5, 3), P(5, 3), 1);                     // straddles the centre: root bin
+  m.add_edge(P(300000, 300000), P(300001, 300001), 1);  // deep inside one leaf
+  EXPECT_EQ(m.bins[0], std::vector<unsigned>{0});
+  size_t holding = 0, where = 0;
+  for (size_t b = 0; b < m.bins.size(); ++b) {
+    for (unsigned e : m.bins[b]) {
+      if (e == 1) {
+        ++holding;
+        where = b;
+      }
+    }
+  }
+  EXPECT_EQ(holding, 1u);
+  // Upper half in x and y twice, then the lower half twice.
+  EXPECT_EQ(where, (1u + 3 * 85) + (1 + 3 * 21) + 1 + 1);
+  // A later edge crossing the first is found through the root bin.
+  m.add_edge(P(0, -100), P(0, 100), 1);
+  EXPECT_EQ(m.points.back(), P(0, 3));
+}
+
+TEST(PlanarMapInsert, PointsBeyondTheWorkingSquareWarn) {
+  PlanarMap m(1, Seed);
+  testing::internal::CaptureStderr();
+  m.add_point(P(524200, 0));
+  m.add_point(P(524200, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Point outside MaxDiam -- could be a numerical issue later.\n");
+  EXPECT_EQ(m.points.size(), 1u);
+}
+
+TEST(PlanarMapInsert, OutsAreInAngularOrder) {
+  PlanarMap m(1, Seed);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}})
+    m.add_edge(P(0, 0), P(x, y), 1);
+  m.compact();
+  m.compute_outs();
+  const unsigned centre =
+      unsigned(std::find(m.points.begin(), m.points.end(), P(0, 0)) - m.points.begin());
+  std::vector<Point> around;
+  for (unsigned i : m.outs[centre]) around.push_back(m.points[i]);
+  EXPECT_EQ(around, pts({{1, 0}, {1, 1}, {0, 1}, {-1, 0}, {0, -1}}));
+}
+
+// Runs pass 1 on the inserted paths and returns the winding counts.
+PlanarMap pass1(const std::vector<Path>& paths, int fill_rule) {
+  PlanarMap m(fill_rule, Seed);
+  for (const Path& p : paths)
+    for (size_t i = 0; i + 1 < p.size(); ++i) m.add_edge(p[i], p[i + 1], 1);
+  m.compact();
+  m.compute_outs();
+  while (m.peel_loop()) {
+  }
+  m.do_face_counts();
+  return m;
+}
+
+std::vector<int> sorted(std::vector<int> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(PlanarMapFaces, WindingCounts) {
+  PlanarMap ccw = pass1({square(0, 0, 10, 10)}, 1);
+  EXPECT_EQ(ccw.face_counts, (std::vector<int>{0, 1}));
+  ASSERT_EQ(ccw.face_loops.size(), 2u);
+  EXPECT_EQ(ccw.face_loops[0].size(), 1u);  // the unbounded face holds the square as a hole
+  const std::vector<unsigned>& outer = ccw.loops[ccw.face_loops[1][0]];
+  EXPECT_EQ(outer.size(), 4u);
+  // The bounded face's loop runs clockwise with y up: its first point is the
+  // greatest corner, next comes the corner below it.
+  EXPECT_EQ(ccw.points[outer[0]], P(10, 10));
+  EXPECT_EQ(ccw.points[outer[1]], P(10, 0));
+  EXPECT_EQ(pass1({square(0, 0, 10, 10, true)}, 1).face_counts, (std::vector<int>{0, -1}));
+
+  struct Case {
+    const char* what;
+    std::vector<Path> paths;
+    std::vector<int> counts;  // sorted
+  };
+  const std::vector<Case> cases = {
+      {"nested, opposite directions", {square(0, 0, 10, 10), square(3, 3, 6, 6, true)}, {0, 0, 1}},
+      {"nested, same direction", {square(0, 0, 10, 10), square(3, 3, 6, 6)}, {0, 1, 2}},
+      {"three nested",
+       {square(0, 0, 10, 10), square(2, 2, 8, 8), square(4, 4, 6, 6)},
+       {0, 1, 2, 3}},
+      {"overlapping", {square(0, 0, 6, 6), square(3, 3, 9, 9)}, {0, 1, 1, 2}},
+      {"side by side", {square(0, 0, 4, 4), square(6, 0, 10, 4)}, {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanarMap m = pass1(c.paths, 1);
+    EXPECT_EQ(sorted(m.face_counts), c.counts);
+  }
+
+  // The holes of three nested squares are each filed under the ring around them.
+  PlanarMap nested = pass1({square(0, 0, 10, 10), square(2, 2, 8, 8), square(4, 4, 6, 6)}, 1);
+  for (size_t f = 1; f < nested.face_loops.size(); ++f) {
+    const int count = nested.face_counts[f];
+    for (size_t k = 1; k < nested.face_loops[f].size(); ++k) {
+      // The face inside the hole is one deeper than the face holding it.
+      const std::vector<unsigned>& hole = nested.loops[nested.face_loops[f][k]];
+      for (size_t g = 1; g < nested.face_loops.size(); ++g) {
+        const std::vector<unsigned>& o = nested.loops[nested.face_loops[g][0]];
+        if (std::is_permutation(o.begin(), o.end(), hole.begin(), hole.end())) {
+          EXPECT_EQ(nested.face_counts[g], count + 1);
+        }
+      }
+    }
+  }
+}
+
+TEST(PlanarMapFaces, FillsUnderEachRule) {
+  const std::vector<Path> same = {square(0, 0, 10, 10), square(3, 3, 6, 6)};
+  PlanarMap even = pass1(same, 0);
+  even.counts_to_fills();
+  EXPECT_EQ(sorted(even.face_counts), (std::vector<int>{0, 0, 1}));
+  PlanarMap nonzero = pass1(same, 1);
+  nonzero.counts_to_fills();
+  EXPECT_EQ(sorted(nonzero.face_counts), (std::vector<int>{0, 1, 1}));
+  PlanarMap negative = pass1({square(0, 0, 10, 10, true), square(3, 3, 6, 6, true)}, 0);
+  negative.counts_to_fills();
+  EXPECT_EQ(sorted(negative.face_counts), (std::vector<int>{0, 0, 1}));
+
+  // Back to edges: the edge between two filled faces gets count 0.
+  nonzero.face_counts_to_edges();
+  int zero = 0;
+  for (const PMEdge& e : nonzero.edges) zero += e.count == 0;
+  EXPECT_EQ(zero, 4);
+}
+
+TEST(PlanarMapFaces, DanglingAndOpenPathsAreReported) {
+  Path spiked = square(0, 0, 10, 10);
+  testing::internal::CaptureStdout();
+  PlanarMap m = pass1({spiked, {P(0, 0), P(4, 4)}}, 1);
+  const std::string info = testing::internal::GetCapturedStdout();
+  EXPECT_NE(info.find("Face count on "), std::string::npos);
+  EXPECT_EQ(sorted(m.face_counts), (std::vector<int>{0, 1}));
+  m.counts_to_fills();
+  m.face_counts_to_edges();
+  for (const PMEdge& e : m.edges) {
+    const bool dangling = m.points[e.c[0]] == P(4, 4) || m.points[e.c[1]] == P(4, 4);
+    EXPECT_EQ(e.count == 0, dangling);
+  }
+
+  testing::internal::CaptureStdout();
+  PlanarMap open = pass1({{P(0, 0), P(10, 0), P(10, 10)}}, 1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Face count on "), std::string::npos);
+  open.counts_to_fills();
+  EXPECT_EQ(open.face_counts, std::vector<int>{0});
+}
+
+double tri_area2(const PlanarMap& m, const Vector3ui& t) {
+  const Point a = m.points[t.c[0]], b = m.points[t.c[1]], c = m.points[t.c[2]];
+  return double((int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) -
+                (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x));
+}
+
+std::vector<Vector3ui> all_tris(const PlanarMap& m) {
+  std::vector<Vector3ui> out;
+  for (const auto& f : m.face_tris) out.insert(out.end(), f.begin(), f.end());
+  return out;
+}
+
+TEST(PlanarMapTriangulate, SquareWithAHole) {
+  for (int rule : {0, 1}) {
+    PlanarMap m({square(0, 0, 10, 10), square(3, 3, 7, 7, true)}, rule, Seed);
+    const std::vector<Vector3ui> tris = all_tris(m);
+    EXPECT_EQ(tris.size(), 8u);
+    double area2 = 0;
+    for (const Vector3ui& t : tris) {
+      EXPECT_GT(tri_area2(m, t), 0.0);
+      area2 += tri_area2(m, t);
+    }
+    EXPECT_EQ(area2, 2.0 * (100 - 16));
+  }
+  // The same with the hole traced the same way: even-odd leaves it empty.
+  PlanarMap even({square(0, 0, 10, 10), square(3, 3, 7, 7)}, 0, Seed);
+  EXPECT_EQ(all_tris(even).size(), 8u);
+  PlanarMap nonzero({square(0, 0, 10, 10), square(3, 3, 7, 7)}, 1, Seed);
+  EXPECT_EQ(all_tris(nonzero).size(), 2u);  // one face: the inner square's edges drop out
+}
+
+TEST(PlanarMapTriangulate, SmallCases) {
+  PlanarMap tri({{P(0, 0), P(4, 0), P(0, 4), P(0, 0)}}, 1, Seed);
+  EXPECT_EQ(all_tris(tri).size(), 1u);
+  PlanarMap empty(std::vector<Path>{}, 1, Seed);
+  EXPECT_TRUE(all_tris(empty).empty());
+  EXPECT_TRUE(empty.face_loops.empty());
+  // A single square draws twice in ear clipping and never flips.
+  PlanarMap sq({square(0, 0, 10, 10)}, 1, Seed);
+  EXPECT_EQ(all_tris(sq).size(), 2u);
+  MT19937 expect(Seed);
+  randInt(expect, 0u, 3u);
+  randInt(expect, 0u, 2u);
+  EXPECT_EQ(sq.rng(), expect());
+}
+
+TEST(PlanarMapTriangulate, SameSeedSameTriangles) {
+  // A star with crossing strokes and a hole: many faces, crossings and flips.
+  std::vector<Path> paths = {
+      {P(0, 50), P(95, 20), P(-80, -60), P(30, 95), P(60, -90), P(-100, 40), P(100, 10), P(0, 50)},
+      square(-20, -20, 20, 20, true),
+  };
+  PlanarMap a(paths, 1, Seed), b(paths, 1, Seed);
+  std::vector<Vector3ui> ta = all_tris(a), tb = all_tris(b);
+  EXPECT_GT(ta.size(), 10u);
+  EXPECT_EQ(ta, tb);
+  EXPECT_EQ(a.points, b.points);
+  for (const Vector3ui& t : ta) EXPECT_GE(tri_area2(a, t), 0.0);
+  PlanarMap other(paths, 1, Seed + 1);
+  EXPECT_EQ(other.points, a.points);
+}
+
+// A hole whose ray toward +x runs exactly through the apex X = (12, 10) of
+// a notch cut into the bottom of a square. Two loops leave X downward: the
+// square's outer boundary (peeled first, the outside on its right) and the
+// square's own face. The hole lies in the square's face, which holds the
+// ray's backward direction at X.
+TEST(PlanarMapTriangulate, HoleRayThroughASharedPointFindsTheRightFace) {
+  const Path notched = {P(0, 0),  P(8, 0),   P(12, 10), P(16, 0),
+                        P(20, 0), P(20, 20), P(0, 20),  P(0, 0)};
+  const Path hole = square(3, 9, 4, 10, true);
+  // In the first pass this square lies on the ray before X; under non-zero
+  // it merges into the fill, so only the second pass meets the tie.
+  const Path shadow = square(6, 8, 8, 12);
+  // The other order: the first loop met at X is the right one and must
+  // stay. A triangle hanging below X inside the square is peeled before the
+  // hole; its outer boundary (a hole of the square's face) leaves X down to
+  // the left, its own face down to the right.
+  const Path big = square(0, 0, 20, 20);
+  const Path triangle = {P(12, 10), P(16, 2), P(8, 2), P(12, 10)};
+  struct Case {
+    const char* what;
+    std::vector<Path> paths;
+    int rule;
+    double area;
+  };
+  const double square_less_notch_and_hole = 400 - 40 - 1;
+  const double square_less_triangle_and_hole = 400 - 32 - 1;
+  const std::vector<Case> cases = {
+      {"notch, even-odd", {notched, hole}, 0, square_less_notch_and_hole},
+      {"notch, non-zero", {notched, hole}, 1, square_less_notch_and_hole},
+      {"notch and shadow, non-zero", {notched, hole, shadow}, 1, square_less_notch_and_hole},
+      {"notch and shadow, even-odd", {notched, hole, shadow}, 0, square_less_notch_and_hole - 8},
+      {"triangle, even-odd", {big, triangle, hole}, 0, square_less_triangle_and_hole},
+      {"triangle, non-zero", {big, triangle, hole}, 1, square_less_triangle_and_hole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanarMap m(c.paths, c.rule, Seed);
+    double area2 = 0;
+    for (const Vector3ui& t : all_tris(m)) area2 += tri_area2(m, t);
+    EXPECT_EQ(area2, 2.0 * c.area);
+  }
+}
+
+}  // namespace
