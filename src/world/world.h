@@ -1,0 +1,69 @@
+#pragma once
+// The world a team travels: zones whose portal sides are joined in pairs by
+// connections, a start side that lies in no zone, and the numbering of
+// portal sides and collectable gems that the best-time searches index by.
+// Filled by a world record or the generator, made ready by init(), then
+// only read (by the main thread and the best-time computer's worker at once).
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "world/zone.h"
+
+struct GemStyle;  // world rendering: the look of a collectable gem
+
+// The other end of a connection.
+struct PortalConnection {
+  const Zone* zone = nullptr;  // null when side is the world's start side
+  const PortalSide* side = nullptr;
+  bool flip = false;  // handed to through_portal
+};
+
+// One claim as an edge between portal states (16 x portal id + world state).
+// Ordered by from, to, gems, then ticks.
+struct PortalPath {
+  uint32_t portal_state_from = 0;
+  uint32_t portal_state_to = 0;
+  uint32_t ticks = 0;  // never 0
+  uint32_t gems = 0;   // bit i: world gem id i
+
+  bool operator==(const PortalPath&) const = default;
+  bool operator<(const PortalPath& o) const;
+};
+
+struct World {
+  // Flags of a best_ticks_to entry, the rest being ticks.
+  static constexpr uint32_t OPEN_BIT = 0x80000000u;
+  static constexpr uint32_t PENDING_BIT = 0x40000000u;
+  static constexpr uint32_t TICKS_MASK = 0x3FFFFFFFu;
+  // The largest search table solve() builds (entries); larger worlds are
+  // refused with a warning.
+  static constexpr uint64_t MaxSearchStates = uint64_t(1) << 26;
+
+  std::string name;
+  PortalSide start_side;
+  std::vector<const Zone*> zones;  // byte-wise order of names; owned by Zone::all_zones
+  std::unordered_map<const PortalSide*, PortalConnection> connections{10};
+  std::unordered_map<const Gem*, const GemStyle*> gem_styles{10};
+  std::unordered_map<const Gem*, uint32_t> gem_ids{10};
+  std::unordered_map<const PortalSide*, uint32_t> portal_ids{10};
+  std::vector<PortalPath> paths;
+  std::vector<uint32_t> best_ticks_to;  // solve()'s working table
+
+  World() = default;
+  // Connections point at start_side, so a world is never copied.
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Numbers the portal sides (start_side 0, then zone by zone) and the
+  // collectable gems, and turns the zones' claims into sorted paths. Claims
+  // with bad portals or gems, or entering through an unconnected portal,
+  // are skipped with a message. Running it again gives the same result.
+  void init();
+
+  // Over the claims: the most gems a journey from the start back to the
+  // start can take, and the fewest ticks for that many. Either pointer may
+  // be null. After init(), at most once per init().
+  void solve(uint32_t* gems, uint32_t* ticks);
+};
