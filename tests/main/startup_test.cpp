@@ -132,6 +132,28 @@ TEST_F(StartupTest, CrashMarkerConservativeRestartAndUnknownName) {
   EXPECT_TRUE(has_line("debug.startup-paranoia false"));
 }
 
+TEST_F(StartupTest, BadConfigLinesAreReportedAndGoodOnesApply) {
+  fs::create_directories(root / "home" / ".ormik");
+  std::ofstream(root / "home" / ".ormik" / "ormik.conf") << "foo 1\n"
+                                                            "window.width 1000\n"
+                                                            "window.height tall\n"
+                                                            "# a comment\n"
+                                                            "window.fullscreen maybe\n";
+  Result r = run("", "");
+  EXPECT_EQ(r.status, 1) << r.out;
+  for (const char* line :
+       {"Key 'foo' unknown.\n", "Failed to read 'window.height' from 'tall'\n",
+        "Failed to parse boolean value 'maybe' for key 'window.fullscreen'\n",
+        "Config did not load cleanly, things may not be as you expect.\n",
+        "Could not init graphics at config-specified 1000x720. Trying 800x600.\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
+  // The saved file keeps the good value and drops the unknown key.
+  EXPECT_TRUE(has_line("window.width 1000"));
+  EXPECT_TRUE(has_line("window.height 720"));
+  EXPECT_TRUE(has_line("window.fullscreen false"));
+  EXPECT_EQ(config_lines().size(), 61u);
+}
+
 TEST_F(StartupTest, ToolModeFailureReportsTheConfiguredSize) {
   Result r = run("check-claims", "");
   EXPECT_EQ(r.status, 1);

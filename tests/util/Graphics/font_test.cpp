@@ -117,8 +117,7 @@ TEST_F(FontTest, RightAndCentredTextEndAndCentreOnX) {
 }
 
 TEST_F(FontTest, FontIsReadOnceAndFailuresAreNotKept) {
-  const std::string path =
-      write_temp("cached.txf", read_bytes(graphics_data("font_le0.txf")));
+  const std::string path = write_temp("cached.txf", read_bytes(graphics_data("font_le0.txf")));
   testing::internal::CaptureStderr();
   CacheRef<CachedFont> first = get_font(path);
   const std::string lacking = testing::internal::GetCapturedStderr();

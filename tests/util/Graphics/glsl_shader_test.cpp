@@ -1,6 +1,5 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -129,8 +128,8 @@ TEST_F(ShaderTest, CompileLogWithVisibleTextIsShownWithTheSource) {
   // Mesa's shader cache skips compiling a text it has seen in an earlier run,
   // and with it the log: a text of this run's own is compiled for real.
   const std::string text = "#extension GL_ORMIK_no_such_thing : warn\n// run " +
-                           std::to_string(getpid()) + "." + std::to_string(time(nullptr)) +
-                           "\n" + kVertex;
+                           std::to_string(getpid()) + "." + std::to_string(time(nullptr)) + "\n" +
+                           kVertex;
   testing::internal::CaptureStderr();
   ProgramObjectRef p = get_program(text, "", 0);
   const std::string messages = testing::internal::GetCapturedStderr();
