@@ -141,6 +141,14 @@ TEST(PhysicsMath, SweepAdvanceAndTransform) {
   phTransform xf;
   s.GetTransform(&xf, 1.0f);
   EXPECT_EQ(xf.p, phVec2(3.5f, 0.0f));
+
+  // The interpolated angle goes through the deterministic sine and cosine.
+  s.a0 = 0.25f;
+  s.a = 1.25f;
+  s.GetTransform(&xf, 0.5f);
+  EXPECT_EQ(xf.q.s, det_sinf(0.75f));
+  EXPECT_EQ(xf.q.c, det_cosf(0.75f));
+  EXPECT_EQ(xf.p, phVec2(3.0f, 0.0f) - phMul(phRot(0.75f), s.localCenter));
 }
 
 TEST(PhysicsMathDeathTest, AdvanceAtTheEndOfTheStepStops) {

@@ -60,23 +60,68 @@ TEST(PhysicsPolygon, DegenerateDataIsRejectedNotAsserted) {
   phVec2 tiny[3] = {{0, 0}, {1e-5f, 0}, {0, 1e-5f}};
   phVec2 nan[3] = {{0, 0}, {1, 0}, {NAN, 1}};
   phVec2 inf[3] = {{0, 0}, {INFINITY, 0}, {0, 1}};
+  phVec2 huge[3] = {{0, 0}, {1e20f, 0}, {0, 1e20f}};
   struct Case {
     const char* name;
     const phVec2* pts;
     int32 count;
   } cases[] = {{"two points", line, 2}, {"nine points", many, 9}, {"collinear", line, 3},
                {"coincident", same, 4}, {"zero area", tiny, 3},  {"nan", nan, 3},
-               {"infinite", inf, 3}};
+               {"infinite", inf, 3},  {"overflowing area", huge, 3}};
   for (const Case& c : cases) {
     phPolygonShape p;
     p.SetAsBox(1, 1);
     EXPECT_FALSE(p.TrySet(c.pts, c.count)) << c.name;
     EXPECT_EQ(p.m_count, 4) << c.name << " left the shape unchanged";
   }
-  phVec2 ok[3] = {{0, 0}, {1, 0}, {0, 1}};
-  phPolygonShape p;
-  EXPECT_TRUE(p.TrySet(ok, 3));
-  EXPECT_EQ(p.m_count, 3);
+  // Accepted data gives exactly the polygon Set gives.
+  phVec2 ok[6] = {{0.6f, 0.0f}, {0.3f, 0.5f}, {-0.3f, 0.55f}, {-0.65f, 0.0f}, {-0.25f, -0.5f}, {0.2f, 0.1f}};
+  phPolygonShape tried, set;
+  ASSERT_TRUE(tried.TrySet(ok, 6));
+  set.Set(ok, 6);
+  ASSERT_EQ(tried.m_count, 5);
+  ASSERT_EQ(tried.m_count, set.m_count);
+  for (int32 i = 0; i < set.m_count; ++i) {
+    EXPECT_EQ(tried.m_vertices[i], set.m_vertices[i]);
+    EXPECT_EQ(tried.m_normals[i], set.m_normals[i]);
+  }
+  EXPECT_EQ(tried.m_centroid, set.m_centroid);
+}
+
+TEST(PhysicsChain, DegenerateDataIsRejectedNotAsserted) {
+  phVec2 closeSeam[4] = {{0, 0}, {1, 0}, {1, 1}, {0.001f, 0.001f}};
+  phVec2 closeMiddle[4] = {{0, 0}, {1, 0}, {1.003f, 0.003f}, {0, 1}};
+  phVec2 nan[3] = {{0, 0}, {1, 0}, {NAN, 1}};
+  phVec2 square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  struct Case {
+    const char* name;
+    const phVec2* pts;
+    int32 count;
+    bool loop, chain;
+  } cases[] = {
+      {"loop of two", square, 2, false, true},
+      {"chain of one", square, 1, false, false},
+      {"closing pair too close", closeSeam, 4, false, true},
+      {"neighbours too close", closeMiddle, 4, false, false},
+      {"nan", nan, 3, false, false},
+      {"square", square, 4, true, true},
+  };
+  for (const Case& c : cases) {
+    phChainShape loop, chain;
+    EXPECT_EQ(loop.TryCreateLoop(c.pts, c.count), c.loop) << c.name;
+    EXPECT_EQ(chain.TryCreateChain(c.pts, c.count), c.chain) << c.name;
+    EXPECT_EQ(loop.m_count, c.loop ? c.count + 1 : 0) << c.name;
+    EXPECT_EQ(chain.m_count, c.chain ? c.count : 0) << c.name;
+  }
+  // An accepted loop survives the clone a fixture makes of it.
+  phBlockAllocator allocator;
+  phChainShape loop;
+  ASSERT_TRUE(loop.TryCreateLoop(square, 4));
+  phShape* clone = loop.Clone(&allocator);
+  EXPECT_EQ(static_cast<phChainShape*>(clone)->m_count, 5);
+  EXPECT_EQ(clone->m_radius, 0.01f);
+  clone->~phShape();
+  allocator.Free(clone, sizeof(phChainShape));
 }
 
 TEST(PhysicsPolygonDeathTest, SetAssertsOnTooManyPoints) {
@@ -102,6 +147,35 @@ TEST(PhysicsPolygon, BoxMass) {
   EXPECT_NEAR(md.center.x, 2.0f, 1e-6f);
   // About the origin: I_c + m d^2.
   EXPECT_FLOAT_EQ(md.I, 2.0f * 5.0f / 12.0f + 2.0f * 4.0f);
+}
+
+TEST(PhysicsPolygon, MassOfATriangleAndAnOffsetSquare) {
+  struct Case {
+    const char* name;
+    phVec2 pts[4];
+    int32 count;
+    float32 density, mass;
+    phVec2 center;
+    float32 I;  // about the origin
+  } cases[] = {
+      // Area 2, centroid (2/3, 2/3), Ixx = Iyy = 2^4 / 12 per unit density.
+      {"right triangle", {{0, 0}, {2, 0}, {0, 2}}, 3, 3.0f, 6.0f, {2.0f / 3.0f, 2.0f / 3.0f}, 3.0f * (2.0f * 16.0f / 12.0f)},
+      // Unit square centred at (3.5, 4.5): I = m (1/6 + 3.5^2 + 4.5^2).
+      {"offset square", {{3, 4}, {4, 4}, {4, 5}, {3, 5}}, 4, 2.0f, 2.0f, {3.5f, 4.5f},
+       2.0f * (1.0f / 6.0f + 3.5f * 3.5f + 4.5f * 4.5f)},
+  };
+  for (const Case& c : cases) {
+    phPolygonShape p;
+    p.Set(c.pts, c.count);
+    phMassData md;
+    p.ComputeMass(&md, c.density);
+    EXPECT_FLOAT_EQ(md.mass, c.mass) << c.name;
+    EXPECT_NEAR(md.center.x, c.center.x, 1e-5f) << c.name;
+    EXPECT_NEAR(md.center.y, c.center.y, 1e-5f) << c.name;
+    EXPECT_NEAR(md.I, c.I, 1e-5f * c.I) << c.name;
+    EXPECT_NEAR(p.m_centroid.x, c.center.x, 1e-5f) << c.name;
+    EXPECT_NEAR(p.m_centroid.y, c.center.y, 1e-5f) << c.name;
+  }
 }
 
 TEST(PhysicsPolygon, RotatedBoxUsesDeterministicRotation) {

@@ -43,6 +43,37 @@ void phChainShape::CreateChain(const phVec2* vertices, int32 count) {
   m_hasNextVertex = false;
 }
 
+namespace {
+
+// Whether points read from data pass every check that CreateChain asserts.
+bool chainPointsFit(const phVec2* vertices, int32 count) {
+  for (int32 i = 0; i < count; ++i) {
+    if (!vertices[i].IsValid()) return false;
+  }
+  for (int32 i = 1; i < count; ++i) {
+    if (!(phDistanceSquared(vertices[i - 1], vertices[i]) > 0.005f * 0.005f)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool phChainShape::TryCreateLoop(const phVec2* vertices, int32 count) {
+  ASSERT(m_vertices == nullptr && m_count == 0);
+  if (count < 3 || !chainPointsFit(vertices, count)) return false;
+  // Cloning the loop re-tests the closing pair, so it must pass here too.
+  if (!(phDistanceSquared(vertices[count - 1], vertices[0]) > 0.005f * 0.005f)) return false;
+  CreateLoop(vertices, count);
+  return true;
+}
+
+bool phChainShape::TryCreateChain(const phVec2* vertices, int32 count) {
+  ASSERT(m_vertices == nullptr && m_count == 0);
+  if (count < 2 || !chainPointsFit(vertices, count)) return false;
+  CreateChain(vertices, count);
+  return true;
+}
+
 void phChainShape::SetPrevVertex(const phVec2& prevVertex) {
   m_prevVertex = prevVertex;
   m_hasPrevVertex = true;
@@ -57,6 +88,7 @@ phShape* phChainShape::Clone(phBlockAllocator* allocator) const {
   void* mem = allocator->Allocate(sizeof(phChainShape));
   phChainShape* clone = new (mem) phChainShape;
   clone->CreateChain(m_vertices, m_count);
+  clone->m_radius = m_radius;
   clone->m_prevVertex = m_prevVertex;
   clone->m_nextVertex = m_nextVertex;
   clone->m_hasPrevVertex = m_hasPrevVertex;

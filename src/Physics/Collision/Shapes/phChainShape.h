@@ -24,6 +24,12 @@ class phChainShape : public phShape {
   // A closed chain: the first vertex is stored again at the end.
   void CreateLoop(const phVec2* vertices, int32 count);
   void CreateChain(const phVec2* vertices, int32 count);
+  // The same for points read from data: false, leaving the chain empty, for
+  // too few points, non-finite values or neighbours 0.005 or closer (for a
+  // loop also the last and the first, which a clone tests), all of which
+  // the two above would stop on.
+  bool TryCreateLoop(const phVec2* vertices, int32 count);
+  bool TryCreateChain(const phVec2* vertices, int32 count);
   void SetPrevVertex(const phVec2& prevVertex);
   void SetNextVertex(const phVec2& nextVertex);
 

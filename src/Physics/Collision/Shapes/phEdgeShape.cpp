@@ -50,11 +50,9 @@ bool phEdgeShape::RayCast(phRayCastOutput* output, const phRayCastInput& input, 
   if (s < 0.0f || 1.0f < s) return false;
 
   output->fraction = t;
-  if (numerator > 0.0f) {
-    output->normal = -phMul(xf.q, normal);
-  } else {
-    output->normal = phMul(xf.q, normal);
-  }
+  // Against the ray, then into the world frame.
+  if (numerator > 0.0f) normal = -normal;
+  output->normal = phMul(xf.q, normal);
   return true;
 }
 

@@ -53,7 +53,23 @@ float32 centroidArea(const phVec2* vs, int32 count) {
   for (int32 i = 0; i < count; ++i) {
     phVec2 p2 = vs[i];
     phVec2 p3 = i + 1 < count ? vs[i + 1] : vs[0];
-    float32 D = phCross(p2, p3);
+    float32 D = p2.x * p3.y - p2.y * p3.x;
+    area += 0.5f * D;
+  }
+  return area;
+}
+
+// The area as ComputeMass sums it, about the mean of the vertices; far from
+// the origin it can round differently from the centroid's area.
+float32 massArea(const phVec2* vs, int32 count) {
+  phVec2 s(0.0f, 0.0f);
+  for (int32 i = 0; i < count; ++i) s += vs[i];
+  s *= 1.0f / count;
+  float32 area = 0.0f;
+  for (int32 i = 0; i < count; ++i) {
+    phVec2 e1 = vs[i] - s;
+    phVec2 e2 = i + 1 < count ? vs[i + 1] - s : vs[0] - s;
+    float32 D = phCross(e1, e2);
     area += 0.5f * D;
   }
   return area;
@@ -144,14 +160,23 @@ bool phPolygonShape::TrySet(const phVec2* points, int32 count) {
     phVec2 edge = hull[i + 1 < m ? i + 1 : 0] - hull[i];
     if (!(edge.LengthSquared() > ph_epsilon * ph_epsilon)) return false;
   }
-  if (!(centroidArea(hull, m) > ph_epsilon)) return false;
+  // Both areas must pass: Set asserts on the first, ComputeMass on the
+  // second, and an overflow to infinity passes neither test usefully.
+  float32 area = centroidArea(hull, m);
+  float32 areaForMass = massArea(hull, m);
+  if (!(area > ph_epsilon) || !phIsValid(area)) return false;
+  if (!(areaForMass > ph_epsilon) || !phIsValid(areaForMass)) return false;
+  phVec2 centroid = ComputeCentroid(hull, m);
+  if (!centroid.IsValid()) return false;
+
+  // The same fields Set would give these points.
   m_count = m;
   for (int32 i = 0; i < m; ++i) m_vertices[i] = hull[i];
   for (int32 i = 0; i < m; ++i) {
     m_normals[i] = phCross(m_vertices[i + 1 < m ? i + 1 : 0] - m_vertices[i], 1.0f);
     m_normals[i].Normalize();
   }
-  m_centroid = ComputeCentroid(m_vertices, m);
+  m_centroid = centroid;
   return true;
 }
 

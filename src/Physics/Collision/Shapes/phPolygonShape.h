@@ -20,7 +20,8 @@ class phPolygonShape : public phShape {
   // The same for points read from data: returns false, leaving the shape
   // unchanged, for fewer than 3 or more than 8 points, non-finite values, a
   // hull that does not close within 8 vertices, a zero-length hull edge or
-  // a hull of zero area, all of which Set would stop on.
+  // a hull of zero or overflowing area, all of which Set or ComputeMass
+  // would stop on. A polygon it accepts is the one Set gives.
   bool TrySet(const phVec2* points, int32 count);
 
   void SetAsBox(float32 hx, float32 hy);
