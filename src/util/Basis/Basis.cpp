@@ -146,6 +146,16 @@ void add_event_hook(EventHookFn fn, void* arg) { event_hooks().push_back(EventHo
 
 void add_swap_hook(SwapHookFn fn, void* arg) { swap_hooks().push_back(SwapHook{fn, arg}); }
 
+void remove_swap_hook(SwapHookFn fn, void* arg) {
+  std::vector<SwapHook>& hooks = swap_hooks();
+  for (auto i = hooks.begin(); i != hooks.end(); ++i) {
+    if (i->fn == fn && i->arg == arg) {
+      hooks.erase(i);
+      return;
+    }
+  }
+}
+
 void remove_event_hook(EventHookFn fn, void* arg) {
   std::vector<EventHook>& hooks = event_hooks();
   for (auto i = hooks.begin(); i != hooks.end(); ++i) {

@@ -49,6 +49,7 @@ void remove_event_hook(EventHookFn fn, void* arg);
 // registration order after the top screen's draw, just before the swap.
 using SwapHookFn = void (*)(void* arg);
 void add_swap_hook(SwapHookFn fn, void* arg);
+void remove_swap_hook(SwapHookFn fn, void* arg);
 
 // Frame pacing.
 extern uint32_t min_frame_ms;    // shortest time between frame starts (10)

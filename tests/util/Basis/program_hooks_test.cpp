@@ -101,6 +101,7 @@ class ScreenshotTest : public WindowTest {
   void TearDown() override {
     Basis::remove_event_hook(filter_key_repeat, nullptr);
     Basis::remove_event_hook(take_screenshot, nullptr);
+    Basis::remove_swap_hook(save_pending_screenshot, nullptr);
     WindowTest::TearDown();
     fs::remove_all(home);
   }
@@ -141,6 +142,12 @@ TEST_F(ScreenshotTest, F12SavesWhatWasDrawnUnderTheNextFreeNumbers) {
   for (const auto& e : expected) {
     std::ifstream in(shots() / e.name, std::ios::binary);
     ASSERT_TRUE(in) << e.name;
+    // The header: 8 bits a channel, colour type 6 (RGBA).
+    char header[26] = {};
+    in.read(header, sizeof header);
+    EXPECT_EQ(header[24], 8) << e.name;
+    EXPECT_EQ(header[25], 6) << e.name;
+    in.seekg(0);
     unsigned w = 0, h = 0;
     std::vector<uint32_t> px;
     ASSERT_TRUE(load_png(in, w, h, px, true)) << e.name;
