@@ -99,62 +99,67 @@ TEST(PhysicsBroadPhase, PairsArriveOnceInIdOrder) {
   int32 before = test_live_blocks();
   {
     phBroadPhase bp;
-    std::vector<int32> ids;
-    auto make = [&](phAABB b) {
-      // User data is the id the proxy will get, checked below.
-      int32 id = bp.CreateProxy(b, nullptr);
-      ids.push_back(id);
+    // Each proxy's user data is the id it was given, so the recorder can
+    // name pairs by id.
+    intptr_t idOf[4];
+    auto make = [&](int k, phAABB b) {
+      int32 id = bp.CreateProxy(b, &idOf[k]);
+      idOf[k] = id;
       return id;
     };
-    // Three overlapping boxes and one apart.
-    make(box(0, 0, 2, 2));
-    make(box(1, 1, 3, 3));
-    make(box(10, 10, 11, 11));
-    make(box(1.5f, 0, 2.5f, 1));
-    EXPECT_EQ(ids, (std::vector<int32>{0, 1, 3, 5}));
+    struct Recorder {
+      std::vector<std::pair<intptr_t, intptr_t>> pairs;
+      void AddPair(void* a, void* b) { pairs.emplace_back(*(intptr_t*)a, *(intptr_t*)b); }
+    } rec;
 
-    // Give every proxy its id as user data through a fresh broad phase run.
-    phBroadPhase bp2;
-    for (intptr_t i = 0; i < 4; ++i) {
-      const phAABB& fat = bp.GetFatAABB(ids[i]);
-      phAABB tight{fat.lowerBound + phVec2(0.1f, 0.1f), fat.upperBound - phVec2(0.1f, 0.1f)};
-      bp2.CreateProxy(tight, (void*)(intptr_t)ids[i]);
-    }
-    PairRecorder rec;
-    bp2.UpdatePairs(&rec);
-    // Every pair reported once, ascending by (proxyIdA, proxyIdB).
-    std::vector<std::pair<intptr_t, intptr_t>> expected{{0, 1}, {0, 5}, {1, 5}};
-    EXPECT_EQ(rec.pairs, expected);
+    // Three overlapping boxes and one apart; inner nodes take ids 2 and 4.
+    make(0, box(0, 0, 2, 2));
+    make(1, box(1, 1, 3, 3));
+    make(2, box(10, 10, 11, 11));
+    make(3, box(1.5f, 0, 2.5f, 1));
+    EXPECT_EQ(std::vector<intptr_t>(idOf, idOf + 4), (std::vector<intptr_t>{0, 1, 3, 5}));
+
+    // Every pair once, ascending by (proxyIdA, proxyIdB), although each is
+    // found from both of its proxies.
+    bp.UpdatePairs(&rec);
+    using Pairs = std::vector<std::pair<intptr_t, intptr_t>>;
+    EXPECT_EQ(rec.pairs, (Pairs{{0, 1}, {0, 5}, {1, 5}}));
 
     // Nothing moved: no pairs.
     rec.pairs.clear();
-    bp2.UpdatePairs(&rec);
+    bp.UpdatePairs(&rec);
     EXPECT_TRUE(rec.pairs.empty());
 
-    // Move the far proxy onto the first: only its new pairs, in order.
-    bp2.MoveProxy(3, box(0.5f, 0.5f, 1.5f, 1.0f), phVec2(-9.5f, -9.5f));
-    bp2.UpdatePairs(&rec);
-    expected = {{0, 3}, {1, 3}, {3, 5}};
-    EXPECT_EQ(rec.pairs, expected);
+    // Move the far proxy onto the others: only its pairs, in id order.
+    bp.MoveProxy(3, box(0.5f, 0.5f, 1.5f, 1.0f), phVec2(-9.5f, -9.5f));
+    bp.UpdatePairs(&rec);
+    EXPECT_EQ(rec.pairs, (Pairs{{0, 3}, {1, 3}, {3, 5}}));
 
-    // A small move inside the fat box reports nothing; a touch does.
+    // Moves buffered out of id order still come out sorted.
     rec.pairs.clear();
-    bp2.MoveProxy(3, box(0.55f, 0.5f, 1.55f, 1.0f), phVec2(0.05f, 0));
-    bp2.UpdatePairs(&rec);
+    bp.MoveProxy(5, box(1.5f, 0, 2.5f, 5), phVec2(0, 4));
+    bp.MoveProxy(0, box(0, 0, 2, 4), phVec2(0, 2));
+    bp.UpdatePairs(&rec);
+    EXPECT_EQ(rec.pairs, (Pairs{{0, 1}, {0, 3}, {0, 5}, {1, 5}, {3, 5}}));
+
+    // A small move inside the fat box buffers nothing; a touch does.
+    rec.pairs.clear();
+    bp.MoveProxy(3, box(0.55f, 0.5f, 1.55f, 1.0f), phVec2(0.05f, 0));
+    bp.UpdatePairs(&rec);
     EXPECT_TRUE(rec.pairs.empty());
-    bp2.TouchProxy(5);
-    bp2.UpdatePairs(&rec);
-    expected = {{0, 5}, {1, 5}, {3, 5}};
-    EXPECT_EQ(rec.pairs, expected);
+    bp.TouchProxy(1);
+    bp.UpdatePairs(&rec);
+    EXPECT_EQ(rec.pairs, (Pairs{{0, 1}, {1, 3}, {1, 5}}));
 
     // A destroyed proxy still in the move buffer is skipped.
     rec.pairs.clear();
-    bp2.TouchProxy(1);
-    bp2.DestroyProxy(1);
-    bp2.UpdatePairs(&rec);
+    bp.TouchProxy(1);
+    bp.DestroyProxy(1);
+    bp.UpdatePairs(&rec);
     EXPECT_TRUE(rec.pairs.empty());
-    EXPECT_EQ(bp2.GetProxyCount(), 3);
-    EXPECT_TRUE(bp2.TestOverlap(0, 3));
+    EXPECT_EQ(bp.GetProxyCount(), 3);
+    EXPECT_TRUE(bp.TestOverlap(0, 3));
+    bp.GetTree().Validate();
   }
   EXPECT_EQ(test_live_blocks(), before);
 }

@@ -164,6 +164,15 @@ TEST(PhysicsBlockAllocator, ZeroSizeIsNull) {
   EXPECT_EQ(a.GetChunkCount(), 0);
 }
 
+TEST(PhysicsBlockAllocatorDeathTest, NegativeSizeStops) {
+  EXPECT_DEATH(
+      {
+        phBlockAllocator a;
+        a.Allocate(-1);
+      },
+      "0 < size");
+}
+
 TEST(PhysicsBlockAllocator, SizesShareTheirBlockSize) {
   phBlockAllocator a;
   // 1 and 16 bytes come from one chunk of 16-byte blocks, handed out in order.
