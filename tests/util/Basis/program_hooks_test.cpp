@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,36 @@ TEST_F(ScreenshotTest, TakenNamesAreSkipped) {
   std::string text;
   mine >> text;
   EXPECT_EQ(text, "mine");
+}
+
+TEST_F(ScreenshotTest, BlockedFolderWritesNothingButUsesUpTheNumber) {
+  // A file where the folder should be.
+  fs::create_directories(home / ".ormik");
+  std::ofstream(shots()) << "in the way";
+  SDL_Event f12 = key_event(SDL_KEYDOWN, SDLK_F12);
+  SDL_PushEvent(&f12);
+  ColourScreen screen;
+  screen.frames = 1;
+  testing::internal::CaptureStderr();
+  Basis::run(&screen, nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  // The save names the screenshot it could not write.
+  const std::string lead = "Error saving %USER%/screenshots/ormik";
+  const size_t at = err.find(lead);
+  ASSERT_NE(at, std::string::npos) << err;
+  const unsigned failed = unsigned(std::stoul(err.substr(at + lead.size(), 4)));
+  EXPECT_TRUE(fs::is_regular_file(shots()));
+
+  // Once the folder can be made, the next press takes the next number.
+  fs::remove(shots());
+  SDL_PushEvent(&f12);
+  ColourScreen again;
+  again.frames = 1;
+  Basis::run(&again, nullptr);
+  char name[32];
+  std::snprintf(name, sizeof name, "ormik%04u.png", failed + 1);
+  EXPECT_TRUE(fs::exists(shots() / name)) << name;
+  EXPECT_EQ(std::distance(fs::directory_iterator(shots()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
