@@ -16,8 +16,8 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
-// Switches main sets for the loaders and the editor.
-bool skip_level_loading = false;  // load no level, no team and no shared path
+// Switches main sets for the loaders and the editor (skip_level_loading is
+// the loader's own, in core/loader.h).
 bool skip_team_loading = false;   // load no team
 bool in_editor = false;           // the level editor runs
 

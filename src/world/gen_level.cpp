@@ -1,0 +1,36 @@
+#include "world/gen_level.h"
+
+#include "core/assert.h"
+#include "core/log.h"
+#include "world/level_file.h"
+
+std::function<std::unique_ptr<EditorLevel>(const std::string& filename)> make_editor_level;
+
+bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file) {
+  ASSERT(e_file);
+  log_warning() << "Regenerating level " << path.to_string() << "." << std::endl;
+
+  // Without the editor there is no model to read the text with.
+  std::unique_ptr<EditorLevel> edit;
+  if (make_editor_level) edit = make_editor_level(path.path.back());
+  if (!edit || !edit->load(*e_file)) {
+    log_info() << "   ... loading failed." << std::endl;
+    return false;
+  }
+  e_file.reset();
+
+  std::unique_ptr<Zone> zone = edit->make_zone();
+  if (!zone) {
+    log_warning() << " ... zone creation failed." << std::endl;
+    return false;
+  }
+
+  GameData::SaveFile file(path);
+  if (!file.is_open()) {
+    log_warning() << " ... opening for writing failed." << std::endl;
+    return false;
+  }
+  write_level(file.stream(), *zone);
+  // A failed write keeps the old file; the reason is already logged.
+  return file.commit();
+}
