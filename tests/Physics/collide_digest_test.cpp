@@ -7,7 +7,7 @@
 namespace {
 
 TEST(PhysicsDigest, CollideSweepGoldenValue) {
-  EXPECT_EQ(physics_sweep::collide_digest(), "6aa2042d7f810709889c0cacb084eb23e1d3f6a8");
+  EXPECT_EQ(physics_sweep::collide_digest(), "9e525f0be0a7d3acc7d0a05b62619231c1c0bbce");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A seeded sweep of shape pairs and poses through every collider, the
-// distance and the time of impact, hashed bit for bit. Shared by the
+// distance, the time of impact, ray casts, boxes and the overlap test, then
+// a random run of the broad phase, hashed bit for bit. Shared by the
 // "physics-collide" digest suite and its golden-value test; the caller
 // provides the engine's memory hooks.
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "Physics/Collision/Shapes/phCircleShape.h"
 #include "Physics/Collision/Shapes/phEdgeShape.h"
 #include "Physics/Collision/Shapes/phPolygonShape.h"
+#include "Physics/Collision/phBroadPhase.h"
 #include "Physics/Collision/phDistance.h"
 #include "Physics/Collision/phTimeOfImpact.h"
 #include "core/random.h"
@@ -36,17 +38,34 @@ struct Hasher {
 
 inline float32 coord(MT19937& rng, int32 range) { return float32(randInt<MT19937, int32>(rng, -range, range)) / 1000.0f; }
 
+// Two draws in a fixed order: the order in which a function's arguments are
+// evaluated differs between compilers.
+inline phVec2 point(MT19937& rng, int32 range) {
+  float32 x = coord(rng, range);
+  float32 y = coord(rng, range);
+  return phVec2(x, y);
+}
+
 inline phTransform pose(MT19937& rng) {
   phTransform xf;
-  xf.Set(phVec2(coord(rng, 1500), coord(rng, 1500)), coord(rng, 3142));
+  phVec2 p = point(rng, 1500);
+  xf.Set(p, coord(rng, 3142));
+  return xf;
+}
+
+// B near A, so that a good share of the pairs touch.
+inline phTransform near(MT19937& rng, const phTransform& xfA) {
+  phTransform xf;
+  phVec2 p = xfA.p + point(rng, 1200);
+  xf.Set(p, coord(rng, 3142));
   return xf;
 }
 
 inline phSweep motion(MT19937& rng) {
   phSweep s;
-  s.localCenter.Set(coord(rng, 200), coord(rng, 200));
-  s.c0.Set(coord(rng, 3000), coord(rng, 3000));
-  s.c.Set(coord(rng, 3000), coord(rng, 3000));
+  s.localCenter = point(rng, 200);
+  s.c0 = point(rng, 3000);
+  s.c = point(rng, 3000);
   s.a0 = coord(rng, 20000);
   s.a = s.a0 + coord(rng, 3000);
   s.alpha0 = 0.0f;
@@ -70,6 +89,58 @@ inline void hashManifold(Hasher& h, const phManifold& m, const phTransform& xfA,
   for (int32 k = 0; k < m.pointCount; ++k) h.v(wm.points[k]);
 }
 
+// Proxies created, moved and destroyed at random: the ids, the pairs in
+// the order they are reported and the shape of the tree.
+inline void broadphase(MT19937& rng, Hasher& h) {
+  struct Recorder {
+    Hasher* h;
+    void AddPair(void* a, void* b) {
+      h->i(int32(reinterpret_cast<intptr_t>(a)));
+      h->i(int32(reinterpret_cast<intptr_t>(b)));
+    }
+  } rec{&h};
+  phBroadPhase bp;
+  int32 ids[64];
+  phAABB boxes[64];
+  for (int32 k = 0; k < 64; ++k) ids[k] = -1;
+  for (int32 step = 0; step < 400; ++step) {
+    for (int32 j = 0; j < 8; ++j) {
+      int32 k = randInt<MT19937, int32>(rng, 0, 63);
+      if (ids[k] >= 0 && randInt<MT19937, int32>(rng, 0, 9) == 0) {
+        bp.DestroyProxy(ids[k]);
+        ids[k] = -1;
+        continue;
+      }
+      phVec2 lower = point(rng, 8000);
+      phVec2 size = phVec2(0.8f, 0.8f) + point(rng, 700);
+      phAABB aabb{lower, lower + size};
+      if (ids[k] < 0) {
+        // The user data names the proxy's slot, so the digest sees the pairs.
+        ids[k] = bp.CreateProxy(aabb, reinterpret_cast<void*>(intptr_t(k)));
+        h.i(ids[k]);
+      } else {
+        phVec2 shift = (1.0f / 8.0f) * (aabb.lowerBound - boxes[k].lowerBound);
+        phAABB moved{boxes[k].lowerBound + shift, boxes[k].lowerBound + shift + size};
+        bp.MoveProxy(ids[k], moved, shift);
+        aabb = moved;
+      }
+      boxes[k] = aabb;
+    }
+    bp.UpdatePairs(&rec);
+    h.i(bp.GetTreeHeight());
+    h.i(bp.GetTreeBalance());
+    h.f(bp.GetTreeQuality());
+  }
+  bp.GetTree().Validate();
+  for (int32 k = 0; k < 64; ++k) {
+    if (ids[k] >= 0) {
+      h.v(bp.GetFatAABB(ids[k]).lowerBound);
+      h.v(bp.GetFatAABB(ids[k]).upperBound);
+      bp.DestroyProxy(ids[k]);
+    }
+  }
+}
+
 inline std::string collide_digest() {
   MT19937 rng(20261212);
   Hasher h;
@@ -91,10 +162,12 @@ inline std::string collide_digest() {
   phEdgeShape edge;
   edge.Set(phVec2(-1.2f, 0.1f), phVec2(1.1f, -0.2f));
 
-  for (int32 n = 0; n < 3000; ++n) {
-    int32 kind = randInt<MT19937, int32>(rng, 0, 6);
+  const phShape* shapes[5] = {&circle, &box, &hexagon, &loop, &edge};
+
+  for (int32 n = 0; n < 20000; ++n) {
+    int32 kind = randInt<MT19937, int32>(rng, 0, 8);
     phTransform xfA = pose(rng);
-    phTransform xfB = pose(rng);
+    phTransform xfB = near(rng, xfA);
     const phPolygonShape* poly = polygons[randInt<MT19937, int32>(rng, 0, 2)];
     phManifold m{};
     h.i(kind);
@@ -162,10 +235,13 @@ inline std::string collide_digest() {
       case 6: {
         phTOIInput in;
         in.proxyA.Set(poly, 0);
-        if (randInt<MT19937, int32>(rng, 0, 1)) {
+        int32 which = randInt<MT19937, int32>(rng, 0, 2);
+        if (which == 0) {
           in.proxyB.Set(&circle, 0);
-        } else {
+        } else if (which == 1) {
           in.proxyB.Set(&loop, randInt<MT19937, int32>(rng, 0, loop.GetChildCount() - 1));
+        } else {
+          in.proxyB.Set(&tilted, 0);
         }
         in.sweepA = motion(rng);
         in.sweepB = motion(rng);
@@ -175,8 +251,45 @@ inline std::string collide_digest() {
         h.i(int32(out.state));
         h.f(out.t);
       } break;
+      case 7: {
+        // Ray cast and box of one child of any shape.
+        const phShape* shape = shapes[randInt<MT19937, int32>(rng, 0, 4)];
+        int32 child = randInt<MT19937, int32>(rng, 0, shape->GetChildCount() - 1);
+        phRayCastInput in;
+        in.p1 = xfB.p;
+        in.p2 = xfA.p + point(rng, 600);
+        in.maxFraction = float32(randInt<MT19937, int32>(rng, 1, 4)) * 0.5f;
+        phRayCastOutput out;
+        bool hit = shape->RayCast(&out, in, xfA, child);
+        h.i(hit);
+        if (hit) {
+          h.v(out.normal);
+          h.f(out.fraction);
+        }
+        phAABB aabb;
+        shape->ComputeAABB(&aabb, xfA, child);
+        h.v(aabb.lowerBound);
+        h.v(aabb.upperBound);
+        phRayCastOutput boxOut;
+        hit = aabb.RayCast(&boxOut, in);
+        h.i(hit);
+        if (hit) {
+          h.v(boxOut.normal);
+          h.f(boxOut.fraction);
+        }
+        h.i(shape->TestPoint(xfA, in.p2));
+      } break;
+      case 8: {
+        // The sensor overlap test between any two shape children.
+        const phShape* a = shapes[randInt<MT19937, int32>(rng, 0, 4)];
+        const phShape* b = shapes[randInt<MT19937, int32>(rng, 0, 4)];
+        int32 childA = randInt<MT19937, int32>(rng, 0, a->GetChildCount() - 1);
+        int32 childB = randInt<MT19937, int32>(rng, 0, b->GetChildCount() - 1);
+        h.i(phTestOverlap(a, childA, b, childB, xfA, xfB));
+      } break;
     }
   }
+  broadphase(rng, h);
   return h.hex();
 }
 

@@ -1,5 +1,6 @@
-// "physics-collide": every collider, the distance and the time of impact
-// over a seeded sweep of shape pairs and poses.
+// "physics-collide": every collider, the distance, the time of impact, ray
+// casts and boxes over a seeded sweep of shape pairs and poses, and a random
+// run of the broad phase.
 #include "Physics/collide_sweep.h"
 #include "digest/digest.h"
 #include "sim/sim_memory.h"
