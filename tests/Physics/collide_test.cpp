@@ -322,6 +322,22 @@ TEST(PhysicsCollide, GhostVertexGivesTheSeamToOneEdge) {
   EXPECT_EQ(m.pointCount, 0);
   phCollideEdgeAndCircle(&m, &e0, at(0, 0), &c, at(-0.1f, 0.2f));
   EXPECT_EQ(m.pointCount, 1);
+
+  // The seam of a closed loop at its first vertex: the last edge leaves the
+  // circle to the first, which has it on its face.
+  phChainShape loop;
+  phVec2 square[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  loop.CreateLoop(square, 4);
+  phEdgeShape last, first;
+  loop.GetChildEdge(&last, 3);
+  loop.GetChildEdge(&first, 0);
+  phCollideEdgeAndCircle(&m, &last, at(0, 0), &c, at(0.1f, -0.2f));
+  EXPECT_EQ(m.pointCount, 0);
+  phCollideEdgeAndCircle(&m, &first, at(0, 0), &c, at(0.1f, -0.2f));
+  ASSERT_EQ(m.pointCount, 1);
+  EXPECT_EQ(m.type, phManifold::e_faceA);
+  EXPECT_EQ(m.localNormal, phVec2(0, -1));
+  EXPECT_EQ(m.localPoint, phVec2(0, 0));
 }
 
 TEST(PhysicsCollide, EdgeAndPolygonAcrossASeam) {
@@ -370,6 +386,35 @@ TEST(PhysicsCollide, PolygonFaceAgainstEdgeEnd) {
   EXPECT_EQ(m.points[0].id.cf.indexB, 0);
   EXPECT_EQ(m.points[0].id.cf.typeA, phContactFeature::e_face);
   EXPECT_EQ(m.points[0].id.cf.typeB, phContactFeature::e_vertex);
+}
+
+TEST(PhysicsCollide, EdgeReferenceFaceHysteresis) {
+  // A box beside the end of the edge (-2,0)-(0,0), its bottom 0.01 below the
+  // edge's line and its left face gx right of the end: the edge axis
+  // separates by -0.01, the box's left face by gx. The box's face becomes
+  // the reference only past 0.98 x (-0.01) + 0.001 = -0.0088.
+  phEdgeShape e;
+  e.Set(phVec2(-2, 0), phVec2(0, 0));
+  phPolygonShape b = boxShape(0.5f, 0.5f);
+  struct Case {
+    float32 gx;
+    phManifold::Type type;
+    int32 points;
+  } cases[] = {
+      {-0.0095f, phManifold::e_faceA, 2}, {-0.0092f, phManifold::e_faceA, 2}, {-0.009f, phManifold::e_faceA, 2},
+      {-0.0085f, phManifold::e_faceB, 1}, {-0.005f, phManifold::e_faceB, 1},  {0.0f, phManifold::e_faceB, 1},
+      {0.015f, phManifold::e_faceB, 1},   {0.021f, phManifold::e_faceB, 0},
+  };
+  for (const Case& c : cases) {
+    phManifold m;
+    phEPCollider collider;
+    collider.Collide(&m, &e, at(0, 0), &b, at(0.5f + c.gx, 0.5f - 0.01f));
+    EXPECT_EQ(m.pointCount, c.points) << "gx " << c.gx;
+    if (c.points == 0) continue;
+    EXPECT_EQ(m.type, c.type) << "gx " << c.gx;
+    EXPECT_FALSE(collider.m_front) << "the edge's normal points down";
+    EXPECT_EQ(m.localNormal, c.type == phManifold::e_faceA ? phVec2(0, 1) : phVec2(-1, 0)) << "gx " << c.gx;
+  }
 }
 
 TEST(PhysicsCollide, ClipSegmentToLine) {
