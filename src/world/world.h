@@ -5,6 +5,9 @@
 // Filled by a world record or the generator, made ready by init(), then
 // only read (by the main thread and the best-time computer's worker at once).
 #include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +54,12 @@ struct World {
   std::vector<PortalPath> paths;
   std::vector<uint32_t> best_ticks_to;  // solve()'s working table
 
+  // The gem styles that world records and generation name by position: the
+  // world rendering's list of styles, handed over as pointers so that this
+  // library draws nothing. Unset (or empty), every style entry of a record
+  // fails to load.
+  static std::vector<const GemStyle*> (*style_list)();
+
   World() = default;
   // Connections point at start_side, so a world is never copied.
   World(const World&) = delete;
@@ -66,4 +75,18 @@ struct World {
   // start can take, and the fewest ticks for that many. Either pointer may
   // be null. After init(), at most once per init().
   void solve(uint32_t* gems, uint32_t* ticks);
+
+  // Reads a world record ("Wrl2") from the stream's position and resolves
+  // its names against Zone::all_zones; the world comes back ready (init()
+  // has run), or null when the record is unusable. With `error` the reason
+  // goes there (and nothing is logged), else to the warning stream.
+  static std::unique_ptr<World> load(std::istream& from, std::string* error = nullptr);
+  // Writes the world's record, lists sorted, so equal worlds give equal
+  // bytes. The stream's state is the caller's to check.
+  void save(std::ostream& to) const;
+
+  // Replaces the world with one grown at random from the loaded zones,
+  // holding at most wanted_gems collectable gems (1 to the number of gem
+  // styles). The same seed and zones give the same world.
+  void generate(uint64_t seed, uint32_t wanted_gems);
 };
