@@ -1,6 +1,7 @@
 // Dynamic tree and broad phase: proxy ids, fat boxes and pair order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,60 @@ TEST(PhysicsDynamicTree, QueryAndRayCastVisitOverlappingLeaves) {
   } stop;
   tree.RayCast(&stop, phRayCastInput{phVec2(-1, 0.5f), phVec2(30, 0.5f), 1.0f});
   EXPECT_EQ(stop.calls, 1);
+}
+
+TEST(PhysicsDynamicTree, RebuildAndShiftKeepEveryProxy) {
+  phDynamicTree tree;
+  std::vector<int32> ids;
+  for (int i = 0; i < 12; ++i) {
+    float32 x = float32((i * 7) % 12), y = float32((i * 5) % 3);
+    ids.push_back(tree.CreateProxy(box(x, y, x + 0.5f, y + 0.5f), nullptr));
+  }
+  tree.DestroyProxy(ids[4]);
+  ids.erase(ids.begin() + 4);
+  std::vector<phAABB> fat;
+  for (int32 id : ids) fat.push_back(tree.GetFatAABB(id));
+
+  tree.RebuildBottomUp();  // validates the tree itself
+  EXPECT_EQ(tree.GetNodeCount(), 2 * int32(ids.size()) - 1);
+  struct All {
+    std::vector<int32> hits;
+    bool QueryCallback(int32 id) {
+      hits.push_back(id);
+      return true;
+    }
+  } all;
+  tree.Query(&all, box(-100, -100, 100, 100));
+  std::sort(all.hits.begin(), all.hits.end());
+  EXPECT_EQ(all.hits, ids);
+  EXPECT_GE(tree.GetAreaRatio(), 1.0f);
+
+  tree.ShiftOrigin(phVec2(1, -2));
+  for (size_t k = 0; k < ids.size(); ++k) {
+    EXPECT_EQ(tree.GetFatAABB(ids[k]).lowerBound, fat[k].lowerBound - phVec2(1, -2));
+    EXPECT_EQ(tree.GetFatAABB(ids[k]).upperBound, fat[k].upperBound - phVec2(1, -2));
+  }
+
+  // A false answer ends the query.
+  struct First {
+    int calls = 0;
+    bool QueryCallback(int32) {
+      ++calls;
+      return false;
+    }
+  } first;
+  tree.Query(&first, box(-100, -100, 100, 100));
+  EXPECT_EQ(first.calls, 1);
+}
+
+TEST(PhysicsDynamicTreeDeathTest, ZeroLengthRayStops) {
+  phDynamicTree tree;
+  tree.CreateProxy(box(0, 0, 1, 1), nullptr);
+  struct Any {
+    float32 RayCastCallback(const phRayCastInput& in, int32) { return in.maxFraction; }
+  } any;
+  EXPECT_DEATH(tree.RayCast(&any, phRayCastInput{phVec2(0.5f, 0.5f), phVec2(0.5f, 0.5f), 1.0f}),
+               "r.LengthSquared\\(\\) > 0.0f");
 }
 
 TEST(PhysicsBroadPhase, PairsArriveOnceInIdOrder) {

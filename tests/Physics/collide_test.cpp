@@ -75,6 +75,19 @@ TEST(PhysicsDistance, BoxesAndWarmStart) {
   EXPECT_EQ(again.pointA, first.pointA);
   EXPECT_EQ(again.pointB, first.pointB);
   EXPECT_LE(again.iterations, first.iterations);
+
+  // A corner of B against a face of A: the warm start finds the cached
+  // pair again at its first new vertex and stops there.
+  const phTransform corner = at(3, 0.5f, 0.7853982f);
+  cache.count = 0;
+  first = distance(a, at(0, 0), b, corner, false, &cache);
+  EXPECT_NEAR(first.distance, 2.0f - std::sqrt(2.0f), 1e-5f);
+  EXPECT_EQ(cache.count, 2);
+  again = distance(a, at(0, 0), b, corner, false, &cache);
+  EXPECT_EQ(again.iterations, 1);
+  EXPECT_EQ(again.distance, first.distance);
+  EXPECT_EQ(again.pointA, first.pointA);
+  EXPECT_EQ(again.pointB, first.pointB);
   // Overlapping cores: the triangle holds the origin.
   phDistanceOutput inside = distance(a, at(0, 0), b, at(0.5f, 0.2f), false);
   EXPECT_EQ(inside.distance, 0.0f);
