@@ -127,7 +127,7 @@ TEST(PhysicsChain, DegenerateDataIsRejectedNotAsserted) {
 TEST(PhysicsPolygonDeathTest, SetAssertsOnTooManyPoints) {
   phVec2 many[9] = {};
   phPolygonShape p;
-  EXPECT_DEATH(p.Set(many, 9), "3 <= count && count <= ph_maxPolygonVertices");
+  EXPECT_DEATH(p.Set(many, 9), "3 <= count && count <= 8");
 }
 
 TEST(PhysicsPolygon, BoxMass) {

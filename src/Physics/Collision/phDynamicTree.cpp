@@ -199,8 +199,8 @@ void phDynamicTree::InsertLeaf(int32 leaf) {
 
     int32 child1 = m_nodes[index].child1;
     int32 child2 = m_nodes[index].child2;
-    ASSERT(child1 != ph_nullNode);
-    ASSERT(child2 != ph_nullNode);
+    phAssertAs(child1 != ph_nullNode, "child1 != (-1)");
+    phAssertAs(child2 != ph_nullNode, "child2 != (-1)");
 
     m_nodes[index].height = 1 + phMax(m_nodes[child1].height, m_nodes[child2].height);
     m_nodes[index].aabb.Combine(m_nodes[child1].aabb, m_nodes[child2].aabb);
@@ -253,7 +253,7 @@ void phDynamicTree::RemoveLeaf(int32 leaf) {
 // A left or right rotation when node A is imbalanced; returns the new root
 // of the subtree.
 int32 phDynamicTree::Balance(int32 iA) {
-  ASSERT(iA != ph_nullNode);
+  phAssertAs(iA != ph_nullNode, "iA != (-1)");
 
   phTreeNode* A = m_nodes + iA;
   if (A->IsLeaf() || A->height < 2) return iA;
@@ -402,13 +402,13 @@ int32 phDynamicTree::GetMaxBalance() const {
 
 void phDynamicTree::ValidateStructure(int32 index) const {
   if (index == ph_nullNode) return;
-  if (index == m_root) ASSERT(m_nodes[index].parent == ph_nullNode);
+  if (index == m_root) phAssertAs(m_nodes[index].parent == ph_nullNode, "m_nodes[index].parent == (-1)");
 
   const phTreeNode* node = m_nodes + index;
   int32 child1 = node->child1;
   int32 child2 = node->child2;
   if (node->IsLeaf()) {
-    ASSERT(child2 == ph_nullNode);
+    phAssertAs(child2 == ph_nullNode, "child2 == (-1)");
     ASSERT(node->height == 0);
     return;
   }
@@ -427,7 +427,7 @@ void phDynamicTree::ValidateMetrics(int32 index) const {
   int32 child1 = node->child1;
   int32 child2 = node->child2;
   if (node->IsLeaf()) {
-    ASSERT(child2 == ph_nullNode);
+    phAssertAs(child2 == ph_nullNode, "child2 == (-1)");
     ASSERT(node->height == 0);
     return;
   }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/assert.h"
+
 typedef signed char int8;
 typedef signed short int16;
 typedef signed int int32;
@@ -51,6 +53,11 @@ constexpr float32 ph_angularSleepTolerance = (2.0f / 180.0f) * ph_pi;
 // phFree never receives null.
 void* phAlloc(int32 size);
 void phFree(void* mem);
+
+// An assertion whose message is the given text: where a condition uses
+// named constants, the message spells it the way the engine's reference
+// messages do (with the constants' values).
+#define phAssertAs(cond, text) ((cond) ? (void)0 : assert_failed(text, __FILE__, __LINE__))
 
 // One formatted line on the info stream (debug dumps only).
 void phLog(const char* string, ...);

@@ -13,7 +13,7 @@ phChainShape::~phChainShape() {
 }
 
 void phChainShape::CreateLoop(const phVec2* vertices, int32 count) {
-  ASSERT(m_vertices == nullptr && m_count == 0);
+  phAssertAs(m_vertices == nullptr && m_count == 0, "m_vertices == __null && m_count == 0");
   ASSERT(count >= 3);
   for (int32 i = 1; i < count; ++i) {
     phVec2 v1 = vertices[i - 1];
@@ -31,10 +31,12 @@ void phChainShape::CreateLoop(const phVec2* vertices, int32 count) {
 }
 
 void phChainShape::CreateChain(const phVec2* vertices, int32 count) {
-  ASSERT(m_vertices == nullptr && m_count == 0);
+  phAssertAs(m_vertices == nullptr && m_count == 0, "m_vertices == __null && m_count == 0");
   ASSERT(count >= 2);
   for (int32 i = 1; i < count; ++i) {
-    ASSERT(phDistanceSquared(vertices[i - 1], vertices[i]) > 0.005f * 0.005f);
+    phVec2 v1 = vertices[i - 1];
+    phVec2 v2 = vertices[i];
+    ASSERT(phDistanceSquared(v1, v2) > 0.005f * 0.005f);
   }
   m_count = count;
   m_vertices = (phVec2*)phAlloc(count * (int32)sizeof(phVec2));
@@ -59,7 +61,7 @@ bool chainPointsFit(const phVec2* vertices, int32 count) {
 }  // namespace
 
 bool phChainShape::TryCreateLoop(const phVec2* vertices, int32 count) {
-  ASSERT(m_vertices == nullptr && m_count == 0);
+  phAssertAs(m_vertices == nullptr && m_count == 0, "m_vertices == __null && m_count == 0");
   if (count < 3 || !chainPointsFit(vertices, count)) return false;
   // Cloning the loop re-tests the closing pair, so it must pass here too.
   if (!(phDistanceSquared(vertices[count - 1], vertices[0]) > 0.005f * 0.005f)) return false;
@@ -68,7 +70,7 @@ bool phChainShape::TryCreateLoop(const phVec2* vertices, int32 count) {
 }
 
 bool phChainShape::TryCreateChain(const phVec2* vertices, int32 count) {
-  ASSERT(m_vertices == nullptr && m_count == 0);
+  phAssertAs(m_vertices == nullptr && m_count == 0, "m_vertices == __null && m_count == 0");
   if (count < 2 || !chainPointsFit(vertices, count)) return false;
   CreateChain(vertices, count);
   return true;

@@ -90,7 +90,7 @@ phVec2 ComputeCentroid(const phVec2* vs, int32 count) {
     area += triangleArea;
     c += (triangleArea * inv3) * (p2 + p3);
   }
-  ASSERT(area > ph_epsilon);
+  phAssertAs(area > ph_epsilon, "area > 1.19209289550781250000e-7F");
   c *= 1.0f / area;
   return c;
 }
@@ -128,11 +128,11 @@ void phPolygonShape::SetAsBox(float32 hx, float32 hy, const phVec2& center, floa
 }
 
 void phPolygonShape::Set(const phVec2* points, int32 count) {
-  ASSERT(3 <= count && count <= ph_maxPolygonVertices);
+  phAssertAs(3 <= count && count <= ph_maxPolygonVertices, "3 <= count && count <= 8");
   phVec2 hull[ph_maxPolygonVertices];
   int32 m = 0;
   bool closed = wrapHull(points, count, hull, &m);
-  ASSERT(closed);
+  phAssertAs(closed, "the hull closes within 8 points");
 
   m_count = m;
   for (int32 i = 0; i < m; ++i) m_vertices[i] = hull[i];
@@ -140,7 +140,8 @@ void phPolygonShape::Set(const phVec2* points, int32 count) {
     int32 i1 = i;
     int32 i2 = i + 1 < m ? i + 1 : 0;
     phVec2 edge = m_vertices[i2] - m_vertices[i1];
-    ASSERT(edge.LengthSquared() > ph_epsilon * ph_epsilon);
+    phAssertAs(edge.LengthSquared() > ph_epsilon * ph_epsilon,
+               "edge.LengthSquared() > 1.19209289550781250000e-7F * 1.19209289550781250000e-7F");
     m_normals[i] = phCross(edge, 1.0f);
     m_normals[i].Normalize();
   }
@@ -263,7 +264,7 @@ void phPolygonShape::ComputeMass(phMassData* massData, float32 density) const {
   }
 
   massData->mass = density * area;
-  ASSERT(area > ph_epsilon);
+  phAssertAs(area > ph_epsilon, "area > 1.19209289550781250000e-7F");
   center *= 1.0f / area;
   massData->center = center + s;
   massData->I = density * I;
