@@ -31,13 +31,4 @@ void optional_failed(const char* ext) {
 
 }  // namespace GLExtensions
 
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_fragment_shader)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_framebuffer_object)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_multitexture)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_shader_objects)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_shading_language_100)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_texture_float)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_texture_non_power_of_two)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_vertex_buffer_object)
-ORMIK_GL_DEFINE_EXTENSION(GL_ARB_vertex_shader)
-ORMIK_GL_DEFINE_EXTENSION(GL_EXT_blend_func_separate)
+ORMIK_GL_EXTENSIONS(ORMIK_GL_DEFINE_EXTENSION)

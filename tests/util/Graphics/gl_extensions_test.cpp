@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
@@ -111,6 +114,95 @@ TEST(GLExtensionsDeathTest, MissingRequiredExtensionEndsTheProgram) {
         std::exit(0);  // not reached
       },
       testing::ExitedWithCode(1), "Loading required extension GL_ORMIK_test_five fails.");
+}
+
+// The whole table, through its own list macros.
+#define ORMIK_TEST_NAME(ext) #ext,
+#define ORMIK_TEST_ENTRY_NAME(type, name) #name,
+#define ORMIK_TEST_ENTRIES(ext) {#ext, {ext##_ENTRIES(ORMIK_TEST_ENTRY_NAME)}},
+
+struct TableRow {
+  std::string name;
+  std::vector<std::string> entries;
+};
+
+const std::vector<TableRow>& table() {
+  static const std::vector<TableRow> rows = {ORMIK_GL_EXTENSIONS(ORMIK_TEST_ENTRIES)};
+  return rows;
+}
+
+const TableRow& row(const std::string& name) {
+  for (const TableRow& r : table())
+    if (r.name == name) return r;
+  static const TableRow none{"(missing)", {}};
+  return none;
+}
+
+TEST(GLExtensionTable, EveryExtensionInByteOrderWithItsEntryPoints) {
+  ASSERT_EQ(table().size(), 313u);
+  size_t with_entries = 0;
+  std::set<std::string> entry_points;
+  for (size_t i = 0; i < table().size(); ++i) {
+    const TableRow& r = table()[i];
+    if (i > 0) {
+      EXPECT_LT(table()[i - 1].name, r.name);
+    }
+    if (!r.entries.empty()) ++with_entries;
+    for (const std::string& e : r.entries)
+      EXPECT_TRUE(entry_points.insert(e).second) << e << " held twice";
+  }
+  EXPECT_EQ(with_entries, 149u);
+  // Byte order: an underscore sorts after capitals and digits.
+  EXPECT_LT(&row("GL_SGIX_async"), &row("GL_SGI_color_table"));
+  EXPECT_LT(&row("GL_SUNX_constant_data"), &row("GL_SUN_global_alpha"));
+  EXPECT_LT(&row("GL_NV_register_combiners"), &row("GL_NV_register_combiners2"));
+
+  const struct {
+    const char* name;
+    size_t count;
+  } counts[] = {
+      {"GL_ARB_framebuffer_object", 20},
+      {"GL_ARB_multitexture", 34},
+      {"GL_ARB_shader_objects", 39},
+      {"GL_ARB_vertex_buffer_object", 11},
+      {"GL_ARB_vertex_shader", 3},
+      {"GL_EXT_blend_func_separate", 1},
+      {"GL_ARB_fragment_shader", 0},
+      {"GL_ARB_texture_non_power_of_two", 0},
+      {"GL_EXT_direct_state_access", 186},
+      {"GL_EXT_gpu_shader4", 11},
+      {"GL_NV_vertex_program4", 23},
+      {"GL_ARB_vertex_program", 62},
+      {"GL_EXT_texture3", 2},
+      {"GL_SUN_vertex", 40},
+  };
+  for (const auto& c : counts) EXPECT_EQ(row(c.name).entries.size(), c.count) << c.name;
+
+  // Entry points are fetched in byte order of their pointer type's name.
+  const std::vector<std::string>& fb = row("GL_ARB_framebuffer_object").entries;
+  EXPECT_EQ(fb.front(), "glBindFramebuffer");
+  EXPECT_EQ(fb[18], "glRenderbufferStorageMultisample");
+  EXPECT_EQ(fb[19], "glRenderbufferStorage");
+  const std::vector<std::string>& perf = row("GL_AMD_performance_monitor").entries;
+  const auto at = [&](const char* n) { return std::find(perf.begin(), perf.end(), n); };
+  EXPECT_LT(at("glGetPerfMonitorCountersAMD"), at("glGetPerfMonitorCounterStringAMD"));
+  // Shared entry points belong where the table says.
+  const std::vector<std::string>& vp4 = row("GL_NV_vertex_program4").entries;
+  EXPECT_NE(std::find(vp4.begin(), vp4.end(), "glVertexAttribI1iEXT"), vp4.end());
+  const std::vector<std::string>& gp4 = row("GL_NV_geometry_program4").entries;
+  EXPECT_NE(std::find(gp4.begin(), gp4.end(), "glFramebufferTextureLayerEXT"), gp4.end());
+}
+
+TEST(GLExtensionTable, OnlyDeclaredExtensionsLoad) {
+  start();
+  // Declared by the shader unit; no entry points, so present on any driver.
+  EXPECT_TRUE(GL_ARB_fragment_shader_NAMESPACE::have());
+  EXPECT_TRUE(GL_ARB_shader_objects_NAMESPACE::have());
+  // Nothing declares these.
+  EXPECT_FALSE(GL_SUN_vertex_NAMESPACE::have());
+  EXPECT_FALSE(GL_SGIX_async_NAMESPACE::have());
+  EXPECT_EQ(GL_SUN_vertex_NAMESPACE::glColor3fVertex3fSUN, nullptr);
+  Graphics::deinit();
 }
 
 }  // namespace
