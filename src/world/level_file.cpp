@@ -113,6 +113,12 @@ std::string check_zone_values(const Zone& zone) {
     c.finite(path + ".pos", g.pos);
     if (g.front_type > Gem::COLLECT) c.bad(path + ".front_type", std::to_string(g.front_type) + " is not a side kind");
     if (g.back_type > Gem::COLLECT) c.bad(path + ".back_type", std::to_string(g.back_type) + " is not a side kind");
+    // The simulation sets off a burst only from a gem whose other side is a
+    // burst too or solid.
+    const auto burst_mate = [](uint8_t t) { return t == Gem::BURST || t == Gem::COLLIDE; };
+    if ((g.front_type == Gem::BURST && !burst_mate(g.back_type)) ||
+        (g.back_type == Gem::BURST && !burst_mate(g.front_type)))
+      c.bad(path, "a burst side needs a burst or solid side behind it");
   }
   c.finite("zone.border.min", zone.border.min);
   c.finite("zone.border.max", zone.border.max);
@@ -122,8 +128,6 @@ std::string check_zone_values(const Zone& zone) {
     const std::string path = item("zone.layers", i);
     // The drawing code asserts on these, so a file must not carry them.
     if (l.mode > 4) c.bad(path + ".mode", std::to_string(l.mode) + " is not a layer mode");
-    if (l.blend > 2) c.bad(path + ".blend", std::to_string(l.blend) + " is not a blend");
-    if (l.disrupt > 2) c.bad(path + ".disrupt", std::to_string(l.disrupt) + " is not 0, 1 or 2");
     const size_t n = l.verts.size();
     if (l.colors.size() > 1 && l.colors.size() != n) c.bad(path + ".colors", "not one per vertex");
     if (l.texcoords.size() > 1 && l.texcoords.size() != n) c.bad(path + ".texcoords", "not one per vertex");

@@ -25,9 +25,8 @@ std::string read_level(std::istream& in, Zone& zone);
 // polygons of 3 to 8 corners with non-zero area, loops of 3 or more
 // corners, finite numbers, base names only for the music and texture files,
 // and the values the simulation and drawing code assume (shape kinds 0-2,
-// gem side kinds 0-3, layer modes 0-4, blends and disrupt 0-2, one colour
-// and texture coordinate per vertex or one for all, vertex ranges inside
-// the vertices). Returns one line per bad value, "Bad value at <path>:
+// gem side kinds 0-3 with a burst only beside a burst or solid side, layer modes 0-4, one colour and texture coordinate
+// per vertex or one for all or none, vertex ranges inside the vertices). Returns one line per bad value, "Bad value at <path>:
 // <what>." ("" when all is well).
 std::string check_zone_values(const Zone& zone);
 

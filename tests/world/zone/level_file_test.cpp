@@ -59,12 +59,16 @@ Zone sample_zone() {
   z.portals.push_back(p);
   p.name = "east";
   z.portals.push_back(p);
-  for (const char* name : {"ruby", "burst", "opal"}) {
+  const struct {
+    const char* name;
+    uint8_t front, back;
+  } gems[] = {{"ruby", Gem::COLLECT, Gem::COLLIDE}, {"burst", Gem::BURST, Gem::BURST}, {"opal", Gem::COLLECT, Gem::CHARGE}};
+  for (const auto& spec : gems) {
     Gem g;
-    g.name = name;
+    g.name = spec.name;
     g.pos = Vector3d(1, 1, 0.25);
-    g.front_type = Gem::COLLECT;
-    g.back_type = Gem::BURST;
+    g.front_type = spec.front;
+    g.back_type = spec.back;
     z.gems.push_back(g);
   }
   z.border = Box2d(Vector2d(-20, -5), Vector2d(20, 15));
@@ -295,7 +299,9 @@ TEST(LevelFile, BadValuesAreRejectedAtLoad) {
        "Bad value at zone.constraints.[0].point_b.c0: not a finite number."},
       {"inf portal", [](Zone& z) { z.portals[0].pos.y = inf; }, "Bad value at zone.portals.[0].pos.c1: not a finite number."},
       {"nan gem angle", [](Zone& z) { z.gems[2].pos.c[2] = nan; }, "Bad value at zone.gems.[2].pos.c2: not a finite number."},
-      {"gem side", [](Zone& z) { z.gems[0].back_type = 4; }, "Bad value at zone.gems.[0].back_type: 4 is not a side kind."},
+      {"gem side", [](Zone& z) { z.gems[0].front_type = 4; }, "Bad value at zone.gems.[0].front_type: 4 is not a side kind."},
+      {"burst beside a charge", [](Zone& z) { z.gems[1].front_type = Gem::CHARGE; },
+       "Bad value at zone.gems.[1]: a burst side needs a burst or solid side behind it."},
       {"inf border", [](Zone& z) { z.border.max.x = inf; }, "Bad value at zone.border.max.c0: not a finite number."},
       {"nan vertex", [](Zone& z) { z.layers[0].verts[1].x = float(nan); },
        "Bad value at zone.layers.[0].verts.[1].c0: not a finite number."},
