@@ -127,10 +127,11 @@ std::unique_ptr<World> World::load(std::istream& from, std::string* error) {
     zones.insert(a->second.zone);
     zones.insert(b->second.zone);
   }
-  zones.erase(nullptr);
-  world->zones.assign(zones.begin(), zones.end());
-  std::sort(world->zones.begin(), world->zones.end(),
-            [](const Zone* x, const Zone* y) { return x->name < y->name; });
+  // By name; zones of one name keep their loading order, not their addresses.
+  for (const Zone* z : Zone::all_zones)
+    if (zones.erase(z)) world->zones.push_back(z);
+  std::stable_sort(world->zones.begin(), world->zones.end(),
+                   [](const Zone* x, const Zone* y) { return x->name < y->name; });
 
   std::map<Named, const Gem*> gems;
   for (const Zone* z : world->zones)
