@@ -293,22 +293,21 @@ TEST(PhysicsCollide, ReferenceFaceHysteresis) {
   EXPECT_TRUE(sawFaceB);
 }
 
-phChainShape* straightChain() {
-  static phChainShape* ch = [] {
-    auto* c = new phChainShape;
-    phVec2 v[3] = {{-2, 0}, {0, 0}, {2, 0}};
-    c->CreateChain(v, 3);
-    c->SetPrevVertex(phVec2(-4, 0));
-    c->SetNextVertex(phVec2(4, 0));
-    return c;
-  }();
-  return ch;
+// The two children of the chain (-2,0) (0,0) (2,0), with ghosts (-4,0) and
+// (4,0) beyond its ends.
+void straightChainEdges(phEdgeShape* e0, phEdgeShape* e1) {
+  phChainShape ch;
+  phVec2 v[3] = {{-2, 0}, {0, 0}, {2, 0}};
+  ch.CreateChain(v, 3);
+  ch.SetPrevVertex(phVec2(-4, 0));
+  ch.SetNextVertex(phVec2(4, 0));
+  ch.GetChildEdge(e0, 0);
+  ch.GetChildEdge(e1, 1);
 }
 
 TEST(PhysicsCollide, GhostVertexGivesTheSeamToOneEdge) {
   phEdgeShape e0, e1;
-  straightChain()->GetChildEdge(&e0, 0);
-  straightChain()->GetChildEdge(&e1, 1);
+  straightChainEdges(&e0, &e1);
   phCircleShape c = circle(0.25f);
   phManifold m;
   // Centre projects inside the second edge, near the joint.
@@ -355,8 +354,7 @@ TEST(PhysicsCollide, GhostVertexGivesTheSeamToOneEdge) {
 
 TEST(PhysicsCollide, EdgeAndPolygonAcrossASeam) {
   phEdgeShape e0, e1;
-  straightChain()->GetChildEdge(&e0, 0);
-  straightChain()->GetChildEdge(&e1, 1);
+  straightChainEdges(&e0, &e1);
   phPolygonShape b = boxShape(0.5f, 0.5f);
   // Both edges collide the box on the joint, each as a two-sided segment.
   for (phEdgeShape* e : {&e0, &e1}) {
