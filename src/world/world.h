@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/game_data.h"
 #include "world/zone.h"
 
 struct GemStyle;  // world rendering: the look of a collectable gem
@@ -90,3 +91,7 @@ struct World {
   // styles). The same seed and zones give the same world.
   void generate(uint64_t seed, uint32_t wanted_gems);
 };
+
+// Replaces the world file at path safely (temporary file + rename); false,
+// with the reason logged, when anything failed; the old file then stays.
+bool save_world(const GamePath& path, const World& world);

@@ -194,3 +194,10 @@ void World::save(std::ostream& to) const {
   w("styles", &styles);
   w("start", &start_side);
 }
+
+bool save_world(const GamePath& path, const World& world) {
+  GameData::SaveFile file(path);
+  if (!file.is_open()) return false;
+  world.save(file.stream());
+  return file.commit();
+}

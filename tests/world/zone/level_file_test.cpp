@@ -330,6 +330,14 @@ TEST(LevelFile, ManyBadValuesAreCapped) {
   EXPECT_NE(lines.find("(further bad values not listed)"), std::string::npos);
 }
 
+// Every name in a folder, hidden ones included.
+static std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class LevelSave : public UserDirTest {};
 
 TEST_F(LevelSave, ReplacesTheFileWhole) {
@@ -340,16 +348,16 @@ TEST_F(LevelSave, ReplacesTheFileWhole) {
   Zone smaller;
   ASSERT_TRUE(save_level(path, smaller));
   EXPECT_EQ(slurp(root + "/levels/meadow.lvl"), bytes_of(smaller));
-  // No temporary file is left beside it.
-  EXPECT_EQ(GameData::list(GamePath(P_GAME, "levels")), std::vector<std::string>{"meadow.lvl"});
+  // No temporary file is left beside it (hidden names included).
+  EXPECT_EQ(entries(root + "/levels"), std::vector<std::string>{"meadow.lvl"});
 }
 
-TEST_F(LevelSave, FailureKeepsTheOldFile) {
-  put(root + "/levels/meadow.lvl", "old");
-  // A directory where the temporary file's folder should be: nothing can be written.
-  put(root + "/blocked", "a file, not a folder");
+TEST_F(LevelSave, FailureIsReportedAndLeavesNoTemporaryFile) {
+  // A folder stands where the file should go: the rename over it fails.
+  std::filesystem::create_directories(root + "/levels/meadow.lvl/inside");
   StderrCapture capture;
-  EXPECT_FALSE(save_level(GamePath(P_GAME, "blocked", "meadow.lvl"), sample_zone()));
+  EXPECT_FALSE(save_level(GamePath(P_GAME, "levels", "meadow.lvl"), sample_zone()));
   EXPECT_NE(capture.text(), "");
-  EXPECT_EQ(slurp(root + "/levels/meadow.lvl"), "old");
+  EXPECT_EQ(entries(root + "/levels"), std::vector<std::string>{"meadow.lvl"});
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/levels/meadow.lvl/inside"));
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/stderr_capture.h"
+#include "core/user_dir_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -279,4 +282,30 @@ TEST_F(WorldFile, ClaimsThroughUnconnectedPortalsAreSkipped) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Claim through unconnected portal in alpha.\n");
   ASSERT_TRUE(w) << error;
   EXPECT_EQ(w->paths.size(), 1u);
+}
+
+// Every name in a folder, hidden ones included.
+static std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class WorldSave : public UserDirTest {};
+
+TEST_F(WorldSave, WorldFilesAreReplacedWhole) {
+  World w;
+  w.name = "saved";
+  w.start_side.name = "start";
+  ASSERT_TRUE(save_world(GamePath(P_GAME, "worlds", "one"), w));
+  std::ostringstream direct(std::ios::binary);
+  w.save(direct);
+  EXPECT_EQ(slurp(root + "/worlds/one"), direct.str());
+  EXPECT_EQ(entries(root + "/worlds"), std::vector<std::string>{"one"});
+
+  put(root + "/blocked", "a file where a folder should be");
+  StderrCapture capture;
+  EXPECT_FALSE(save_world(GamePath(P_GAME, "blocked", "two"), w));
+  EXPECT_NE(capture.text(), "");
 }
