@@ -194,3 +194,27 @@ TEST_F(WorldGenerate, GeneratedWorldsSaveAndLoadBack) {
   EXPECT_EQ(back->zones, w.zones);
   EXPECT_EQ(back->paths, w.paths);
 }
+
+TEST_F(WorldGenerate, WithoutAHubNothingIsPlaced) {
+  std::vector<Zone> small = {zone("g1", 2, 1, 1), zone("pass", 2, 0, 0)};
+  use(small);
+  StderrCapture err;
+  testing::internal::CaptureStdout();
+  World w;
+  w.generate(5, 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "WTF we are trying to start on a 3-portal zone here.\n");
+  EXPECT_EQ(err.text(), "World generation placed no zone.\n");
+  EXPECT_TRUE(w.zones.empty());
+  EXPECT_TRUE(w.connections.empty());
+  EXPECT_EQ(w.portal_ids.size(), 1u);
+}
+
+TEST_F(WorldGenerate, AGemZoneMayBeTheHub) {
+  // No gemless zone of three portals: the first zone of three portals that
+  // can be entered from the start is used, and smaller ones are passed over.
+  std::vector<Zone> set = {zone("g1", 2, 1, 1), zone("g3", 3, 1, 1), zone("pass", 2, 0, 0)};
+  use(set);
+  World w;
+  generate(5, 2, &w);
+  EXPECT_EQ(w.connections.at(&w.start_side).zone->name, "g3");
+}
