@@ -15,13 +15,20 @@ class Checker {
   void finite(const std::string& path, double v) {
     if (!std::isfinite(v)) bad(path, "not a finite number");
   }
+  // Paths are only built for bad values: layers hold many thousands of vertices.
   template <typename T, int N>
   void finite(const std::string& path, const Vector<T, N>& v) {
-    for (int i = 0; i < N; ++i) finite(path + ".c" + std::to_string(i), double(v.c[i]));
+    for (int i = 0; i < N; ++i)
+      if (!std::isfinite(double(v.c[i]))) bad(path + ".c" + std::to_string(i), "not a finite number");
   }
   template <typename T, int N>
   void finite(const std::string& path, const std::vector<Vector<T, N>>& list) {
-    for (size_t i = 0; i < list.size(); ++i) finite(path + ".[" + std::to_string(i) + "]", list[i]);
+    for (size_t i = 0; i < list.size(); ++i)
+      for (int k = 0; k < N; ++k)
+        if (!std::isfinite(double(list[i].c[k]))) {
+          finite(path + ".[" + std::to_string(i) + "]", list[i]);
+          break;
+        }
   }
 
   void geometry(const std::string& path, const StaticGeom& g) {
