@@ -100,12 +100,12 @@ class phBody {
   }
   bool IsBullet() const { return (m_flags & e_bulletFlag) == e_bulletFlag; }
 
+  // Only the flag: a sleeping body stays asleep until something wakes it.
   void SetSleepingAllowed(bool flag) {
     if (flag) {
       m_flags |= e_autoSleepFlag;
     } else {
       m_flags &= ~e_autoSleepFlag;
-      SetAwake(true);
     }
   }
   bool IsSleepingAllowed() const { return (m_flags & e_autoSleepFlag) == e_autoSleepFlag; }
