@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 
 #include "core/stderr_capture.h"
@@ -360,4 +361,23 @@ TEST_F(LevelSave, FailureIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_NE(capture.text(), "");
   EXPECT_EQ(entries(root + "/levels"), std::vector<std::string>{"meadow.lvl"});
   EXPECT_TRUE(std::filesystem::is_directory(root + "/levels/meadow.lvl/inside"));
+}
+
+// Whatever the damage, a read ends with a zone or with error lines, never a
+// crash or a huge allocation (run under the sanitizers too).
+TEST(LevelFile, EveryCutAndManyCorruptionsAreReported) {
+  const std::string bytes = bytes_of(sample_zone());
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    StderrCapture quiet;
+    Zone z;
+    EXPECT_NE(read_back(bytes.substr(0, cut), z), "") << cut;
+  }
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string spoiled = bytes;
+    for (int k = 0; k < 3; ++k) spoiled[rng() % (spoiled.size() - 4) + 4] = char(rng());
+    StderrCapture quiet;
+    Zone z;
+    read_back(spoiled, z);
+  }
 }

@@ -309,3 +309,13 @@ TEST_F(WorldSave, WorldFilesAreReplacedWhole) {
   EXPECT_FALSE(save_world(GamePath(P_GAME, "blocked", "two"), w));
   EXPECT_NE(capture.text(), "");
 }
+
+TEST_F(WorldFile, EveryCutFails) {
+  const std::string bytes = good().start().bytes;
+  std::string error;
+  ASSERT_TRUE(load(bytes, &error)) << error;
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(load(bytes.substr(0, cut), &error)) << cut;
+    EXPECT_NE(error, "") << cut;
+  }
+}
