@@ -223,3 +223,22 @@ TEST(MapHeap, SmallestKeyFirstOldestAmongEquals) {
   heap.insert(7, 1);
   EXPECT_FALSE(heap.empty());
 }
+
+TEST(World, SolveRefusesTablesTooLargeForMemory) {
+  std::vector<std::string> gems;
+  for (int i = 0; i < 24; ++i) gems.push_back("c" + std::to_string(i));
+  auto z = make_zone("gemmy", {"door"}, gems);
+  z->claims = {claim(1, 0, 0, 0, 500)};
+  World w;
+  w.name = "big";
+  w.zones = {z.get()};
+  join(w, nullptr, &w.start_side, z.get(), &z->portals[0], false);
+  init_logged(w);
+  StderrCapture capture;
+  uint32_t got_gems = 1, ticks = 1;
+  w.solve(&got_gems, &ticks);
+  EXPECT_EQ(capture.text(), "World 'big' is too large to solve: 2 portal sides and 24 gems.\n");
+  EXPECT_EQ(got_gems, 0u);
+  EXPECT_EQ(ticks, 0xFFFFFFFFu);
+  EXPECT_TRUE(w.best_ticks_to.empty());
+}
