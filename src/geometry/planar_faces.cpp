@@ -24,6 +24,7 @@ size_t greatest_position(const std::vector<Point>& points, const std::vector<uns
 }  // namespace
 
 bool PlanarMap::peel_loop() {
+  if (failed) outs.clear();
   if (outs.empty()) return false;
   bool found = false;
   unsigned seed = 0;

@@ -175,7 +175,42 @@ size_t PlanarMap::add_point(Point p) {
   return new_index;
 }
 
+namespace {
+
+// Crossing points are rounded onto the grid, so the pieces of a split edge
+// bend a little. A segment that nearly repeats a bent one can then cross
+// its pieces again and again, each rounded crossing a new point one step
+// further on. Without rounding, the pieces made by one insertion never
+// cross each other (they meet at the crossing points), and a segment
+// crosses each existing edge at most once. So an insertion that keeps
+// crossing edges ending at points it made itself, makes far more points
+// than there were edges, or nests deeper than any real drawing needs, is
+// such a loop: the map gives up.
+constexpr unsigned MaxInsertDepth = 10000;
+constexpr unsigned MaxRecrossings = 256;
+
+struct InsertDepth {
+  unsigned& depth;
+  explicit InsertDepth(unsigned& depth) : depth(depth) { ++depth; }
+  ~InsertDepth() { --depth; }
+};
+
+}  // namespace
+
 void PlanarMap::add_edge(Point a, Point b, int count) {
+  if (failed) return;
+  if (insert_depth == 0) {
+    insert_first_point = points.size();
+    recrossings = 0;
+    point_limit = points.size() + 2 * edges.size() + 16;
+  }
+  const InsertDepth nesting(insert_depth);
+  if (points.size() > point_limit || insert_depth > MaxInsertDepth ||
+      recrossings > MaxRecrossings) {
+    failed = true;
+    log_error() << "Planar map crossings do not settle; the map is left empty." << std::endl;
+    return;
+  }
   for (size_t i = 0; i < points.size(); ++i) {
     const Point p = points[i];
     if (p == a || p == b) continue;
@@ -213,6 +248,8 @@ void PlanarMap::add_edge(Point a, Point b, int count) {
       const int s0 = line_side(p0, ea, eb), s1 = line_side(p1, ea, eb);
       const int t0 = line_side(ea, p0, p1), t1 = line_side(eb, p0, p1);
       if (s0 == 0 || s1 == 0 || t0 == 0 || t1 == 0 || s0 == s1 || t0 == t1) continue;
+
+      if (edge.c[1] >= insert_first_point) ++recrossings;  // c[1] is the greater index
 
       // Proper crossing. The terms up to det are exact in doubles; the order
       // of the rest fixes the rounded result bit for bit.

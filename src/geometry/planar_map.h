@@ -71,6 +71,9 @@ class PlanarMap {
   std::vector<int> face_counts;                   // winding count, later fill, of each face
   std::vector<std::vector<Vector3ui>> face_tris;  // triangles of each face
   MT19937 rng;
+  // Set when insertion gave up (see add_edge); the map then has no faces
+  // and no triangles, and further edges are ignored.
+  bool failed = false;
 
   PlanarMap(int fill_rule, unsigned seed);
   // The whole pipeline: insertion of every segment of every path (paths
@@ -100,6 +103,14 @@ class PlanarMap {
   static Point round_to_point(Vector2d v);
 
  private:
+  // Bookkeeping of the outermost add_edge call: its nesting, the first
+  // point it made, the crossings it met with edges ending at such points,
+  // and the number of points past which it gives up.
+  unsigned insert_depth = 0;
+  size_t insert_first_point = 0;
+  unsigned recrossings = 0;
+  size_t point_limit = 0;
+
   void init_bins();
   void classify_loop(unsigned loop_index);
   bool is_visible(const std::vector<unsigned>& outer, size_t i, unsigned p, unsigned p_prev,

@@ -94,8 +94,10 @@ void do_outset(double width, int join, int cap, double miter_limit, const Polyli
       } else {
         const float a = float(std::atan2(dot(nn, np), dot(nn, up)));
         if (join == JoinRound) {
-          int count = int((Pi / 2.0 - a) / (2.0 * Pi) * 32.0);
-          if (count < 1) count = 1;
+          // A turn that is not a number (coordinates past the double
+          // range) still gets one segment.
+          const double segments = (Pi / 2.0 - a) / (2.0 * Pi) * 32.0;
+          const int count = segments >= 1.0 ? int(segments) : 1;
           for (int i = 0; i <= count; ++i) {
             const double phi = Pi / 2.0 + double(i) / count * (a - Pi / 2.0);
             out.push_back(c + (np * std::sin(phi) + up * std::cos(phi)) * hw);

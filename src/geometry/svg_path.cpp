@@ -355,26 +355,47 @@ class ParsePathData {
   }
 };
 
-// Each flat piece contributes its midpoint and its end point; the start is
-// already in the polyline. Pieces with a coordinate that is not finite are
-// never bent, so the recursion always ends.
+// Bounds on the subdivision of one cubic. Curves at ordinary scales end by
+// the length test long before either is reached. Far from the origin the
+// midpoints round back onto the control points (near 2^53 a piece can be
+// its own first half), so the recursion would never end, or would split
+// the same piece over and over.
+constexpr int CubicMaxDepth = 200;
+constexpr long CubicMaxPieces = 1L << 18;
+
+struct CubicFlattener {
+  double cos_tol;
+  Polyline& out;
+  long pieces = 0;
+
+  // Each flat piece contributes its midpoint and its end point; the start
+  // is already in the polyline. Pieces with a coordinate that is not finite
+  // are never bent.
+  void run(const Vector2d& p0, const Vector2d& p1, const Vector2d& p2, const Vector2d& p3,
+           int depth) {
+    ++pieces;
+    Vector2d v1 = p1 - p0, v2 = p2 - p1, v3 = p3 - p2;
+    double l1 = length(v1), l2 = length(v2), l3 = length(v3);
+    Vector2d q0 = (p0 + p1) * 0.5, q1 = (p1 + p2) * 0.5, q2 = (p2 + p3) * 0.5;
+    Vector2d r0 = (q0 + q1) * 0.5, r1 = (q1 + q2) * 0.5;
+    Vector2d s = (r0 + r1) * 0.5;
+    bool bent = (l1 * l2 >= 1e-5 && dot(v1, v2) < cos_tol * l1 * l2) ||
+                (l2 * l3 >= 1e-5 && dot(v2, v3) < cos_tol * l2 * l3) ||
+                (l1 * l3 >= 1e-5 && dot(v1, v3) < cos_tol * l1 * l3);
+    if (bent && finite(p0) && finite(p1) && finite(p2) && finite(p3) && depth < CubicMaxDepth &&
+        pieces < CubicMaxPieces) {
+      run(p0, q0, r0, s, depth + 1);
+      run(s, r1, q2, p3, depth + 1);
+    } else {
+      out.push_back(s);
+      out.push_back(p3);
+    }
+  }
+};
+
 void flatten_cubic(const Vector2d& p0, const Vector2d& p1, const Vector2d& p2, const Vector2d& p3,
                    Polyline& out, double cos_tol) {
-  Vector2d v1 = p1 - p0, v2 = p2 - p1, v3 = p3 - p2;
-  double l1 = length(v1), l2 = length(v2), l3 = length(v3);
-  Vector2d q0 = (p0 + p1) * 0.5, q1 = (p1 + p2) * 0.5, q2 = (p2 + p3) * 0.5;
-  Vector2d r0 = (q0 + q1) * 0.5, r1 = (q1 + q2) * 0.5;
-  Vector2d s = (r0 + r1) * 0.5;
-  bool bent = (l1 * l2 >= 1e-5 && dot(v1, v2) < cos_tol * l1 * l2) ||
-              (l2 * l3 >= 1e-5 && dot(v2, v3) < cos_tol * l2 * l3) ||
-              (l1 * l3 >= 1e-5 && dot(v1, v3) < cos_tol * l1 * l3);
-  if (bent && finite(p0) && finite(p1) && finite(p2) && finite(p3)) {
-    flatten_cubic(p0, q0, r0, s, out, cos_tol);
-    flatten_cubic(s, r1, q2, p3, out, cos_tol);
-  } else {
-    out.push_back(s);
-    out.push_back(p3);
-  }
+  CubicFlattener{cos_tol, out}.run(p0, p1, p2, p3, 0);
 }
 
 // Endpoint arc from s to e on the ellipse with axis vectors x and y, sampled

@@ -147,6 +147,34 @@ TEST(PlanarMapInsert, BinsHoldEachEdgeOnce) {
   EXPECT_EQ(m.points.back(), P(0, 3));
 }
 
+TEST(PlanarMapInsert, CrossingsThatNeverSettleLeaveTheMapEmpty) {
+  // The second segment is split by rounded crossings with the first and
+  // third; its repeat then crosses its own bent pieces at ever new points
+  // creeping along one grid line.
+  const std::vector<Path> paths = {
+      {P(-234208, 120237), P(-168984, 55013)},
+      {P(-177316, 59472), P(257511, -27493)},
+      {P(246583, -57840), P(-36055, 94350)},
+      {P(-177316, 59472), P(257511, -27493)},
+  };
+  testing::internal::CaptureStderr();
+  PlanarMap m(paths, 1, Seed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Planar map crossings do not settle; the map is left empty.\n");
+  EXPECT_TRUE(m.failed);
+  EXPECT_TRUE(m.face_loops.empty());
+  EXPECT_TRUE(m.face_tris.empty());
+  EXPECT_LT(m.points.size(), 64u);
+  // Later edges are ignored.
+  const size_t points = m.points.size();
+  m.add_edge(P(0, 0), P(1, 1), 1);
+  EXPECT_EQ(m.points.size(), points);
+
+  // The same segments without the repeat settle.
+  PlanarMap fine({paths[0], paths[1], paths[2]}, 1, Seed);
+  EXPECT_FALSE(fine.failed);
+}
+
 TEST(PlanarMapInsert, PointsBeyondTheWorkingSquareWarn) {
   PlanarMap m(1, Seed);
   testing::internal::CaptureStderr();
@@ -381,6 +409,56 @@ TEST(PlanarMapTriangulate, HoleRayThroughASharedPointFindsTheRightFace) {
     for (const Vector3ui& t : all_tris(m)) area2 += tri_area2(m, t);
     EXPECT_EQ(area2, 2.0 * c.area);
   }
+}
+
+TEST(TriangulatePaths, MapsOntoTheGridAndBack) {
+  for (int rule : {0, 1}) {
+    SCOPED_TRACE(rule);
+    // An open path is closed; the second endpoint of the first segment is
+    // inserted first. The reciprocal scale leaves the corners within about
+    // 1e-16 of the input.
+    std::vector<Vector2d> vertices = {{7, 7}};  // appended after what is there
+    std::vector<Vector3ui> triangles;
+    triangulate_paths(rule, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+                      Box2d(Vector2d(0, 0), Vector2d(1, 1)), vertices, triangles);
+    const std::vector<Vector2d> corners = {{7, 7}, {1, 0}, {0, 0}, {1, 1}, {0, 1}};
+    ASSERT_EQ(vertices.size(), corners.size());
+    for (size_t i = 0; i < corners.size(); ++i)
+      EXPECT_LT(length(vertices[i] - corners[i]), 1e-15) << i;
+    ASSERT_EQ(triangles.size(), 2u);
+    double area = 0;
+    for (const Vector3ui& t : triangles) {
+      for (int k = 0; k < 3; ++k) EXPECT_GE(t.c[k], 1u);
+      const double a =
+          cross(vertices[t.c[1]] - vertices[t.c[0]], vertices[t.c[2]] - vertices[t.c[0]]) / 2;
+      EXPECT_GT(a, 0.0);  // counter-clockwise with y up
+      area += a;
+    }
+    EXPECT_NEAR(area, 1.0, 1e-12);
+
+    // A crossed path: the crossing becomes the fifth vertex.
+    vertices.clear();
+    triangles.clear();
+    triangulate_paths(rule, {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}},
+                      Box2d(Vector2d(0, 0), Vector2d(2, 2)), vertices, triangles);
+    ASSERT_EQ(vertices.size(), 5u);
+    EXPECT_LT(length(vertices[4] - Vector2d(1, 1)), 1e-15);
+    EXPECT_EQ(triangles.size(), 2u);
+  }
+
+  std::vector<Vector2d> vertices;
+  std::vector<Vector3ui> triangles;
+  triangulate_paths(1, {}, Box2d(Vector2d(0, 0), Vector2d(1, 1)), vertices, triangles);
+  EXPECT_TRUE(vertices.empty());
+  EXPECT_TRUE(triangles.empty());
+  // A box of no size uses the scale 1, as a point just off it shows. A path
+  // of one point adds nothing; two equal points add the point alone.
+  triangulate_paths(1, {{{3.25, 4.5}}}, Box2d(Vector2d(3, 4), Vector2d(3, 4)), vertices, triangles);
+  EXPECT_TRUE(vertices.empty());
+  triangulate_paths(1, {{{3.25, 4.5}, {3.25, 4.5}}}, Box2d(Vector2d(3, 4), Vector2d(3, 4)),
+                    vertices, triangles);
+  EXPECT_EQ(vertices, (std::vector<Vector2d>{{3, 5}}));
+  EXPECT_TRUE(triangles.empty());
 }
 
 }  // namespace

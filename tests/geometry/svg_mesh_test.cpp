@@ -245,6 +245,16 @@ TEST(SvgMesh, ShapesBeyondTheDoubleRangeAreNotMeshed) {
   SVG::node_to_mesh(Transform2d::identity(), doc.root, mesh, nullptr, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "SVG shapes out of range, not meshed.\n");
   EXPECT_TRUE(mesh.verts.empty());
+
+  // Finite points whose differences overflow: the round join's turn is not
+  // a number, and it still gets a single segment.
+  SVG::Document wide = load(
+      "<path d=\"M-1e308 0 L1e308 0 L0 1\" "
+      "style=\"fill:none;stroke:#000;stroke-linejoin:round\"/>");
+  testing::internal::CaptureStderr();
+  SVG::node_to_mesh(Transform2d::identity(), wide.root, mesh, nullptr, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "SVG shapes out of range, not meshed.\n");
+  EXPECT_TRUE(mesh.verts.empty());
 }
 
 }  // namespace

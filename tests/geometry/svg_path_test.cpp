@@ -217,6 +217,18 @@ TEST(SvgFlatten, NonFiniteCoordinatesEndFlattening) {
   Polylines out;
   node.execute(huge, 0.01, out);
   EXPECT_EQ(out.size(), 1u);
+
+  // Near 2^53 neighbouring doubles are 2 apart and midpoints round onto the
+  // control points: this piece is its own first half, bent for ever.
+  const double x = 9007199254740992.0;
+  SVG::Node stuck;
+  stuck.commands = {'M', 'C'};
+  stuck.coords = {{x + 6, x + 6}, {x + 4, x + 6}, {x + 4, x + 4}, {x + 4, x + 4}};
+  out.clear();
+  stuck.execute(Transform2d::identity(), 0.01, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].back(), Vector2d(x + 4, x + 4));
+  EXPECT_LT(out[0].size(), 1000u);
 }
 
 }  // namespace
