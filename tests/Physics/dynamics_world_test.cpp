@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Physics/Dynamics/Joints/phDistanceJoint.h"
+#include "Physics/Dynamics/Joints/phRopeJoint.h"
 #include "Physics/dynamics_scenes.h"
 #include "Physics/test_alloc.h"
 
@@ -76,6 +78,184 @@ TEST(PhysicsWorld, FastBodyDoesNotTunnelThroughThinEdge) {
     for (int i = 0; i < 20; ++i) world.Step(0.01f, 10, 10);
     EXPECT_EQ(b->GetPosition().x < 0.0f, c.continuous);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace scenes;
+
+TEST(PhysicsWorld, ZeroStepOnlyUpdatesContacts) {
+  phWorld world(phVec2(0.0f, -10.0f));
+  ground(world);
+  phBody* b = body(world, ph_dynamicBody, phVec2(0.0f, 0.5f));
+  box(b, 0.5f, 0.5f);
+  EXPECT_EQ(world.m_inv_dt0, 0.0f);
+  world.Step(0.0f, 10, 10);
+  EXPECT_EQ(world.m_inv_dt0, 0.0f);
+  EXPECT_EQ(b->GetPosition(), phVec2(0.0f, 0.5f));
+  EXPECT_EQ(b->GetLinearVelocity(), phVec2(0.0f, 0.0f));
+  ASSERT_EQ(world.GetContactCount(), 1);
+  EXPECT_TRUE(world.GetContactList()->IsTouching());
+  world.Step(0.01f, 10, 10);
+  EXPECT_EQ(world.m_inv_dt0, 100.0f);
+  EXPECT_FALSE(world.IsLocked());
+}
+
+// A fixture created between steps is paired before the contacts update, so
+// it reports touching in the very next step.
+TEST(PhysicsWorld, NewFixtureTouchesInTheNextStep) {
+  struct Begins : phContactListener {
+    int n = 0;
+    void BeginContact(phContact*) override { ++n; }
+  } begins;
+  phWorld world(phVec2(0.0f, -10.0f));
+  world.SetContactListener(&begins);
+  ground(world);
+  phBody* b = body(world, ph_dynamicBody, phVec2(0.0f, 0.5f));
+  world.Step(0.01f, 10, 10);
+  box(b, 0.5f, 0.5f);
+  EXPECT_EQ(world.m_flags & phWorld::e_newFixture, phWorld::e_newFixture);
+  world.Step(0.01f, 10, 10);
+  EXPECT_EQ(begins.n, 1);
+}
+
+// Two non-bullet dynamic bodies are left to the discrete solver; a bullet
+// gets time-of-impact handling against dynamic bodies too.
+TEST(PhysicsWorld, OnlyBulletsGetTimeOfImpactAgainstDynamicBodies) {
+  for (bool bullet : {false, true}) {
+    SCOPED_TRACE(bullet ? "bullet" : "not a bullet");
+    phWorld world(phVec2(0.0f, 0.0f));
+    phBody* plate = body(world, ph_dynamicBody, phVec2(0.0f, 0.0f));
+    box(plate, 0.05f, 5.0f, 1000.0f);
+    phBodyDef bd;
+    bd.type = ph_dynamicBody;
+    bd.position = phVec2(-3.0f, 0.3f);
+    bd.linearVelocity = phVec2(200.0f, 0.0f);
+    bd.bullet = bullet;
+    phBody* shot = world.CreateBody(&bd);
+    circle(shot, 0.1f);
+    for (int i = 0; i < 10; ++i) world.Step(0.01f, 10, 10);
+    EXPECT_EQ(shot->GetPosition().x < plate->GetPosition().x, bullet);
+  }
+}
+
+TEST(PhysicsWorld, RayCastReportsHitsInTreeOrderAndObeysTheCallback) {
+  phWorld world(phVec2(0.0f, 0.0f));
+  phBody* near = body(world, ph_staticBody, phVec2(2.0f, 0.0f));
+  box(near, 0.5f, 0.5f);
+  phBody* far = body(world, ph_staticBody, phVec2(6.0f, 0.0f));
+  box(far, 0.5f, 0.5f);
+
+  struct Closest : phRayCastCallback {
+    phFixture* hit = nullptr;
+    phVec2 point;
+    int reports = 0;
+    float32 answer = -2.0f;  // -2: return the fraction given
+    float32 ReportFixture(phFixture* f, const phVec2& p, const phVec2&, float32 fraction) override {
+      ++reports;
+      hit = f;
+      point = p;
+      return answer == -2.0f ? fraction : answer;
+    }
+  };
+  Closest closest;
+  world.RayCast(&closest, phVec2(0.0f, 0.0f), phVec2(10.0f, 0.0f));
+  ASSERT_NE(closest.hit, nullptr);
+  EXPECT_EQ(closest.hit->GetBody(), near);
+  EXPECT_NEAR(closest.point.x, 1.5f, 1e-5f);  // the box face (rays ignore the skin)
+
+  Closest stop;
+  stop.answer = 0.0f;
+  world.RayCast(&stop, phVec2(0.0f, 0.0f), phVec2(10.0f, 0.0f));
+  EXPECT_EQ(stop.reports, 1);
+
+  Closest all;
+  all.answer = -1.0f;  // ignore: keep the whole segment
+  world.RayCast(&all, phVec2(0.0f, 0.0f), phVec2(10.0f, 0.0f));
+  EXPECT_EQ(all.reports, 2);
+
+  Closest miss;
+  world.RayCast(&miss, phVec2(0.0f, 3.0f), phVec2(10.0f, 3.0f));
+  EXPECT_EQ(miss.reports, 0);
+}
+
+TEST(PhysicsWorld, QueryAABBVisitsOverlappingFixtures) {
+  phWorld world(phVec2(0.0f, 0.0f));
+  for (int i = 0; i < 5; ++i) box(body(world, ph_staticBody, phVec2(2.0f * i, 0.0f)), 0.5f, 0.5f);
+  struct Count : phQueryCallback {
+    int n = 0;
+    int limit = 100;
+    bool ReportFixture(phFixture*) override { return ++n < limit; }
+  };
+  Count count;
+  world.QueryAABB(&count, phAABB{phVec2(-0.2f, -0.2f), phVec2(4.2f, 0.2f)});
+  EXPECT_EQ(count.n, 3);
+  Count first;
+  first.limit = 1;
+  world.QueryAABB(&first, phAABB{phVec2(-10.0f, -10.0f), phVec2(10.0f, 10.0f)});
+  EXPECT_EQ(first.n, 1);
+}
+
+// The world's destructor frees everything at once and calls no listener.
+TEST(PhysicsWorld, DestroyingTheWorldFreesEverythingQuietly) {
+  struct Loud : phContactListener, phDestructionListener {
+    int calls = 0;
+    void EndContact(phContact*) override { ++calls; }
+    void SayGoodbye(phJoint*) override { ++calls; }
+    void SayGoodbye(phFixture*) override { ++calls; }
+  } loud;
+  int32 live = test_live_blocks();
+  {
+    phWorld world(phVec2(0.0f, -10.0f));
+    world.SetContactListener(&loud);
+    world.SetDestructionListener(&loud);
+    phBody* g = body(world, ph_staticBody, phVec2(0.0f, 0.0f));
+    loop(g, {phVec2(-10, 0), phVec2(10, 0), phVec2(10, 10), phVec2(-10, 10)});
+    phBody* a = body(world, ph_dynamicBody, phVec2(0.0f, 0.5f));
+    box(a, 0.5f, 0.5f);
+    phBody* b = body(world, ph_dynamicBody, phVec2(1.0f, 0.5f));
+    circle(b, 0.5f);
+    phDistanceJointDef jd;
+    jd.Initialize(a, b, a->GetWorldCenter(), b->GetWorldCenter());
+    world.CreateJoint(&jd);
+    for (int i = 0; i < 10; ++i) world.Step(0.01f, 10, 10);
+    ASSERT_GT(world.GetContactCount(), 0);
+  }
+  EXPECT_EQ(loud.calls, 0);
+  EXPECT_EQ(test_live_blocks(), live);
+}
+
+// DestroyBody takes the body's joints, contacts and fixtures with it and
+// tells the destruction listener about the joints and fixtures.
+TEST(PhysicsWorld, DestroyBodyTakesItsJointsContactsAndFixtures) {
+  struct Goodbyes : phDestructionListener {
+    int joints = 0, fixtures = 0;
+    void SayGoodbye(phJoint*) override { ++joints; }
+    void SayGoodbye(phFixture*) override { ++fixtures; }
+  } bye;
+  phWorld world(phVec2(0.0f, -10.0f));
+  world.SetDestructionListener(&bye);
+  ground(world);
+  phBody* a = body(world, ph_dynamicBody, phVec2(0.0f, 0.5f));
+  box(a, 0.5f, 0.5f);
+  circle(a, 0.2f);
+  phBody* b = body(world, ph_dynamicBody, phVec2(3.0f, 0.5f));
+  box(b, 0.5f, 0.5f);
+  phRopeJointDef rd;
+  rd.bodyA = a;
+  rd.bodyB = b;
+  rd.maxLength = 4.0f;
+  world.CreateJoint(&rd);
+  world.Step(0.01f, 10, 10);
+  world.DestroyBody(a);
+  EXPECT_EQ(bye.joints, 1);
+  EXPECT_EQ(bye.fixtures, 2);
+  EXPECT_EQ(world.GetJointCount(), 0);
+  EXPECT_EQ(b->GetJointList(), nullptr);
+  EXPECT_EQ(world.GetContactCount(), 1);  // b with the ground
+  world.Step(0.01f, 10, 10);
 }
 
 }  // namespace
