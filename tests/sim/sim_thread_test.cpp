@@ -1,0 +1,255 @@
+// The state tree and its thread: reuse of computed points, pruning,
+// snapshots, priorities and turns, progress, interpolated draw states, and
+// paths built from a run.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "core/config.h"
+#include "sim/paths_fixture.h"
+#include "sim/sim_thread.h"
+
+namespace {
+
+class SimThreadTest : public ::testing::Test {
+ protected:
+  ZonesFixture zones;
+  Zone* floor = zones.add(make_floor_zone());
+  Zone* box = zones.add(make_box_zone());
+};
+
+StateTreePt* ancestor_at(StateTreePt* p, uint32_t tick) {
+  while (p && p->mem.state.current_tick != tick) p = p->prev;
+  return p;
+}
+
+}  // namespace
+
+TEST_F(SimThreadTest, StepsForwardReusesChildrenAndPrunes) {
+  SimThread t(start_of(box));
+  TreePtRef a(&t);
+  EXPECT_EQ(a.extract_prev_control().packed, 4);  // at the root
+  EXPECT_EQ(a.get_tick(), 0u);
+  const Control c = thrust(0, 1);
+  a.apply_control({{c, 1}}, 0);
+  a.wait();
+  EXPECT_EQ(a.get_tick(), 1u);
+  EXPECT_EQ(a.extract_prev_control(), c);
+  EXPECT_EQ(t.ticks_simulated(), 1u);
+
+  a.apply_control({{c, 19}}, 0);
+  a.wait();
+  EXPECT_EQ(a.get_tick(), 20u);
+  EXPECT_EQ(t.ticks_simulated(), 20u);
+  {
+    TreePtRef keep(a);  // holds tick 20
+    for (int i = 0; i < 5; ++i) a.to_previous();
+    EXPECT_EQ(a.get_tick(), 15u);
+    EXPECT_EQ(t.point_count(), 21u);
+    // The same control again: moved along at once, nothing simulated.
+    a.apply_control({{c, 5}}, 0);
+    EXPECT_FALSE(a.computing());
+    a.wait();
+    EXPECT_EQ(a.get_tick(), 20u);
+    EXPECT_EQ(t.ticks_simulated(), 20u);
+    for (int i = 0; i < 5; ++i) a.to_previous();
+  }
+  // Nothing keeps ticks 16 to 20 now.
+  EXPECT_EQ(t.point_count(), 16u);
+  // Another control branches off and is simulated.
+  a.apply_control({{thrust(1, 0), 3}}, 0);
+  a.wait();
+  EXPECT_EQ(a.get_tick(), 18u);
+  EXPECT_EQ(t.ticks_simulated(), 23u);
+  a.set(nullptr);
+  EXPECT_EQ(t.point_count(), 1u);
+}
+
+TEST_F(SimThreadTest, ToPreviousTakesPendingTicksFirst) {
+  SimThread t(start_of(box));
+  TreePtRef a(&t);
+  {
+    // The thread cannot take a turn while the work lock is held here.
+    std::lock_guard<std::recursive_mutex> hold(t.work_mutex);
+    a.apply_control({{thrust(0, 0), 5}}, 0);
+    a.to_previous();
+    ASSERT_EQ(a.pending_control.size(), 1u);
+    EXPECT_EQ(a.pending_control.back().second, 4u);
+    EXPECT_EQ(a.pt, t.root);
+  }
+  a.wait();
+  EXPECT_EQ(a.get_tick(), 4u);
+}
+
+TEST_F(SimThreadTest, ProgressCountsPendingTicks) {
+  SimThread t(start_of(box));
+  TreePtRef a(&t);
+  a.apply_control({{thrust(0, 0), 50}}, 0);
+  a.wait();
+  float p = -1;
+  EXPECT_FALSE(a.computing(&p));
+  EXPECT_EQ(p, -1);
+  {
+    std::lock_guard<std::recursive_mutex> hold(t.work_mutex);
+    a.apply_control({{thrust(0, 0), 60}, {thrust(0, 1), 40}}, 1);
+    EXPECT_TRUE(a.computing(&p));
+    EXPECT_FLOAT_EQ(p, 1.0f / 3.0f);
+  }
+  a.wait();
+  EXPECT_EQ(a.get_tick(), 150u);
+}
+
+TEST_F(SimThreadTest, FullSnapshotsEveryTenthTickRelativeBetween) {
+  SimThread t(start_of(box));
+  TreePtRef a(&t);
+  a.apply_control({{thrust(0, 1), 35}}, 0);
+  a.wait();
+  std::lock_guard<std::recursive_mutex> lock(t.tree_mutex);
+  for (StateTreePt* p = a.pt; p; p = p->prev) {
+    const uint32_t tick = p->mem.state.current_tick;
+    EXPECT_EQ(p->draw_state.current_tick, tick);
+    if (tick % 10 == 0) {
+      EXPECT_EQ(p->mem.rel, nullptr) << tick;
+    } else {
+      EXPECT_EQ(p->mem.rel, &ancestor_at(p, tick - tick % 10)->mem) << tick;
+    }
+  }
+}
+
+TEST_F(SimThreadTest, PriorityZeroFirstAtMostTenTicksPerTurn) {
+  SimThread t(start_of(box));
+  struct Turn {
+    const TreePtRef* ref;
+    unsigned list, ticks;
+  };
+  std::vector<Turn> turns;  // written on the thread under work_mutex
+  t.on_turn = [&](const TreePtRef* r, unsigned l, unsigned n) { turns.push_back({r, l, n}); };
+  TreePtRef low(&t), high(&t), other(&t);
+  {
+    std::lock_guard<std::recursive_mutex> hold(t.work_mutex);
+    low.apply_control({{thrust(0, 1), 100}}, 1);
+    other.apply_control({{thrust(0, -1), 100}}, 1);
+    high.apply_control({{thrust(1, 0), 100}}, 0);
+  }
+  low.wait();
+  other.wait();
+  high.wait();
+  std::lock_guard<std::recursive_mutex> hold(t.work_mutex);
+  unsigned high_done = 0, high_ticks = 0;
+  for (size_t i = 0; i < turns.size(); ++i) {
+    EXPECT_LE(turns[i].ticks, SimThread::TicksPerTurn);
+    if (turns[i].ref == &high) {
+      EXPECT_EQ(turns[i].list, 0u);
+      high_ticks += turns[i].ticks;
+      if (high_ticks == 100 && !high_done) high_done = unsigned(i) + 1;
+    }
+  }
+  // The whole high-priority run came first.
+  ASSERT_EQ(high_done, 10u);
+  // Then the two of list 1 took turns.
+  ASSERT_GE(turns.size(), 30u);
+  for (size_t i = high_done; i + 1 < high_done + 20; ++i)
+    EXPECT_NE(turns[i].ref, turns[i + 1].ref) << i;
+  EXPECT_EQ(t.ticks_simulated(), 300u);
+}
+
+TEST_F(SimThreadTest, MovingBetweenListsAndFinishedHandles) {
+  SimThread t(start_of(floor));
+  TreePtRef a(&t);
+  a.apply_control({{thrust(0, 1), 2000}}, 1);
+  a.set_priority(0);
+  a.set_priority(0);
+  a.wait();
+  // Won before the controls ran out: not computing, pending left.
+  EXPECT_EQ(a.get_status(), STATUS_WON);
+  EXPECT_FALSE(a.pending_control.empty());
+  const uint32_t won = a.get_tick();
+  a.apply_control({{thrust(0, 1), 5}}, 0);
+  a.wait();
+  EXPECT_EQ(a.get_tick(), won);
+}
+
+TEST_F(SimThreadTest, DrawStatesBlendBetweenTicks) {
+  SimThread t(start_of(floor));
+  TreePtRef a(&t);
+  a.apply_control({{thrust(0, 1), 30}}, 0);
+  a.wait();
+  DrawState now, before, mid;
+  a.extract_draw_state(now, 1.0f);
+  a.extract_draw_state(before, 0.0f);
+  a.extract_draw_state(mid, 0.25f);
+  EXPECT_EQ(now.current_tick, 30u);
+  EXPECT_EQ(before.current_tick, 29u);
+  EXPECT_EQ(mid.current_tick, 30u);
+  for (int i = 0; i < 3; ++i) {
+    const float n = now.front_wheel.body.pos[i], b = before.front_wheel.body.pos[i];
+    EXPECT_EQ(mid.front_wheel.body.pos[i], n + (b - n) * 0.75f);
+  }
+  EXPECT_EQ(mid.fore_aft_thrust, now.fore_aft_thrust + (before.fore_aft_thrust - now.fore_aft_thrust) * 0.75f);
+  EXPECT_EQ(mid.front_wheel.charge, now.front_wheel.charge);
+  Vector3f f, b;
+  a.extract_wheel_pos(f, b);
+  EXPECT_EQ(f, now.front_wheel.body.pos);
+  std::vector<WheelPair> h;
+  a.extract_wheel_history(25, h);
+  ASSERT_EQ(h.size(), 6u);
+  EXPECT_EQ(h.back().first.body.pos, now.front_wheel.body.pos);
+  a.extract_wheel_history(31, h);
+  EXPECT_TRUE(h.empty());
+}
+
+TEST_F(SimThreadTest, RunBecomesAPath) {
+  const bool gold = debug_gold_states;
+  debug_gold_states = true;
+  auto p = record_run(start_of(floor, 0, 1), {{thrust(0, 1), 3000}});
+  ASSERT_TRUE(p->to_portal) << "the run should leave through 'out'";
+  EXPECT_EQ(p->to_portal, &floor->portals[1]);
+  ASSERT_EQ(p->segs.size(), 1u);
+  EXPECT_EQ(p->segs[0].ticks, p->ticks);
+  EXPECT_EQ(p->segs[0].control, thrust(0, 1));
+  ASSERT_EQ(p->gems.size(), 1u);
+  EXPECT_EQ(p->gems[0], &floor->gems[0]);
+  EXPECT_EQ(p->key(), "floor-01-in-g-out-" + std::to_string(p->ticks));
+  EXPECT_EQ(p->gold_states.size(), p->ticks / 10 + 1);
+  EXPECT_EQ(p->gold_states[1].current_tick, 10u);
+  ASSERT_GE(p->approx_frames.size(), 2u);
+  EXPECT_EQ(p->approx_frames.front().tick, 0u);
+  EXPECT_EQ(p->approx_frames.back().tick, p->ticks);
+  EXPECT_LT(p->approx_frames.size(), p->ticks / 4);
+  bool gem_event = false;
+  for (size_t i = 0; i < p->approx_events.size(); ++i) {
+    if (i) {
+      EXPECT_LE(p->approx_events[i - 1].tick, p->approx_events[i].tick);
+    }
+    if (p->approx_events[i].type == ApproxEvent::GEM) {
+      gem_event = true;
+      EXPECT_EQ(p->approx_events[i].index, 0);
+    }
+  }
+  EXPECT_TRUE(gem_event);
+
+  // Controls that change make segments; a run cut off has no end.
+  auto q = record_run(start_of(box), {{thrust(0, 1), 5}, {thrust(0, 1), 3}, {thrust(1, 0), 2}});
+  EXPECT_EQ(q->to_portal, nullptr);
+  EXPECT_EQ(q->ticks, 0xFFFFFFFFu);
+  EXPECT_EQ(q->key(), "box-00-in");
+  ASSERT_EQ(q->segs.size(), 2u);
+  EXPECT_EQ(q->segs[0].ticks, 8u);
+  EXPECT_EQ(q->segs[1].ticks, 2u);
+  EXPECT_EQ(q->gold_states.size(), 2u);
+
+  // A run of the root alone.
+  SimThread t(start_of(box));
+  {
+    std::lock_guard<std::recursive_mutex> lock(t.tree_mutex);
+    Path r(start_of(box), {t.root});
+    EXPECT_TRUE(r.segs.empty());
+    EXPECT_EQ(r.approx_frames.size(), 1u);
+    EXPECT_EQ(r.gold_states.size(), 1u);
+    EXPECT_TRUE(r.approx_events.empty());
+  }
+  debug_gold_states = false;
+  auto s = record_run(start_of(box), {{thrust(0, 1), 25}});
+  EXPECT_TRUE(s->gold_states.empty());
+  debug_gold_states = gold;
+}
