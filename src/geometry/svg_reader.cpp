@@ -18,6 +18,10 @@ namespace {
 
 const char* const WhiteSpace = " \t\n\v\f\r";
 
+// Nodes are walked and destroyed recursively; a file nesting elements
+// deeper than any drawing does would exhaust the stack.
+constexpr size_t MaxNesting = 256;
+
 std::string trim_right(const std::string& s) {
   size_t last = s.find_last_not_of(WhiteSpace);
   return last == std::string::npos ? std::string() : s.substr(0, last + 1);
@@ -138,6 +142,11 @@ void Parse::start_element(const std::string& name,
     const std::string* h = attr("height");
     if (!h || !parse_length(*h, document.height)) Error(*this) << "svg tag missing height";
   } else {
+    if (stack.size() >= MaxNesting) {
+      Error(*this) << "Elements nested more than " << MaxNesting << " deep.";
+      stop();
+      return;
+    }
     Node* parent = stack.back();
     parent->children.emplace_back();
     node = &parent->children.back();

@@ -30,6 +30,12 @@ Loaded load_text(const std::string& text) {
   return r;
 }
 
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string svg(const std::string& body) {
   return "<svg width=\"100\" height=\"50px\">" + body + "</svg>";
 }
@@ -196,6 +202,10 @@ TEST(SvgReader, ErrorsHaveTheirExactTexts) {
        {"SVG length out of range '1" + std::string(400, '0') + "'.",
         "rect without x,y,width, or height."},
        false},
+      {"deep nesting",
+       svg(repeat("<g>", 300) + "<path d=\"M0 0\"/>" + repeat("</g>", 300)),
+       {"Elements nested more than 256 deep."},
+       true},
       {"non-finite transform",
        svg("<g transform=\"scale(inf,1)\"/>"),
        {"Error parsing scale command 'scale(inf,1)'"},
@@ -236,6 +246,18 @@ TEST(SvgReader, ValidStylesLeaveNoErrors) {
   Loaded pct = load_text(svg("<path d=\"M0 0\" style=\"fill:rgb( 50% , 100%, 0%)\"/>"));
   ASSERT_TRUE(pct.ok);
   EXPECT_EQ(pct.doc.root.children[0].fill.color, Vector4f(0.5f, 1.0f, 0.0f, 1.0f));
+}
+
+TEST(SvgReader, NestingUpToTheLimitLoads) {
+  // The root and 255 elements inside it.
+  Loaded r = load_text(svg(repeat("<g>", 254) + "<path d=\"M0 0\"/>" + repeat("</g>", 254)));
+  ASSERT_TRUE(r.ok);
+  const SVG::Node* n = &r.doc.root;
+  for (int depth = 0; depth < 255; ++depth) {
+    ASSERT_EQ(n->children.size(), 1u) << depth;
+    n = &n->children[0];
+  }
+  EXPECT_EQ(n->coords, (std::vector<Vector2d>{{0, 0}}));
 }
 
 TEST(SvgReader, LabelledEmptyNodesStay) {
