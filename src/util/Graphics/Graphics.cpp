@@ -25,6 +25,47 @@ bool context_made = false;
 // made again the granted size is taken as it is.
 constexpr int kMaxWindowRemakes = 3;
 
+// A display server that has just seen a connection close may refuse the next
+// one for a moment: with a display named, the start is tried a few times.
+constexpr int kVideoTries = 5;
+constexpr Uint32 kVideoRetryMs = 10;
+
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// Starts SDL's video subsystem on a real display. Without one SDL falls back
+// to drivers that draw nowhere; a window there is no window, unless such a
+// driver was asked for by name.
+bool start_video() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const int tries = display_named() ? kVideoTries : 1;
+  for (int attempt = 1;; ++attempt) {
+    const bool last = attempt >= tries;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (last) {
+        log_error() << "Could not init video: " << SDL_GetError() << std::endl;
+        return false;
+      }
+    } else {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const bool nowhere =
+          driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+      if (!nowhere || (asked && *asked)) return true;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (last) {
+        log_error() << "Could not init video: no display available." << std::endl;
+        return false;
+      }
+    }
+    SDL_Delay(kVideoRetryMs);
+  }
+}
+
 using OnInitList = std::list<std::pair<void (*)(void*), void*>>;
 
 // Made on first use: static initialisers of other units queue work here
@@ -110,20 +151,7 @@ const char* gl_error_name(GLenum code) {
 }  // namespace
 
 bool init(unsigned flags) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    log_error() << "Could not init video: " << SDL_GetError() << std::endl;
-    return false;
-  }
-  // Without a display SDL falls back to drivers that draw nowhere; a window
-  // there is no window, unless such a driver was asked for by name.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
-      !(asked && *asked)) {
-    log_error() << "Could not init video: no display available." << std::endl;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
+  if (!start_video()) return false;
   video_started = true;
   set_attributes(flags);
   if (make_window(flags)) {
