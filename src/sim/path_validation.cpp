@@ -36,6 +36,15 @@ struct Resimulation {
 
   Resimulation(const Path& path, bool background) : path(path), background(background) {}
 
+  // The state of the tick just simulated, taken only where it is used:
+  // the trail (background) and the gold ticks.
+  void take(const Sim& sim, DrawState& ds) {
+    const bool gold = next_gold < gold_ticks.size() && sim.state.current_tick == gold_ticks[next_gold];
+    if (!background && !gold) return;
+    sim.get_draw_state(ds);
+    capture(ds);
+  }
+
   void capture(const DrawState& s) {
     if (background) builder.add_pose(s.current_tick, s);
     if (next_gold < gold_ticks.size() && s.current_tick == gold_ticks[next_gold]) {
@@ -80,8 +89,7 @@ struct Resimulation {
 
     Sim sim(start);
     DrawState ds;
-    sim.get_draw_state(ds);
-    capture(ds);
+    take(sim, ds);
 
     for (const DeadPathSeg& seg : path.segs) {
       if (seg.ticks == 0) continue;
@@ -89,8 +97,7 @@ struct Resimulation {
       bool ended = false;
       for (uint32_t i = 0; i < seg.ticks; ++i) {
         sim.tick(seg.control);
-        sim.get_draw_state(ds);
-        capture(ds);
+        take(sim, ds);
         if (progress) progress(*this, sim.state.current_tick);
         if (i + 1 < seg.ticks && status_ends(sim)) {
           ended = true;
