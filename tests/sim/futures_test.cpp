@@ -110,3 +110,11 @@ TEST(FuturesTint, AlphaRisesAlongTheTrail) {
   // Entries 0 to 101 run from the first texel's centre to the last's.
   EXPECT_NEAR(Futures::tint_offset() + 101 * Futures::tint_step(), 255.5f / 256.0f, 1e-6);
 }
+
+TEST(FuturesDeath, ReadingBeforeAnyRestartStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Futures f;
+  std::vector<WheelPair> h;
+  EXPECT_DEATH(f.trail_history(0, 0.0f, Control(), h), "Assertion failed: futures\\[control.packed\\]");
+  EXPECT_DEATH(f.prioritize_control(Control::from_packed(9)), "control.packed < ControlCount");
+}

@@ -253,3 +253,21 @@ TEST_F(SimThreadTest, RunBecomesAPath) {
   EXPECT_TRUE(s->gold_states.empty());
   debug_gold_states = gold;
 }
+
+TEST_F(SimThreadTest, HandlesMustGoBeforeTheirThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto* t = new SimThread(start_of(box));
+        new TreePtRef(t);  // never destroyed
+        delete t;
+      },
+      "Assertion failed: root->refs == 1");
+  EXPECT_DEATH(
+      {
+        SimThread t(start_of(box));
+        TreePtRef a(&t);
+        a.to_previous();
+      },
+      "Assertion failed: .*current_tick > 0");
+}
