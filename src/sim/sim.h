@@ -1,0 +1,141 @@
+#pragma once
+// One run through one zone: builds a physics world from a compiled zone and
+// a start portal and advances it one 0.01 s tick at a time under a Control.
+// It applies the vehicle's thrusts, activates the gems a wheel touches,
+// pushes bodies away from bursts, counts wheel charge, records contact
+// impulses and decides when the run is won or lost. Every byte of the world
+// lives in the Sim's own allocator, so save and load restore it exactly.
+//
+// A Sim becomes its thread's current_sim for its lifetime and must be used
+// and destroyed on the thread that built it.
+#include <cstdint>
+#include <vector>
+
+#include "Physics/Dynamics/phWorldCallbacks.h"
+#include "core/vector.h"
+#include "core/world_state.h"
+#include "sim/control.h"
+#include "sim/draw_state.h"
+#include "sim/sim_memory.h"
+#include "sim/start.h"
+
+class phBody;
+class phWorld;
+struct Gem;
+struct Zone;
+
+// Gravity vectors are this many times a direction vector.
+constexpr double GravityStrength = 5.0;
+// A portal's width across and height along its up direction.
+inline constexpr Vector2d PortalSize(2.0, 3.0);
+// Ticks after which a run is lost.
+constexpr uint32_t TickLimit = 30000;
+
+// One zone gem in the simulation.
+struct GemInfo {
+  uint32_t index = 0xFFFFFFFF;  // in the zone's gem list
+  const Gem* src = nullptr;
+  phBody* body = nullptr;  // its user data points back here
+  uint32_t activated_tick = 0xFFFFFFFF;  // not activated
+  Vector3f activated_pos;                // pose when activated
+};
+
+// The part of a Sim that a snapshot copies besides the engine's blocks.
+struct SimState {
+  uint32_t exit_portal = 0xFFFFFFFF;  // until won
+  float up_down_thrust = 0.0f;
+  float fore_aft_thrust = 0.0f;
+  uint16_t front_charge = 0;
+  uint16_t back_charge = 0;
+  bool front_out = false;  // the wheel has left the start portal's area
+  bool back_out = false;
+  std::vector<GemInfo> gems;     // zone order
+  std::vector<BurstInfo> bursts;  // zone gem count + 2 slots
+  ImpulseMap impulses;           // the contacts of the current tick
+  uint32_t current_tick = 0;
+  uint8_t status = STATUS_PLAYING;
+
+  SimState() : impulses(10) {}
+};
+
+// A snapshot: the engine's blocks (full, or relative to a full snapshot of
+// the same Sim that must outlive it) and the SimState.
+struct SimMem : SimBlocks {
+  SimState state;
+};
+
+// Turns touching into gem activation and charge, keeps activated gems from
+// pushing the wheels, and records the impulses of each step.
+class SimContactListener : public phContactListener {
+ public:
+  ~SimContactListener() override = default;
+  void BeginContact(phContact* contact) override;
+  void EndContact(phContact* contact) override;
+  void PreSolve(phContact* contact, const phManifold* old_manifold) override;
+  void PostSolve(phContact* contact, const phContactImpulse* impulse) override;
+
+  bool mirrored = false;
+  phBody* front_wheel = nullptr;
+  phBody* back_wheel = nullptr;
+  // Set afresh before every step.
+  uint32_t front_charge = 0;  // gained in the current step
+  uint32_t back_charge = 0;
+  uint32_t current_tick = 0;
+  ImpulseMap* impulses = nullptr;
+};
+
+// Keeps the closest fixture along a burst ray.
+class BurstRayCastCallback : public phRayCastCallback {
+ public:
+  ~BurstRayCastCallback() override = default;
+  float32 ReportFixture(phFixture* fixture, const phVec2& point, const phVec2& normal,
+                        float32 fraction) override;
+
+  phBody* hit = nullptr;
+  phVec2 point;
+};
+
+namespace sim_detail {
+// Checks, before the allocator takes the thread, that it has no Sim yet.
+struct NoCurrentSim {
+  NoCurrentSim();
+};
+}  // namespace sim_detail
+
+class Sim : private sim_detail::NoCurrentSim, public SimAllocator {
+ public:
+  explicit Sim(const Start& start);
+  ~Sim() override;
+
+  // Advances one tick; nothing once the run is won or lost.
+  void tick(const Control& control);
+  void get_draw_state(DrawState& into) const;
+
+  // `rel`, when given, is a full snapshot of this Sim.
+  void save(SimMem& into, const SimMem* rel) const;
+  // `from` must have been saved by this same Sim.
+  void load(const SimMem& from);
+
+  SimState state;
+
+  const Zone* zone = nullptr;
+  WorldState world_state;
+  uint32_t start_portal = 0xFFFFFFFF;
+  phWorld* world = nullptr;
+  phBody* front_wheel = nullptr;  // null without a vehicle
+  phBody* back_wheel = nullptr;
+  std::vector<phBody*> dynamics;  // zone order
+
+ private:
+  void build();
+  void apply_thrust(const Control& control);
+  void run_bursts();
+  void start_bursts();
+  void update_portal_flags();
+  void apply_end_rules();
+
+  SimContactListener listener;
+};
+
+// The 60 unit directions of burst rays, made once per process.
+const std::vector<phVec2>& burst_directions();

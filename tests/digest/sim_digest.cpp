@@ -1,0 +1,43 @@
+// "sim-run": a scripted, seeded run of the reference zone, one SHA-1 over
+// its draw states; the run is restored from snapshots on the way, so the
+// digest also covers exact restores.
+#include <string>
+#include <vector>
+
+#include "digest/digest.h"
+#include "sim/sim.h"
+#include "sim/sim_fixture.h"
+
+namespace {
+
+std::string sim_run() {
+  using namespace sim_fixture;
+  const Zone zone = reference_zone();
+  const std::vector<Control> script = scripted_controls(1500, 20261212);
+  const std::vector<Control> detour = scripted_controls(20, 7);
+  std::string out;
+  for (WorldState ws : {WorldState(0, false), WorldState(5, true)}) {
+    Sim sim(Start{&zone, 0, ws});
+    StateDigest d;
+    DrawState ds;
+    SimMem full, rel;
+    for (uint32_t i = 0; i < script.size(); ++i) {
+      if (i % 500 == 200) sim.save(full, nullptr);
+      if (i % 500 == 205) {
+        sim.save(rel, &full);
+        for (const Control& c : detour) sim.tick(c);
+        sim.load(rel);
+      }
+      sim.tick(script[i]);
+      sim.get_draw_state(ds);
+      d.add(ds);
+    }
+    if (!out.empty()) out += "-";
+    out += d.hex().substr(0, 20);
+  }
+  return out;
+}
+
+}  // namespace
+
+ORMIK_DIGEST("sim-run", sim_run);
