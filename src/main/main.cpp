@@ -11,6 +11,8 @@
 #include "core/loader.h"
 #include "core/log.h"
 #include "core/work_queue.h"
+#include "sim/path.h"
+#include "sim/path_store.h"
 #include "util/Basis/Basis.h"
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
@@ -222,8 +224,11 @@ int main(int argc, char** argv) {
 
   run_mode(args);
 
-  // Threads stop before what they may use goes away.
+  // Threads stop, in this order, before what they may use goes away.
+  Path::stop_validation();
+  PathsDB::shutdown();
   Loadable::deinit();
+  // Sound stops here once it exists.
   Framebuffer::deinit();
   Graphics::deinit();
   ASSERT(main_queue);
