@@ -71,7 +71,7 @@ void svg_meshes(Sha1& sha) {
     for (int k = 0; k < 3; ++k) {
       node.join = joins[k];
       node.cap = caps[k];
-      node.stroke_width = 1.5 + k;
+      node.stroke_width = 0.5 + 0.25 * k;
       node.miter_limit = 2.0 + k;
       node.fill_rule = k % 2;
       node.stroke.color = Vector4f(0.2f, 0.4f, 0.6f, 1.0f);
