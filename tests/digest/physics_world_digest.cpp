@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string physics_world() {
+std::string physics_world_suite() {
   // Every engine allocation lies in the current simulation's memory.
   SimAllocator memory;
   return physics_world::world_digest();
@@ -14,4 +14,4 @@ std::string physics_world() {
 
 }  // namespace
 
-ORMIK_DIGEST("physics-world", physics_world);
+ORMIK_DIGEST("physics-world", physics_world_suite);
