@@ -1,5 +1,7 @@
 #include "sim/sim_memory.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -40,6 +42,26 @@ void index_blocks(const SimBlocks* rel, BlockIndex& index) {
   for (const StoredBlock* b = rel->first_block; b; b = b->next) index[b->from] = b;
 }
 
+// Length of the common prefix of a and b (at most n): long equal stretches
+// by the library's memcmp, then words, the first differing byte of a word
+// found from its lowest set bit.
+size_t equal_prefix(const uint8_t* a, const uint8_t* b, size_t n) {
+  constexpr size_t Stretch = 256;
+  size_t i = 0;
+  while (i + Stretch <= n && std::memcmp(a + i, b + i, Stretch) == 0) i += Stretch;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= n) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return i + size_t(std::countr_zero(x ^ y) / 8);
+      i += 8;
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
 const StoredBlock* find_base(const BlockIndex& index, const BlockHeader* h) {
   auto it = index.find(h);
   return it == index.end() ? nullptr : it->second;
@@ -59,20 +81,29 @@ StoredBlock::StoredBlock(BlockHeader* from_, const StoredBlock* rel) : from(from
     const uint8_t* base = rel->data;
     std::vector<uint16_t> run_list{0};  // starts with an empty same run
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < size; ++i) {
+    size_t i = 0;
+    while (i < size) {
       const bool same_run_last = (run_list.size() % 2) == 1;
       if (cur[i] == base[i]) {
-        if (same_run_last) {
-          if (run_list.back() == 0xFFFF) {
-            run_list.push_back(0);
-            run_list.push_back(1);
-          } else {
-            ++run_list.back();
-          }
-        } else {
-          run_list.push_back(1);
+        // A stretch of equal bytes, found a word at a time (most of a
+        // block is unchanged between ticks). Adding it byte by byte would
+        // give the same runs: a same run grows to 0xFFFF, then an empty
+        // different run and a new same run follow.
+        const size_t n = equal_prefix(cur + i, base + i, size - i);
+        if (!same_run_last) run_list.push_back(0);
+        size_t left = n;
+        for (;;) {
+          const size_t take = std::min<size_t>(left, 0xFFFFu - run_list.back());
+          run_list.back() = uint16_t(run_list.back() + take);
+          left -= take;
+          if (left == 0) break;
+          run_list.push_back(0);
+          run_list.push_back(0);
         }
-      } else if (!same_run_last) {
+        i += n;
+        continue;
+      }
+      if (!same_run_last) {
         bytes.push_back(cur[i]);
         if (run_list.back() == 0xFFFF) {
           run_list.push_back(0);
@@ -93,6 +124,7 @@ StoredBlock::StoredBlock(BlockHeader* from_, const StoredBlock* rel) : from(from
           run_list.push_back(1);
         }
       }
+      ++i;
     }
     if (2 * run_list.size() + bytes.size() < size) {
       run_count = run_list.size();
