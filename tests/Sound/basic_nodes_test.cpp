@@ -1,0 +1,190 @@
+// Output, arithmetic, mix and line nodes, computed directly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "Sound/basic_nodes.h"
+#include "Sound/engine.h"
+
+namespace {
+
+using namespace Sound;
+
+// A source whose block the test writes.
+class FixedNode : public Node {
+ public:
+  explicit FixedNode(float v) {
+    for (int i = 0; i < AudioBufferLength; ++i) out.value[i] = v;
+  }
+  ~FixedNode() override { disconnect_outputs(); }
+  void compute() override {}
+  BlockPort out{this, "out"};
+};
+
+TEST(OutputNode, ClampsScalesAndTruncates) {
+  struct Case {
+    float in;
+    int16_t out;
+  };
+  const Case cases[] = {{1.5f, 32766}, {-2.0f, -32766}, {0.5f, 16383}, {-0.00003f, 0},
+                        {std::numeric_limits<float>::quiet_NaN(), 0}, {1.0f, 32766}};
+  for (const Case& c : cases) {
+    OutputNode o;
+    FixedNode left(c.in);
+    FixedNode right(-c.in);
+    ASSERT_TRUE(o.l.connect(&left.out, false));
+    ASSERT_TRUE(o.r.connect(&right.out, false));
+    o.compute();
+    EXPECT_EQ(o.pending, 2048u);
+    EXPECT_EQ(o.buffer[0], c.out) << c.in;
+    EXPECT_EQ(o.buffer[2047], std::isnan(c.in) ? 0 : -c.out) << c.in;
+  }
+  OutputNode empty;
+  empty.compute();
+  for (int16_t s : empty.buffer) EXPECT_EQ(s, 0);
+}
+
+TEST(ArithmeticNodes, ConstantsStandInForUnconnectedInputs) {
+  FixedNode two(2), three(3);
+  MulNode mul(0, 1);
+  ASSERT_TRUE(mul.in_a.connect(&two.out, false));
+  ASSERT_TRUE(mul.in_a.connect(&three.out, false));
+  mul.compute();
+  EXPECT_EQ(mul.out.value[0], 5.0f);
+  EXPECT_EQ(mul.out.value[1023], 5.0f);
+
+  MulNode none(0, 1);
+  none.compute();
+  EXPECT_EQ(none.out.value[7], 0.0f);
+
+  SubNode sub(10, 0);
+  ASSERT_TRUE(sub.in_b.connect(&three.out, false));
+  sub.compute();
+  EXPECT_EQ(sub.out.value[0], 7.0f);  // a - B
+
+  DivNode div(0, 4);
+  ASSERT_TRUE(div.in_a.connect(&two.out, false));
+  div.compute();
+  EXPECT_EQ(div.out.value[0], 0.5f);  // A / b
+
+  AddNode add(0, 0);
+  ASSERT_TRUE(add.in_a.connect(&two.out, false));
+  ASSERT_TRUE(add.in_b.connect(&three.out, false));
+  add.compute();
+  EXPECT_EQ(add.out.value[3], 5.0f);
+}
+
+TEST(MixNode, PansLinearlyAndUsesTheFirstGainSource) {
+  FixedNode in(0.8f);
+  MixNode left(-1, 1);
+  ASSERT_TRUE(left.in.connect(&in.out, false));
+  left.compute();
+  EXPECT_FLOAT_EQ(left.l.value[0], 0.8f);
+  EXPECT_EQ(left.r.value[0], 0.0f);
+
+  MixNode centre(0, 1);
+  ASSERT_TRUE(centre.in.connect(&in.out, false));
+  centre.compute();
+  EXPECT_FLOAT_EQ(centre.l.value[5], 0.4f);
+  EXPECT_FLOAT_EQ(centre.r.value[5], 0.4f);
+
+  FixedNode g1(0.5f), g2(10);
+  MixNode gained(0, 1);
+  ASSERT_TRUE(gained.in.connect(&in.out, false));
+  ASSERT_TRUE(gained.in_gain.connect(&g1.out, false));
+  ASSERT_TRUE(gained.in_gain.connect(&g2.out, false));
+  gained.compute();
+  EXPECT_FLOAT_EQ(gained.l.value[0], 0.2f);
+  EXPECT_FLOAT_EQ(gained.l.value[0] + gained.r.value[0], 0.4f);
+}
+
+TEST(LineNode, RampsForOneSecondAndHoldsTheTarget) {
+  LineNode line(0);
+  line.ramp(false, 1, 1.0f);
+  EXPECT_FLOAT_EQ(line.slope, 1.0f / 48000);
+  int frames = 0;
+  int first_one = -1;
+  while (frames < 48000 + 2048) {
+    line.compute();
+    for (int i = 0; i < AudioBufferLength; ++i, ++frames) {
+      if (first_one < 0 && line.out.value[i] == 1.0f) first_one = frames;
+      if (first_one >= 0) {
+        ASSERT_EQ(line.out.value[i], 1.0f) << frames;
+      }
+      ASSERT_LE(line.out.value[i], 1.0f);
+    }
+  }
+  EXPECT_EQ(line.value, 1.0f);
+  // Accumulated float steps land near, not exactly on, frame 48000.
+  EXPECT_NEAR(first_one, 48000, 64);
+}
+
+TEST(LineNode, JumpsAndTurnsAround) {
+  LineNode line(0);
+  line.ramp(false, 0.5f, 0);
+  line.compute();
+  EXPECT_EQ(line.out.value[0], 0.5f);
+  EXPECT_EQ(line.out.value[1023], 0.5f);
+
+  LineNode up(0);
+  up.ramp(false, 1, 1.0f);
+  float fast = up.slope;
+  up.ramp(true, 1, 2.0f);
+  EXPECT_EQ(up.slope, fast);  // same way, slower: keeps its pace
+  up.ramp(false, 1, 2.0f);
+  EXPECT_EQ(up.slope, fast / 2);
+  up.compute();
+  up.ramp(true, 0, 1.0f);
+  EXPECT_LT(up.slope, 0);  // the other way: turns at once
+}
+
+TEST(LineNode, StopsOnTheTargetMidBlock) {
+  LineNode line(0);
+  line.ramp(false, 0.01f, 0.0001f);  // 4.8 frames
+  line.compute();
+  EXPECT_FLOAT_EQ(line.out.value[0], 0);
+  EXPECT_LT(line.out.value[3], 0.01f);
+  // The next step would pass the target, so frame 4 already shows it.
+  for (int i = 4; i < AudioBufferLength; ++i) ASSERT_EQ(line.out.value[i], 0.01f);
+  EXPECT_EQ(line.value, 0.01f);
+
+  LineNode down(1);
+  down.ramp(false, 0, 0.0001f);
+  down.compute();
+  EXPECT_EQ(down.out.value[1023], 0.0f);
+  for (int i = 0; i < AudioBufferLength; ++i) ASSERT_GE(down.out.value[i], 0.0f);
+}
+
+// The device on SDL's dummy driver: the callback runs passes by itself.
+TEST(SoundDevice, RunsTheGraphFromTheCallback) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_Init(0), 0);
+  ASSERT_TRUE(Sound::init(true));
+  EXPECT_TRUE(has_device());
+  EXPECT_TRUE(Sound::init(true));  // already open: nothing reopened
+  LineNode line(0);
+  line.ramp(false, 1, 0.1f);
+  lock_audio();
+  lock_audio();
+  EXPECT_TRUE(Sound::connect(&line, "out", output.get(), "l"));
+  unlock_audio();
+  unlock_audio();
+  EXPECT_EQ(lock_depth(), 0);
+  // The dummy driver calls back in real time: 0.1 s of ramp is ~5 passes.
+  for (int i = 0; i < 200 && line.value < 1; ++i) SDL_Delay(10);
+  {
+    AudioLock lock;
+    EXPECT_EQ(line.value, 1.0f);
+  }
+  // Switching to silent mode closes the device.
+  EXPECT_TRUE(Sound::init(false));
+  EXPECT_FALSE(has_device());
+  Sound::deinit();
+  EXPECT_FALSE(is_inited());
+  Sound::deinit();
+  SDL_Quit();
+}
+
+}  // namespace
