@@ -1,6 +1,7 @@
-// "sim-run": a scripted, seeded run of the reference zone, one SHA-1 over
-// its draw states; the run is restored from snapshots on the way, so the
-// digest also covers exact restores.
+// "sim-run": a scripted, seeded 3000-tick run of the reference zone in two
+// world states (one mirrored), one SHA-1 over the draw states of each; the
+// runs are restored from relative snapshots on the way (after a detour), so
+// the digest also covers exact restores.
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 std::string sim_run() {
   using namespace sim_fixture;
   const Zone zone = reference_zone();
-  const std::vector<Control> script = scripted_controls(1500, 20261212);
+  const std::vector<Control> script = scripted_controls(3000, 20261212);
   const std::vector<Control> detour = scripted_controls(20, 7);
   std::string out;
   for (WorldState ws : {WorldState(0, false), WorldState(5, true)}) {
