@@ -271,3 +271,38 @@ TEST_F(SimThreadTest, HandlesMustGoBeforeTheirThread) {
       },
       "Assertion failed: .*current_tick > 0");
 }
+
+TEST_F(SimThreadTest, ChargeAndBurstBecomeEvents) {
+  auto z = make_floor_zone("events");
+  z->gems = {make_gem("charge", Gem::CHARGE, Gem::CHARGE, 1, 0),
+             make_gem("burst", Gem::BURST, Gem::BURST, 2.5, 0)};
+  z->portals.resize(1);  // nowhere to leave: the run goes on
+  Zone* events = zones.add(std::move(z));
+  const bool gold = debug_gold_states;
+  debug_gold_states = true;
+  auto p = record_run(start_of(events), {{thrust(0, 1), 150}});
+  debug_gold_states = gold;
+  // The burst may throw the vehicle out of the border before tick 150.
+  ASSERT_GE(p->gold_states.size(), 6u);
+  const DrawState& last = p->gold_states.back();
+  const uint32_t charged = last.gems[0].activated_tick;
+  const uint32_t burst = last.gems[1].activated_tick;
+  ASSERT_NE(charged, 0xFFFFFFFFu);
+  ASSERT_NE(burst, 0xFFFFFFFFu);
+  bool charge_event = false, burst_event = false;
+  for (const ApproxEvent& e : p->approx_events) {
+    EXPECT_EQ(e.index, 0);
+    EXPECT_NE(e.type, ApproxEvent::GEM);  // neither gem is collectable
+    if (e.type == ApproxEvent::FRONT_CHARGE || e.type == ApproxEvent::BACK_CHARGE) {
+      EXPECT_EQ(e.tick, charged + 1);  // the tick whose state shows the charge
+      charge_event = true;
+    }
+    if (e.type == ApproxEvent::FIXED_BURST) {
+      EXPECT_EQ(e.tick, burst);
+      burst_event = true;
+    }
+  }
+  EXPECT_TRUE(charge_event);
+  EXPECT_TRUE(burst_event);
+  EXPECT_TRUE(p->gems.empty());
+}
