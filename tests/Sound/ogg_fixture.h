@@ -1,0 +1,87 @@
+#pragma once
+// Encodes small Ogg Vorbis files for tests with libvorbisenc, so no audio is
+// taken from anywhere: each channel is given as a function of the frame.
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ogg_fixture {
+
+// The Ogg bytes of frames frames of channels channels at rate, with
+// value(channel, frame) as the signal.
+inline std::string encode(int channels, long rate, long frames,
+                          const std::function<float(int, long)>& value, float quality = 0.6f) {
+  std::string bytes;
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) abort();
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block vb;
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 12345);
+  ogg_packet header, comm, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comm);
+  ogg_stream_packetin(&os, &code);
+  ogg_page og;
+  auto put = [&](const ogg_page& p) {
+    bytes.append(reinterpret_cast<const char*>(p.header), size_t(p.header_len));
+    bytes.append(reinterpret_cast<const char*>(p.body), size_t(p.body_len));
+  };
+  while (ogg_stream_flush(&os, &og) != 0) put(og);
+  long done = 0;
+  bool eos = false;
+  while (!eos) {
+    long n = std::min(1024L, frames - done);
+    if (n > 0) {
+      float** buf = vorbis_analysis_buffer(&vd, int(n));
+      for (int c = 0; c < channels; ++c)
+        for (long i = 0; i < n; ++i) buf[c][i] = value(c, done + i);
+      vorbis_analysis_wrote(&vd, int(n));
+      done += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og) != 0) {
+          put(og);
+          if (ogg_page_eos(&og)) eos = true;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return bytes;
+}
+
+inline void write(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A sine of the given frequency in cycles per frame, scaled.
+inline std::function<float(int, long)> sine(double per_frame, float gain = 0.5f) {
+  return [=](int, long i) { return gain * float(std::sin(2 * M_PI * per_frame * double(i))); };
+}
+
+}  // namespace ogg_fixture
