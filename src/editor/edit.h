@@ -1,0 +1,62 @@
+#pragma once
+// The level editor's model of one level: its polygons, paint grids, joints,
+// portal sides, gems, claims, art layers and music, read from and written
+// to the editor level text, and built into a playable zone. It makes no
+// window or GL calls, so level regeneration uses it on the loader thread;
+// the editor screen works on one.
+//
+// The level text: one header line per record ("l" layer, "t" paint grid,
+// "p <type> <tag>" polygon, "c" constraint, "s" portal side, "g" gem, "m"
+// claim, and last "z <music>"), each followed by its parameter lines
+// (" name value", values escaped).
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/e_poly.h"
+#include "editor/edit_records.h"
+#include "editor/paint.h"
+#include "editor/style_seam.h"
+#include "world/zone.h"
+
+class Edit {
+ public:
+  std::string filename;  // the level's name; the built zone takes it
+  std::string music;
+  std::vector<E_StyleLayer> layers;
+  std::vector<E_PaintGrid> paints;
+  std::vector<std::unique_ptr<E_Poly>> polys;
+  std::vector<E_Constraint> constraints;
+  std::vector<E_PortalSide> portals;
+  std::vector<E_Gem> gems;
+  std::set<E_Claim> claims;
+
+  Edit() = default;
+  explicit Edit(std::string filename) : filename(std::move(filename)) {}
+  Edit(const Edit&) = delete;
+  Edit& operator=(const Edit&) = delete;
+  ~Edit();
+
+  // Empties everything, filename and music included.
+  void clear();
+  // Adds a polygon with a tag one above the largest in use; returns it.
+  E_Poly* add_poly(std::unique_ptr<E_Poly> poly);
+  // The polygons as plain pointers, in list order.
+  std::vector<E_Poly*> poly_list() const;
+
+  // Writes the level text; the stream's state is the caller's to check.
+  void save(std::ostream& out);
+  // Replaces the content with the level text's. On failure (logged) the
+  // model is left empty, filename included, and false is returned.
+  bool load(std::istream& in);
+
+  // Builds a new zone (never null). with_style also computes the art layers.
+  std::unique_ptr<Zone> make_zone(bool with_style);
+};
+
+// Lets level regeneration (world/gen_level.h) read and build editor levels
+// through this model.
+void use_editor_for_levels();

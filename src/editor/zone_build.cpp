@@ -1,0 +1,297 @@
+// Edit::make_zone: the playable zone of an editor level. The order of the
+// zone's records fixes their indices (claims name portals by index and gems
+// by bit, joints name bodies by index), so the loops below keep the model's
+// order.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "Physics/Collision/Shapes/phChainShape.h"
+#include "Physics/Collision/Shapes/phPolygonShape.h"
+#include "core/assert.h"
+#include "core/log.h"
+#include "editor/dynamic_poly.h"
+#include "editor/edit.h"
+
+namespace {
+
+constexpr uint32_t World = 0xFFFFFFFF;
+
+void grow(Box2d& border, const Vector2d& v) {
+  const Vector2d pad(10.0, 10.0);
+  border.min = min(border.min, v - pad);
+  border.max = max(border.max, v + pad);
+}
+
+uint8_t side_type(bool collide, const std::string& name) {
+  if (collide) return Gem::COLLIDE;
+  if (name == "burst") return Gem::BURST;
+  if (name == "charge") return Gem::CHARGE;
+  return Gem::COLLECT;
+}
+
+std::vector<phVec2> to_ph(const std::vector<Vector2d>& corners) {
+  std::vector<phVec2> out;
+  out.reserve(corners.size());
+  for (const Vector2d& c : corners) out.emplace_back(float(c.x), float(c.y));
+  return out;
+}
+
+// The physics engine would refuse these; a level keeps only what it can build.
+bool usable_loop(const std::vector<Vector2d>& corners) {
+  if (corners.size() < 3) return false;
+  const std::vector<phVec2> pts = to_ph(corners);
+  phChainShape chain;
+  return chain.TryCreateLoop(pts.data(), int32(pts.size()));
+}
+
+bool usable_piece(const std::vector<Vector2d>& corners) {
+  if (corners.size() < 3 || corners.size() > 8) return false;
+  const std::vector<phVec2> pts = to_ph(corners);
+  phPolygonShape shape;
+  return shape.TrySet(pts.data(), int32(pts.size()));
+}
+
+bool is_finite(double v) { return std::isfinite(v); }
+
+// Vertices of single precision, computed in double.
+Vector2f to_f(const Vector2d& v) { return Vector2f(float(v.x), float(v.y)); }
+
+// Step 10 of the build: layers made from the zone itself when neither the
+// level nor its name's prefix gives any.
+void add_default_layers(Zone& zone) {
+  log_warning() << "*** Level '" << zone.name << "' is getting default style ***" << std::endl;
+
+  log_info() << "Using default portals for level." << std::endl;
+  {
+    StyleLayer layer;
+    layer.mode = 2;
+    for (const PortalSide& p : zone.portals) {
+      const Vector2d u = DirectionVectors[p.up_dir % Directions];
+      const Vector2d r(u.y, -u.x);
+      const Vector2d top = p.pos + u * 1.5, bottom = p.pos - u * 1.5;
+      for (const Vector2d& v : {top + r, top - r, top - r, bottom - r, bottom - r, bottom + r}) {
+        layer.verts.push_back(to_f(v));
+        layer.colors.push_back(Vector4ub(255, 136, 136, 255));
+      }
+    }
+    zone.layers.push_back(std::move(layer));
+  }
+
+  auto has_collide = [&](uint8_t c) {
+    return std::any_of(zone.statics.begin(), zone.statics.end(), [c](const StaticGeom& g) { return g.collide == c; });
+  };
+  if (has_collide(0)) {
+    log_info() << "Using default statics for level." << std::endl;
+    StyleLayer layer;
+    layer.mode = 2;
+    for (const StaticGeom& g : zone.statics) {
+      if (g.collide == 1 || g.collide == 2) continue;
+      const size_t n = g.corners.size();
+      for (size_t i = 0; i < n; ++i) {
+        layer.verts.push_back(to_f(g.corners[(i + n - 1) % n]));
+        layer.verts.push_back(to_f(g.corners[i]));
+        layer.colors.push_back(Vector4ub(136, 136, 136, 255));
+        layer.colors.push_back(Vector4ub(136, 136, 136, 255));
+      }
+    }
+    zone.layers.push_back(std::move(layer));
+  }
+  for (uint8_t side : {uint8_t(1), uint8_t(2)}) {
+    if (!has_collide(side)) continue;
+    log_info() << (side == 1 ? "Using default front statics for level." : "Using default back statics for level.")
+               << std::endl;
+    E_StyleLayer style;
+    style.params = {{"type", "b"},           {"reverse", "0"},      {"target", "s"},
+                    {"collide", side == 1 ? "f" : "b"},            {"InnerRadius", "0.1"},
+                    {"OuterRadius", "0"},    {"InnerColor", "(1,1,1,1)"}, {"FillColor", "(1,1,1,0.5)"}};
+    style.update(&zone);
+    style.wait();
+    zone.layers.push_back(*style.computed());
+  }
+
+  static const char* const pass_names[3] = {"Using default dynamics for level.",
+                                            "Using default front dynamics for level.",
+                                            "Using default back dynamics for level."};
+  for (uint8_t pass = 0; pass < 3; ++pass) {
+    auto takes_part = [pass](const StaticGeom& g) { return pass == 0 ? (g.collide != 1 && g.collide != 2) : g.collide == pass; };
+    StyleLayer* layer = nullptr;
+    for (size_t d = 0; d < zone.dynamics.size(); ++d) {
+      const DynamicItem& item = zone.dynamics[d];
+      // A body joins the pass when a piece of it collides on exactly that selection.
+      if (!std::any_of(item.shape.begin(), item.shape.end(), [pass](const StaticGeom& g) { return g.collide == pass; }))
+        continue;
+      if (!layer) {
+        log_info() << pass_names[pass] << std::endl;
+        zone.layers.emplace_back();
+        layer = &zone.layers.back();
+        layer->mode = 0;
+        layer->disrupt = pass;
+      }
+      const Vector4ub colour = pass == 0 ? Vector4ub(34, 136, 238, 255) : Vector4ub(255, 255, 255, 255);
+      const uint32_t start = uint32_t(layer->verts.size());
+      for (const StaticGeom& g : item.shape) {
+        if (!takes_part(g) || g.corners.size() < 3) continue;
+        for (size_t i = 2; i < g.corners.size(); ++i) {
+          for (const Vector2d& c : {g.corners[0], g.corners[i - 1], g.corners[i]}) {
+            layer->verts.push_back(to_f(c - item.com));
+            layer->colors.push_back(colour);
+          }
+        }
+      }
+      layer->ranges.push_back(VertRange{start, uint32_t(layer->verts.size()) - start, uint32_t(d)});
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
+  auto zone = std::make_unique<Zone>();
+  zone->name = filename;
+  zone->music = music;
+  const double inf = std::numeric_limits<double>::infinity();
+  zone->border = Box2d(Vector2d(inf, inf), Vector2d(-inf, -inf));
+
+  std::map<uint32_t, uint32_t> dynamic_index;  // by tag; the first body of a tag wins
+  for (const auto& poly : polys) {
+    if (!poly->users.empty()) continue;  // another polygon is built from it
+    for (const Vector2d& v : poly->verts) grow(zone->border, v);
+
+    if (const auto* dyn = dynamic_cast<const E_DynamicPoly*>(poly.get())) {
+      DynamicItem item;
+      for (const auto& piece : dyn->pieces) {
+        if (!usable_piece(piece)) {
+          log_warning() << "Skipping an unusable piece of dynamic polygon " << dyn->tag << "." << std::endl;
+          continue;
+        }
+        item.shape.push_back(StaticGeom{StaticGeom::POLY_GEOM, piece, dyn->collide});
+      }
+      item.gravity = dyn->gravity;
+      item.com = dyn->centroid;
+      item.mass = dyn->mass;
+      item.moment = dyn->moment;
+      item.pos = Vector3d(dyn->rel_pos.x + dyn->centroid.x, dyn->rel_pos.y + dyn->centroid.y, dyn->rel_pos.c[2]);
+      const bool numbers_ok = is_finite(item.mass) && is_finite(item.moment) && is_finite(item.com.x) &&
+                              is_finite(item.com.y) && is_finite(item.pos.x) && is_finite(item.pos.y) && is_finite(item.pos.c[2]);
+      if (item.shape.empty() || !numbers_ok) {
+        log_warning() << "Dynamic polygon " << dyn->tag << " makes no body." << std::endl;
+        continue;
+      }
+      dynamic_index.emplace(dyn->tag, uint32_t(zone->dynamics.size()));
+      zone->dynamics.push_back(std::move(item));
+      continue;
+    }
+
+    E_Poly outline;
+    outline.verts = poly->verts;
+    outline.drop_close_verts(0.01);
+    if (outline.verts.empty()) continue;  // nothing to build, as for a smooth polygon without source
+    if (!usable_loop(outline.verts)) {
+      log_warning() << "Skipping the unusable outline of polygon " << poly->tag << "." << std::endl;
+      continue;
+    }
+    zone->statics.push_back(StaticGeom{StaticGeom::LOOP_GEOM, std::move(outline.verts), poly->collide});
+  }
+
+  auto body = [&](uint32_t tag) {
+    auto it = dynamic_index.find(tag);
+    return it == dynamic_index.end() ? World : it->second;
+  };
+  for (const E_Constraint& c : constraints) {
+    Constraint out;
+    out.a = body(c.tag_a);
+    out.b = body(c.tag_b);
+    out.point_a = c.point_a;
+    out.point_b = c.point_b;
+    if (c.type == "rope") {
+      out.type = 2;
+    } else if (c.type == "rod") {
+      out.type = 3;
+    } else {
+      if (c.type != "pin") log_warning() << "Unknown constraint type '" << c.type << "'" << std::endl;
+      out.type = 1;
+    }
+    zone->constraints.push_back(out);
+  }
+
+  std::map<std::string, uint8_t> portal_index;
+  for (size_t i = 0; i < portals.size(); ++i) {
+    const E_PortalSide& s = portals[i];
+    if (i <= 255) {
+      portal_index.emplace(s.name, uint8_t(i));
+    } else {
+      log_warning() << "Too many portals." << std::endl;
+    }
+    zone->portals.push_back(PortalSide{s.at, s.up_dir, s.name});
+    grow(zone->border, s.at);
+  }
+
+  std::map<std::string, uint8_t> gem_bit;
+  for (const E_Gem& g : gems) {
+    Gem out;
+    out.name = g.name;
+    out.pos = g.pos;
+    out.front_type = side_type(g.front_collide, g.name);
+    out.back_type = side_type(g.back_collide, g.name);
+    if (out.collectable()) {
+      if (gem_bit.size() < 8) {
+        gem_bit.emplace(g.name, uint8_t(1u << gem_bit.size()));
+      } else {
+        log_warning() << "Too many gems." << std::endl;
+      }
+    }
+    zone->gems.push_back(out);
+    grow(zone->border, Vector2d(g.pos.x, g.pos.y));
+  }
+
+  for (const E_Claim& m : claims) {
+    Claim out;
+    out.state = m.state;
+    auto from = portal_index.find(m.from);
+    if (from == portal_index.end()) {
+      log_warning() << "Claim references unknown portal: " << m.from << std::endl;
+      continue;
+    }
+    auto to = portal_index.find(m.to);
+    if (to == portal_index.end()) {
+      log_warning() << "Claim references unknown portal: " << m.to << std::endl;
+      continue;
+    }
+    out.from = from->second;
+    out.to = to->second;
+    out.gems = 0;
+    for (const std::string& name : m.gems) {
+      auto bit = gem_bit.find(name);
+      if (bit == gem_bit.end()) {
+        log_warning() << "Claim references unknown gem: " << name << std::endl;
+      } else {
+        out.gems |= bit->second;
+      }
+    }
+    out.ticks = m.ticks;
+    if (out.ticks >= 0x80000000u) log_warning() << "Claim with suspiciously high number of ticks." << std::endl;
+    if (out.ticks == 0) log_warning() << "Claim with zero ticks." << std::endl;
+    zone->claims.push_back(out);
+  }
+  std::sort(zone->claims.begin(), zone->claims.end());
+
+  if (!with_style) return zone;
+
+  std::vector<E_StyleLayer> defaults;
+  std::vector<E_StyleLayer>* list = &layers;
+  if (layers.empty()) {
+    make_default_style(filename, defaults);
+    list = &defaults;
+  }
+  // Start every computation before waiting for any, so they overlap.
+  for (E_StyleLayer& layer : *list) layer.update(zone.get());
+  for (E_StyleLayer& layer : *list) {
+    layer.wait();
+    ASSERT(layer.computed());
+    zone->layers.push_back(*layer.computed());
+  }
+  if (list->empty()) add_default_layers(*zone);
+  return zone;
+}
