@@ -39,9 +39,8 @@ class phContact {
     e_islandFlag = 0x0001,
     e_touchingFlag = 0x0002,
     e_enabledFlag = 0x0004,
-    e_filterFlag = 0x0008,
-    e_bulletHitFlag = 0x0010,
-    e_toiFlag = 0x0020,
+    e_filterFlag = 0x0008,  // consult the filter again before the next update
+    e_toiFlag = 0x0020,     // m_toi holds this step's time of impact
   };
 
   phManifold* GetManifold() { return &m_manifold; }
