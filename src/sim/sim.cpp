@@ -478,6 +478,7 @@ void Sim::apply_end_rules() {
   if (!(state.front_out && state.back_out)) return;
   for (size_t i = 0; i < zone->portals.size(); ++i) {
     const PortalSide& p = zone->portals[i];
+    ASSERT(p.up_dir < Directions);
     const Vector2d u = DirectionVectors[p.up_dir];
     const Vector2d h = u * (0.5 * PortalSize.y);
     // The exit area is the half of the portal on the (-u.y, u.x) side.

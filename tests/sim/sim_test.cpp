@@ -165,6 +165,32 @@ TEST(SimBuild, UnknownAndWorldOnlyConstraintsAreSkipped) {
   EXPECT_EQ(capture.text(), "Ignoring unknown constraint.\n");
 }
 
+TEST(SimBuild, PiecesTheEngineCannotTakeAreSkippedWithAWarning) {
+  // Level files are checked when read, but zones are also built in code:
+  // a flat polygon and a loop with points closer than the engine welds
+  // must not stop the program.
+  Zone zone = floor_zone();
+  StaticGeom sliver;
+  sliver.type = StaticGeom::POLY_GEOM;
+  sliver.corners = {Vector2d(0, 5), Vector2d(1, 5), Vector2d(2, 5)};
+  zone.statics.push_back(sliver);
+  StaticGeom loop;
+  loop.type = StaticGeom::LOOP_GEOM;
+  loop.corners = {Vector2d(0, 6), Vector2d(0.001, 6), Vector2d(1, 7)};
+  zone.statics.push_back(loop);
+  StderrCapture capture;
+  {
+    Sim sim(Start{&zone, 0, WorldState()});
+    const std::vector<phBody*> bodies = bodies_in_order(sim.world);
+    EXPECT_EQ(bodies[1]->GetFixtureList(), nullptr);
+    EXPECT_EQ(bodies[2]->GetFixtureList(), nullptr);
+    run(sim, 10);
+  }
+  EXPECT_EQ(capture.text(),
+            "Skipping a polygon the physics engine cannot take.\n"
+            "Skipping a loop the physics engine cannot take.\n");
+}
+
 TEST(SimBuildDeathTest, SecondSimOnAThreadAndBadPortalStop) {
   const Zone zone = floor_zone();
   EXPECT_DEATH(
