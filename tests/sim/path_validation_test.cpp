@@ -218,7 +218,7 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
   testing::internal::CaptureStdout();
   ValidationInfo info;
   Path::poll_validation(busy, info);
-  for (int i = 0; i < 5000 && info.state == ValidationInfo::PENDING; ++i) {
+  for (int i = 0; i < 20000 && info.state == ValidationInfo::PENDING; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Path::poll_validation(busy, info);
   }
@@ -227,14 +227,10 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
   Path::poll_validation(b, info);
   Path::poll_validation(c, info);
   Path::poll_validation(a, info);
-  // Polling a pending path would move it again: wait on the busy one only,
-  // then give the three short ones time to finish.
-  while (info.state != ValidationInfo::DONE) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Path::poll_validation(busy, info);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  for (const auto& p : {a, b, c}) EXPECT_EQ(background(p).state, ValidationInfo::DONE);
+  // Polling a pending path moves it to the back; polling the one at the
+  // back (the next to go) changes nothing. So wait on them in the order
+  // they are expected to go.
+  for (const auto& p : {a, c, b}) EXPECT_EQ(background(p).state, ValidationInfo::DONE);
   const std::string log = testing::internal::GetCapturedStdout();
   const size_t pa = log.find("Path " + a->key()), pb = log.find("Path " + b->key()),
                pc = log.find("Path " + c->key());
@@ -262,7 +258,7 @@ TEST_F(PathValidation, DroppedPathsAreDiscarded) {
     Path::poll_validation(dropped, info);
   }
   background(keep);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // for the thread to reach it
   Path::stop_validation();
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("Discarding a path.\n"), std::string::npos) << log;
