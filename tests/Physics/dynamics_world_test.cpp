@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Physics/Common/phDraw.h"
 #include "Physics/Dynamics/Joints/phDistanceJoint.h"
 #include "Physics/Dynamics/Joints/phRopeJoint.h"
 #include "Physics/dynamics_scenes.h"
@@ -256,6 +257,50 @@ TEST(PhysicsWorld, DestroyBodyTakesItsJointsContactsAndFixtures) {
   EXPECT_EQ(b->GetJointList(), nullptr);
   EXPECT_EQ(world.GetContactCount(), 1);  // b with the ground
   world.Step(0.01f, 10, 10);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace scenes;
+
+// The debug draw gets one call per shape (a chain one per edge), joint
+// segments, and boxes and centres by its flags.
+TEST(PhysicsWorld, DebugDrawFollowsItsFlags) {
+  struct Counter : phDraw {
+    int polygons = 0, solidPolygons = 0, circles = 0, segments = 0, transforms = 0;
+    void DrawPolygon(const phVec2*, int32, const phColor&) override { ++polygons; }
+    void DrawSolidPolygon(const phVec2*, int32, const phColor&) override { ++solidPolygons; }
+    void DrawCircle(const phVec2&, float32, const phColor&) override { ++circles; }
+    void DrawSolidCircle(const phVec2&, float32, const phVec2&, const phColor&) override { ++circles; }
+    void DrawSegment(const phVec2&, const phVec2&, const phColor&) override { ++segments; }
+    void DrawTransform(const phTransform&) override { ++transforms; }
+  } draw;
+  phWorld world(phVec2(0.0f, 0.0f));
+  world.DrawDebugData();  // nothing installed: nothing happens
+  world.SetDebugDraw(&draw);
+  phBody* g = body(world, ph_staticBody, phVec2(0.0f, 0.0f));
+  loop(g, {phVec2(-10, 0), phVec2(10, 0), phVec2(10, 10), phVec2(-10, 10)});
+  phBody* a = body(world, ph_dynamicBody, phVec2(0.0f, 2.0f));
+  box(a, 0.5f, 0.5f);
+  phBody* b = body(world, ph_dynamicBody, phVec2(2.0f, 2.0f));
+  circle(b, 0.5f);
+  phRopeJointDef rd;
+  rd.bodyA = a;
+  rd.bodyB = b;
+  rd.maxLength = 3.0f;
+  world.CreateJoint(&rd);
+
+  draw.SetFlags(phDraw::e_shapeBit | phDraw::e_jointBit);
+  world.DrawDebugData();
+  EXPECT_EQ(draw.segments, 4 + 1);
+  EXPECT_EQ(draw.solidPolygons, 1);
+  EXPECT_EQ(draw.circles, 1);
+  draw.SetFlags(phDraw::e_aabbBit | phDraw::e_centerOfMassBit);
+  world.DrawDebugData();
+  EXPECT_EQ(draw.polygons, 6);
+  EXPECT_EQ(draw.transforms, 3);
 }
 
 }  // namespace

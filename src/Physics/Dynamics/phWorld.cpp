@@ -5,11 +5,17 @@
 // [SECTION] Island building (Solve)
 // [SECTION] Time of impact (SolveTOI)
 // [SECTION] Queries
+// [SECTION] Debug drawing
 #include "Physics/Dynamics/phWorld.h"
 
 #include <new>
 
+#include "Physics/Collision/Shapes/phChainShape.h"
+#include "Physics/Collision/Shapes/phCircleShape.h"
+#include "Physics/Collision/Shapes/phEdgeShape.h"
+#include "Physics/Collision/Shapes/phPolygonShape.h"
 #include "Physics/Collision/phTimeOfImpact.h"
+#include "Physics/Common/phDraw.h"
 #include "Physics/Dynamics/Contacts/phContact.h"
 #include "Physics/Dynamics/Joints/phJoint.h"
 #include "Physics/Dynamics/phBody.h"
@@ -608,4 +614,121 @@ void phWorld::ShiftOrigin(const phVec2& newOrigin) {
   }
   for (phJoint* j = m_jointList; j; j = j->m_next) j->ShiftOrigin(newOrigin);
   m_contactManager.m_broadPhase.ShiftOrigin(newOrigin);
+}
+
+// [SECTION] Debug drawing
+
+void phWorld::DrawShape(phFixture* fixture, const phTransform& xf, const phColor& color) {
+  switch (fixture->GetType()) {
+    case phShape::e_circle: {
+      phCircleShape* circle = (phCircleShape*)fixture->GetShape();
+      phVec2 center = phMul(xf, circle->m_p);
+      phVec2 axis = phMul(xf.q, phVec2(1.0f, 0.0f));
+      m_debugDraw->DrawSolidCircle(center, circle->m_radius, axis, color);
+    } break;
+    case phShape::e_edge: {
+      phEdgeShape* edge = (phEdgeShape*)fixture->GetShape();
+      m_debugDraw->DrawSegment(phMul(xf, edge->m_vertex1), phMul(xf, edge->m_vertex2), color);
+    } break;
+    case phShape::e_chain: {
+      phChainShape* chain = (phChainShape*)fixture->GetShape();
+      phVec2 v1 = phMul(xf, chain->m_vertices[0]);
+      for (int32 i = 1; i < chain->m_count; ++i) {
+        phVec2 v2 = phMul(xf, chain->m_vertices[i]);
+        m_debugDraw->DrawSegment(v1, v2, color);
+        v1 = v2;
+      }
+    } break;
+    case phShape::e_polygon: {
+      phPolygonShape* poly = (phPolygonShape*)fixture->GetShape();
+      phVec2 vertices[ph_maxPolygonVertices];
+      for (int32 i = 0; i < poly->m_count; ++i) vertices[i] = phMul(xf, poly->m_vertices[i]);
+      m_debugDraw->DrawSolidPolygon(vertices, poly->m_count, color);
+    } break;
+    default:
+      break;
+  }
+}
+
+void phWorld::DrawJoint(phJoint* joint) {
+  phBody* bodyA = joint->GetBodyA();
+  phBody* bodyB = joint->GetBodyB();
+  phVec2 x1 = bodyA->GetTransform().p;
+  phVec2 x2 = bodyB->GetTransform().p;
+  phVec2 p1 = joint->GetAnchorA();
+  phVec2 p2 = joint->GetAnchorB();
+  phColor color(0.5f, 0.8f, 0.8f);
+  switch (joint->GetType()) {
+    case e_distanceJoint:
+    case e_ropeJoint:
+    case e_mouseJoint:
+      m_debugDraw->DrawSegment(p1, p2, color);
+      break;
+    default:
+      m_debugDraw->DrawSegment(x1, p1, color);
+      m_debugDraw->DrawSegment(p1, p2, color);
+      m_debugDraw->DrawSegment(x2, p2, color);
+      break;
+  }
+}
+
+void phWorld::DrawDebugData() {
+  if (m_debugDraw == nullptr) return;
+  uint32 flags = m_debugDraw->GetFlags();
+
+  if (flags & phDraw::e_shapeBit) {
+    for (phBody* b = m_bodyList; b; b = b->GetNext()) {
+      const phTransform& xf = b->GetTransform();
+      for (phFixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        if (b->IsActive() == false) {
+          DrawShape(f, xf, phColor(0.5f, 0.5f, 0.3f));
+        } else if (b->GetType() == ph_staticBody) {
+          DrawShape(f, xf, phColor(0.5f, 0.9f, 0.5f));
+        } else if (b->GetType() == ph_kinematicBody) {
+          DrawShape(f, xf, phColor(0.5f, 0.5f, 0.9f));
+        } else if (b->IsAwake() == false) {
+          DrawShape(f, xf, phColor(0.6f, 0.6f, 0.6f));
+        } else {
+          DrawShape(f, xf, phColor(0.9f, 0.7f, 0.7f));
+        }
+      }
+    }
+  }
+
+  if (flags & phDraw::e_jointBit) {
+    for (phJoint* j = m_jointList; j; j = j->GetNext()) DrawJoint(j);
+  }
+
+  if (flags & phDraw::e_pairBit) {
+    phColor color(0.3f, 0.9f, 0.9f);
+    for (phContact* c = m_contactManager.m_contactList; c; c = c->GetNext()) {
+      phVec2 cA = c->GetFixtureA()->GetAABB(c->GetChildIndexA()).GetCenter();
+      phVec2 cB = c->GetFixtureB()->GetAABB(c->GetChildIndexB()).GetCenter();
+      m_debugDraw->DrawSegment(cA, cB, color);
+    }
+  }
+
+  if (flags & phDraw::e_aabbBit) {
+    phColor color(0.9f, 0.3f, 0.9f);
+    const phBroadPhase* bp = &m_contactManager.m_broadPhase;
+    for (phBody* b = m_bodyList; b; b = b->GetNext()) {
+      if (b->IsActive() == false) continue;
+      for (phFixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        for (int32 i = 0; i < f->m_proxyCount; ++i) {
+          phAABB aabb = bp->GetFatAABB(f->m_proxies[i].proxyId);
+          phVec2 vs[4] = {aabb.lowerBound, phVec2(aabb.upperBound.x, aabb.lowerBound.y), aabb.upperBound,
+                          phVec2(aabb.lowerBound.x, aabb.upperBound.y)};
+          m_debugDraw->DrawPolygon(vs, 4, color);
+        }
+      }
+    }
+  }
+
+  if (flags & phDraw::e_centerOfMassBit) {
+    for (phBody* b = m_bodyList; b; b = b->GetNext()) {
+      phTransform xf = b->GetTransform();
+      xf.p = b->GetWorldCenter();
+      m_debugDraw->DrawTransform(xf);
+    }
+  }
 }

@@ -14,6 +14,8 @@ struct phBodyDef;
 struct phJointDef;
 class phBody;
 class phDraw;
+class phFixture;
+struct phColor;
 class phJoint;
 
 class phWorld {
@@ -63,6 +65,8 @@ class phWorld {
   bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
 
   void ShiftOrigin(const phVec2& newOrigin);
+  // Draws through the installed debug draw, by its flags; nothing without one.
+  void DrawDebugData();
   const phContactManager& GetContactManager() const { return m_contactManager; }
 
   // Open to the simulation, which asserts the stack idle around each step.
@@ -75,6 +79,8 @@ class phWorld {
 
   void Solve(const phTimeStep& step);
   void SolveTOI(const phTimeStep& step);
+  void DrawShape(phFixture* fixture, const phTransform& xf, const phColor& color);
+  void DrawJoint(phJoint* joint);
 
  public:
   int32 m_flags;
