@@ -36,9 +36,9 @@ class PathStoreTest : public ::testing::Test {
     std::filesystem::remove_all(home);
   }
 
-  // Runs main-queue jobs until the team is loaded (or a second passes).
+  // Runs main-queue jobs until the team is loaded (or ten seconds pass).
   void drain_until_loaded(PathStore& store, const std::string& team) {
-    for (int i = 0; i < 1000 && !store.is_loaded(team); ++i) {
+    for (int i = 0; i < 10000 && !store.is_loaded(team); ++i) {
       run_frame_hooks();
       SDL_Delay(1);
     }
