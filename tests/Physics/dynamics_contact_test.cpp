@@ -264,3 +264,82 @@ TEST(PhysicsContact, RestitutionAboveTheVelocityThreshold) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenes;
+
+// What the island reports after each solve, with the manifold beside it.
+struct Reports : phContactListener {
+  struct Report {
+    int32 count;
+    int32 manifoldPoints;
+    float32 normal[2];
+    float32 tangent[2];
+    float32 friction;
+  };
+  std::vector<Report> reports;
+  void PostSolve(phContact* c, const phContactImpulse* impulse) override {
+    Report r{impulse->count, c->GetManifold()->pointCount, {0, 0}, {0, 0}, c->GetFriction()};
+    for (int32 k = 0; k < impulse->count; ++k) {
+      r.normal[k] = impulse->normalImpulses[k];
+      r.tangent[k] = impulse->tangentImpulses[k];
+    }
+    reports.push_back(r);
+  }
+};
+
+// Two points of one contact are solved as a block when their matrix is well
+// conditioned; two points almost at one place are solved as one.
+TEST(PhysicsContactSolver, NearlyCoincidentPointsAreSolvedAsOne) {
+  struct Case {
+    const char* name;
+    float32 halfWidth;
+    int32 reported;
+  } cases[] = {{"wide box", 0.5f, 2}, {"needle", 0.0004f, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reports rep;
+    phWorld world(phVec2(0.0f, -10.0f));
+    world.SetContactListener(&rep);
+    ground(world);
+    phBodyDef bd;
+    bd.type = ph_dynamicBody;
+    bd.position = phVec2(0.0f, 0.5f + 0.01f);
+    phBody* b = world.CreateBody(&bd);
+    box(b, c.halfWidth, 0.5f);
+    for (int i = 0; i < 5; ++i) world.Step(0.01f, 10, 10);
+    ASSERT_FALSE(rep.reports.empty());
+    const Reports::Report& last = rep.reports.back();
+    EXPECT_EQ(last.manifoldPoints, 2);
+    EXPECT_EQ(last.count, c.reported);
+    for (int32 k = 0; k < last.count; ++k) EXPECT_GT(last.normal[k], 0.0f);
+  }
+}
+
+// Friction is bounded by the point's normal impulse: a box pushed across
+// the ground slides, its friction impulse at the Coulomb bound.
+TEST(PhysicsContactSolver, FrictionNeverExceedsItsBound) {
+  Reports rep;
+  phWorld world(phVec2(0.0f, -10.0f));
+  world.SetContactListener(&rep);
+  ground(world);
+  phBodyDef bd;
+  bd.type = ph_dynamicBody;
+  bd.position = phVec2(0.0f, 0.51f);
+  bd.linearVelocity = phVec2(5.0f, 0.0f);
+  phBody* b = world.CreateBody(&bd);
+  box(b, 0.5f, 0.5f, 1.0f, 0.3f);
+  for (int i = 0; i < 30; ++i) world.Step(0.01f, 10, 10);
+  ASSERT_FALSE(rep.reports.empty());
+  for (const Reports::Report& r : rep.reports) {
+    for (int32 k = 0; k < r.count; ++k) {
+      EXPECT_GE(r.normal[k], 0.0f);
+      EXPECT_LE(phAbs(r.tangent[k]), r.friction * r.normal[k] * 1.000001f);
+    }
+  }
+  EXPECT_GT(b->GetLinearVelocity().x, 0.0f);
+  EXPECT_LT(b->GetLinearVelocity().x, 5.0f);
+}
+
+}  // namespace
