@@ -238,6 +238,13 @@ TEST_F(SimThreadTest, RunBecomesAPath) {
   EXPECT_EQ(q->segs[1].ticks, 2u);
   EXPECT_EQ(q->gold_states.size(), 2u);
 
+  // Two points: one segment of one tick, frames of ticks 0 and 1.
+  auto two = record_run(start_of(box), {{thrust(1, 1), 1}});
+  ASSERT_EQ(two->segs.size(), 1u);
+  EXPECT_EQ(two->segs[0].ticks, 1u);
+  ASSERT_EQ(two->approx_frames.size(), 2u);
+  EXPECT_EQ(two->approx_frames[1].tick, 1u);
+
   // A run of the root alone.
   SimThread t(start_of(box));
   {
