@@ -79,8 +79,11 @@ StoredBlock::StoredBlock(BlockHeader* from_, const StoredBlock* rel) : from(from
     ASSERT(rel->runs == nullptr);
     ASSERT(rel->from == from);
     const uint8_t* base = rel->data;
-    std::vector<uint16_t> run_list{0};  // starts with an empty same run
-    std::vector<uint8_t> bytes;
+    // Scratch lists kept per thread, so saving allocates only the result.
+    thread_local std::vector<uint16_t> run_list;
+    thread_local std::vector<uint8_t> bytes;
+    run_list.assign(1, 0);  // starts with an empty same run
+    bytes.clear();
     size_t i = 0;
     while (i < size) {
       const bool same_run_last = (run_list.size() % 2) == 1;
