@@ -302,13 +302,10 @@ void PathsComputer::best_from(const PortalSide* from_side, WorldState ws,
     info.settled = true;  // refused: nothing will ever be known
     return;
   }
+  info.settled = !compute->is_computing();
   uint32_t portal = 0, w = 0;
-  {
-    auto f = world->connections.find(from_side);
-    ASSERT(f != world->connections.end());
-    ASSERT(f->second.side != nullptr);
-    ASSERT(cross(from_side, ws, &portal, &w));
-  }
+  // A world may leave a portal unconnected: no route is known from there.
+  if (!cross(from_side, ws, &portal, &w)) return;
   const uint32_t G = compute->_gems;
   const uint32_t all = uint32_t((uint64_t(1) << G) - 1);
   uint32_t have = 0;
@@ -318,7 +315,6 @@ void PathsComputer::best_from(const PortalSide* from_side, WorldState ws,
     have |= uint32_t(1) << f->second;
   }
   const uint32_t missing = all & ~have;
-  info.settled = !compute->is_computing();
 
   // Gems collected already may be collected again on the best route: try
   // every subset of them, fewest first, in a fixed order.

@@ -99,6 +99,11 @@ TEST(BestTimes, TwoZoneWorldGivesTargetParAndRest) {
   EXPECT_EQ(info.par_ticks, 0xFFFFFFFFu);
   EXPECT_EQ(info.rest_ticks, 0xFFFFFFFFu);
   EXPECT_TRUE(info.settled);
+  // From a portal no connection reaches: nothing known either.
+  PortalSide loose = make_portal("loose", 0, 0);
+  c.best_from(&loose, WorldState::from_value(1), {}, info);
+  EXPECT_EQ(info.target_portal, nullptr);
+  EXPECT_EQ(info.par_ticks, 0xFFFFFFFFu);
 }
 
 TEST(BestTimes, RecollectingAGemDoesNotBlockTheAnswer) {
