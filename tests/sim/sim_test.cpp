@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -580,10 +581,13 @@ TEST(SimSnapshot, FullAndRelativeRestoreTheExactStateAndRun) {
   const std::vector<Control> script = scripted_controls(120, 7);
   Sim sim(Start{&zone, 0, WorldState(0, false)});
   std::vector<std::string> straight;
-  SimMem full, rel;
+  SimMem full, rel, full_at_rel;
   for (uint32_t i = 0; i < script.size(); ++i) {
     if (i == 40) sim.save(full, nullptr);
-    if (i == 47) sim.save(rel, &full);
+    if (i == 47) {
+      sim.save(rel, &full);
+      sim.save(full_at_rel, nullptr);
+    }
     sim.tick(script[i]);
     DrawState ds;
     sim.get_draw_state(ds);
@@ -598,6 +602,16 @@ TEST(SimSnapshot, FullAndRelativeRestoreTheExactStateAndRun) {
     SCOPED_TRACE(from);
     sim.load(*mem);
     EXPECT_EQ(sim.state.current_tick, from);
+    // Every live block is back at its address with its bytes.
+    SimMem again;
+    sim.save(again, nullptr);
+    const StoredBlock* want = (mem == &full ? full : full_at_rel).first_block;
+    for (const StoredBlock* b = again.first_block; b || want; b = b->next, want = want->next) {
+      ASSERT_TRUE(b && want);
+      ASSERT_EQ(b->from, want->from);
+      ASSERT_EQ(b->size, want->size);
+      ASSERT_EQ(std::memcmp(b->data, want->data, b->size), 0);
+    }
     DrawState ds;
     sim.get_draw_state(ds);
     EXPECT_EQ(draw_state_bytes(ds), straight[from - 1]);
