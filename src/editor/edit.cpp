@@ -34,6 +34,10 @@ E_Poly* Edit::add_poly(std::unique_ptr<E_Poly> poly) {
   return polys.back().get();
 }
 
+void Edit::compute_polys() {
+  for (auto& p : polys) p->compute(this);
+}
+
 std::vector<E_Poly*> Edit::poly_list() const {
   std::vector<E_Poly*> list;
   list.reserve(polys.size());
@@ -294,6 +298,6 @@ bool Edit::load(std::istream& in) {
     log_error() << "Error connecting sources." << std::endl;
     return fail();
   }
-  for (E_Poly* p : list) p->compute(this);
+  compute_polys();
   return true;
 }

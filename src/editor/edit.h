@@ -44,6 +44,9 @@ class Edit {
   void clear();
   // Adds a polygon with a tag one above the largest in use; returns it.
   E_Poly* add_poly(std::unique_ptr<E_Poly> poly);
+  // Brings every polygon's outline up to date, in list order (sources
+  // before their users when the list has them first).
+  void compute_polys();
   // The polygons as plain pointers, in list order.
   std::vector<E_Poly*> poly_list() const;
 

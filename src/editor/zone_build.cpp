@@ -7,8 +7,6 @@
 #include <limits>
 #include <map>
 
-#include "Physics/Collision/Shapes/phChainShape.h"
-#include "Physics/Collision/Shapes/phPolygonShape.h"
 #include "core/assert.h"
 #include "core/log.h"
 #include "editor/dynamic_poly.h"
@@ -31,26 +29,44 @@ uint8_t side_type(bool collide, const std::string& name) {
   return Gem::COLLECT;
 }
 
-std::vector<phVec2> to_ph(const std::vector<Vector2d>& corners) {
-  std::vector<phVec2> out;
+// The physics engine works in single precision and refuses outlines whose
+// corners (as floats) are not finite, too close together or without area;
+// a level keeps only what it can build.
+std::vector<Vector2f> to_float(const std::vector<Vector2d>& corners) {
+  std::vector<Vector2f> out;
   out.reserve(corners.size());
   for (const Vector2d& c : corners) out.emplace_back(float(c.x), float(c.y));
   return out;
 }
 
-// The physics engine would refuse these; a level keeps only what it can build.
-bool usable_loop(const std::vector<Vector2d>& corners) {
-  if (corners.size() < 3) return false;
-  const std::vector<phVec2> pts = to_ph(corners);
-  phChainShape chain;
-  return chain.TryCreateLoop(pts.data(), int32(pts.size()));
+bool corners_apart(const std::vector<Vector2f>& pts, float min_dist) {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) return false;
+    const Vector2f d = pts[(i + 1) % pts.size()] - pts[i];
+    if (!(d.x * d.x + d.y * d.y > min_dist * min_dist)) return false;
+  }
+  return true;
 }
 
+bool usable_loop(const std::vector<Vector2d>& corners) {
+  return corners.size() >= 3 && corners_apart(to_float(corners), 0.005f);
+}
+
+// A convex counter-clockwise piece of 3 to 8 corners with area.
 bool usable_piece(const std::vector<Vector2d>& corners) {
   if (corners.size() < 3 || corners.size() > 8) return false;
-  const std::vector<phVec2> pts = to_ph(corners);
-  phPolygonShape shape;
-  return shape.TrySet(pts.data(), int32(pts.size()));
+  const std::vector<Vector2f> pts = to_float(corners);
+  if (!corners_apart(pts, 1e-4f)) return false;
+  const size_t n = pts.size();
+  double area = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vector2f& a = pts[i];
+    const Vector2f& b = pts[(i + 1) % n];
+    const Vector2f& c = pts[(i + 2) % n];
+    if (cross(b - a, c - b) < 0.0f) return false;
+    area += double(a.x) * b.y - double(b.x) * a.y;
+  }
+  return area * 0.5 > 1e-6 && std::isfinite(area);
 }
 
 bool is_finite(double v) { return std::isfinite(v); }
