@@ -17,6 +17,7 @@
 #include "Scene/mesh.h"
 #include "core/box.h"
 #include "core/vector.h"
+#include "sprites/sprite.h"
 
 enum : uint32_t {
   JustifyLeft = 0x1,
@@ -57,3 +58,7 @@ struct TypesetParams {
 };
 
 Scene::Mesh typeset_mesh(const std::string& text, const TypesetParams& params);
+
+// The mesh as a mesh sprite, baked when bake_scale > 0 for display at that
+// scale in the standard view (the *_gl.cpp half; main thread).
+SpriteRef typeset_sprite(const std::string& text, const TypesetParams& params);
