@@ -1,0 +1,124 @@
+// Editor texts rebuilt into compiled levels through the start-up loader,
+// and the levels the game ships.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/loader.h"
+#include "core/user_dir_fixture.h"
+#include "editor/edit.h"
+#include "world/gen_level.h"
+#include "world/level_file.h"
+#include "world/load_zones.h"
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStderr;
+using ::testing::internal::GetCapturedStdout;
+
+namespace {
+
+const std::string ShippedLevels = std::string(ORMIK_TEST_DATA) + "/../../data/e_levels";
+
+const char* const Playable =
+    "p poly 1\n collide 0\n"
+    " verts[+].c0 -10\n verts[.].c1 0\n verts[+].c0 30\n verts[.].c1 0\n"
+    " verts[+].c0 30\n verts[.].c1 12\n verts[+].c0 -10\n verts[.].c1 12\n"
+    "s\n at.c0 -5\n at.c1 1.5\n up_dir 4\n name start\n"
+    "s\n at.c0 25\n at.c1 1.5\n up_dir 4\n name exit\n"
+    "g\n name shiny\n front_collide 0\n back_collide 0\n pos.c0 10\n pos.c1 1\n pos.c2 0\n"
+    "z \n";
+
+class RegenerateTest : public UserDirTest {
+ protected:
+  void SetUp() override {
+    UserDirTest::SetUp();
+    skip_level_loading = false;
+    use_editor_for_levels();
+  }
+  void TearDown() override {
+    for (Zone* z : Zone::all_zones) delete z;
+    Zone::all_zones.clear();
+    Zone::fill_tiers();
+    make_editor_level = nullptr;
+    UserDirTest::TearDown();
+  }
+
+  // Runs the loader's two steps; returns what they logged.
+  std::string load() {
+    LoadZones loader(4);
+    CaptureStdout();
+    CaptureStderr();
+    loader.do_threaded_loading();
+    bool again = true;
+    loader.do_mainthread_cleanup(again);
+    return GetCapturedStdout() + GetCapturedStderr();
+  }
+};
+
+TEST_F(RegenerateTest, TextLevelIsRebuiltAndLoaded) {
+  put(root + "/e_levels/x-a-made", Playable);
+  put(root + "/e_levels/x-a-broken", "s\n at.c0 1\n");
+  const std::string log = load();
+  ASSERT_EQ(Zone::all_zones.size(), 1u) << log;
+  const Zone& z = *Zone::all_zones[0];
+  EXPECT_EQ(z.name, "x-a-made");
+  EXPECT_EQ(z.portals.size(), 2u);
+  EXPECT_EQ(z.gems.size(), 1u);
+  EXPECT_EQ(z.statics.size(), 1u);
+  EXPECT_EQ(Zone::a_zones.size(), 1u);
+  EXPECT_NE(log.find("Regenerating: x-a-made"), std::string::npos);
+  EXPECT_NE(log.find("Loading portalside failed"), std::string::npos);
+  EXPECT_NE(log.find("   ... loading failed."), std::string::npos);
+  // The cache is written beside the text's folder and matches a fresh build.
+  std::ifstream cached(root + "/levels/x-a-made", std::ios::binary);
+  Zone read;
+  ASSERT_EQ(read_level(cached, read), "");
+  Edit edit("x-a-made");
+  std::istringstream text(Playable);
+  CaptureStderr();
+  ASSERT_TRUE(edit.load(text));
+  EXPECT_EQ(read, *edit.make_zone(true));
+  GetCapturedStderr();
+}
+
+TEST_F(RegenerateTest, UserTextLevelBecomesAUserLevel) {
+  put(user() + "/e_levels/mine", Playable);
+  load();
+  ASSERT_EQ(Zone::all_zones.size(), 1u);
+  EXPECT_EQ(Zone::all_zones[0]->name, "u-mine");
+}
+
+TEST(ShippedLevels, EachBuildsIntoAPlayableZone) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ShippedLevels)) {
+    const std::string name = entry.path().filename().string();
+    ++count;
+    std::ifstream in(entry.path(), std::ios::binary);
+    Edit edit(name);
+    CaptureStderr();
+    CaptureStdout();
+    const bool ok = edit.load(in);
+    auto zone = edit.make_zone(true);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+    ASSERT_TRUE(ok) << name << "\n" << err;
+    EXPECT_EQ(err.find("Skipping"), std::string::npos) << name << "\n" << err;
+    EXPECT_EQ(check_zone_values(*zone), "") << name;
+    EXPECT_EQ(zone->portals.size(), 2u) << name;
+    EXPECT_GE(zone->gems.size(), 3u) << name;
+    EXPECT_FALSE(zone->statics.empty()) << name;
+    // Saved again, the text is unchanged: the files are in the editor's own form.
+    std::ostringstream out;
+    edit.save(out);
+    std::ifstream again(entry.path(), std::ios::binary);
+    std::stringstream original;
+    original << again.rdbuf();
+    EXPECT_EQ(out.str(), original.str()) << name;
+  }
+  EXPECT_GE(count, 2u);
+}
+
+}  // namespace
