@@ -119,8 +119,31 @@ SampleData* SampleData::get(const std::string& name) {
 
 SDL_mutex* LoadableSample::sample_lock = nullptr;
 
+namespace {
+
+// Resources by name; built and searched on the main thread (the manifest's
+// objects are made before main runs).
+std::unordered_map<std::string, LoadableSample*>& registry() {
+  static std::unordered_map<std::string, LoadableSample*> r;
+  return r;
+}
+
+}  // namespace
+
 LoadableSample::LoadableSample(unsigned phase, const std::string& name)
-    : Loadable(phase), name(name) {}
+    : Loadable(phase), name(name) {
+  registry().emplace(name, this);
+}
+
+LoadableSample::~LoadableSample() {
+  auto f = registry().find(name);
+  if (f != registry().end() && f->second == this) registry().erase(f);
+}
+
+LoadableSample* LoadableSample::find(const std::string& name) {
+  auto f = registry().find(name);
+  return f == registry().end() ? nullptr : f->second;
+}
 
 void LoadableSample::do_mainthread_setup(bool& again) {
   again = false;

@@ -41,6 +41,11 @@ std::vector<float> halve(const std::vector<float>& level);
 class LoadableSample : public Loadable {
  public:
   LoadableSample(unsigned phase, const std::string& name);
+  ~LoadableSample() override;
+
+  // The resource of that name (the first one made), or null: consumers find
+  // the manifest's samples by name.
+  static LoadableSample* find(const std::string& name);
 
   void do_mainthread_setup(bool& again) override;
   void do_threaded_loading() override;

@@ -10,6 +10,7 @@
 #include "Sound/sound_dir_fixture.h"
 #include "audio/background_music.h"
 #include "audio/game_sound.h"
+#include "audio/sound_once.h"
 #include "core/config.h"
 #include "core/frame_hooks.h"
 #include "core/work_queue.h"
@@ -40,9 +41,7 @@ class MusicTest : public GameDirTest {
     static bool started = [] {
       main_thread_id = SDL_ThreadID();
       main_queue = std::make_unique<MainThreadQueue>();
-      bool ok = Sound::init(false);
-      GameSound::connect();
-      return ok;
+      return start_sound_once();
     }();
     ASSERT_TRUE(started);
     if (!BackgroundMusic::current.empty()) {
