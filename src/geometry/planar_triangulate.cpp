@@ -1,7 +1,9 @@
 // Planar map triangulation: holes bridged into one loop per filled face,
 // random ear clipping, random flips toward shorter diagonals, and the two
 // entry points that run the whole pipeline.
+#include <array>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -262,8 +264,34 @@ void PlanarMap::retriangulate() {
 
 PlanarMap::PlanarMap(const std::vector<std::vector<Point>>& paths, int fill_rule, unsigned seed)
     : PlanarMap(fill_rule, seed) {
-  for (const std::vector<Point>& path : paths)
-    for (size_t i = 0; i + 1 < path.size(); ++i) add_edge(path[i], path[i + 1], 1);
+  // A segment that repeats an earlier one (either way round) adds its count
+  // to the first. Inserted again after crossings have bent the first copy,
+  // it would cross the bent pieces near every rounded crossing point, and
+  // those crossings can creep along the grid for thousands of points. A
+  // repeat of a segment that nothing bent only adds its count, so merging
+  // changes nothing there.
+  struct Segment {
+    Point a, b;
+    int count;
+  };
+  std::vector<Segment> segments;
+  std::map<std::array<int32_t, 4>, size_t> first;
+  for (const std::vector<Point>& path : paths) {
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      const Point a = path[i], b = path[i + 1];
+      const bool forward = a.x < b.x || (a.x == b.x && a.y <= b.y);
+      const Point lo = forward ? a : b, hi = forward ? b : a;
+      const std::array<int32_t, 4> key = {lo.x.value, lo.y.value, hi.x.value, hi.y.value};
+      auto [at, fresh] = first.emplace(key, segments.size());
+      if (fresh) {
+        segments.push_back({a, b, 1});
+      } else {
+        Segment& earlier = segments[at->second];
+        earlier.count += earlier.a == a ? 1 : -1;
+      }
+    }
+  }
+  for (const Segment& s : segments) add_edge(s.a, s.b, s.count);
 
   compact();
   compute_outs();

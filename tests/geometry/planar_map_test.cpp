@@ -157,22 +157,30 @@ TEST(PlanarMapInsert, CrossingsThatNeverSettleLeaveTheMapEmpty) {
       {P(246583, -57840), P(-36055, 94350)},
       {P(-177316, 59472), P(257511, -27493)},
   };
+  PlanarMap m(1, Seed);
   testing::internal::CaptureStderr();
-  PlanarMap m(paths, 1, Seed);
+  for (const Path& p : paths) m.add_edge(p[0], p[1], 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Planar map crossings do not settle; the map is left empty.\n");
   EXPECT_TRUE(m.failed);
-  EXPECT_TRUE(m.face_loops.empty());
-  EXPECT_TRUE(m.face_tris.empty());
-  EXPECT_LT(m.points.size(), 64u);
-  // Later edges are ignored.
+  EXPECT_LT(m.points.size(), 1000u);
+  // Later edges are ignored, and the passes find no face.
   const size_t points = m.points.size();
   m.add_edge(P(0, 0), P(1, 1), 1);
   EXPECT_EQ(m.points.size(), points);
+  m.compact();
+  m.compute_outs();
+  EXPECT_FALSE(m.peel_loop());
+  m.do_face_counts();
+  EXPECT_FALSE(m.triangulate_face());
+  EXPECT_TRUE(m.face_loops.empty());
 
-  // The same segments without the repeat settle.
-  PlanarMap fine({paths[0], paths[1], paths[2]}, 1, Seed);
-  EXPECT_FALSE(fine.failed);
+  // The path constructor inserts a repeated segment once, with both counts.
+  PlanarMap merged(paths, 1, Seed);
+  EXPECT_FALSE(merged.failed);
+  PlanarMap once({paths[0], paths[1], paths[2]}, 1, Seed);
+  EXPECT_EQ(merged.points, once.points);
+  ASSERT_EQ(merged.edges.size(), once.edges.size());
 }
 
 TEST(PlanarMapInsert, PointsBeyondTheWorkingSquareWarn) {
@@ -459,6 +467,28 @@ TEST(TriangulatePaths, MapsOntoTheGridAndBack) {
                     vertices, triangles);
   EXPECT_EQ(vertices, (std::vector<Vector2d>{{3, 5}}));
   EXPECT_TRUE(triangles.empty());
+}
+
+TEST(PlanarMapTriangulate, RepeatedSegmentsAddTheirCounts) {
+  // A square traced twice has count 2 inside, filled only under non-zero;
+  // traced back the other way it cancels. Lines traced there and back (no
+  // area of their own) cross it off the grid and bend its sides.
+  const Path a = {P(0, 0), P(30, 1), P(29, 31), P(-1, 30), P(0, 0)};
+  const Path cross1 = {P(-5, 7), P(40, 12), P(-5, 7)};
+  const Path cross2 = {P(13, -5), P(17, 40), P(13, -5)};
+  Path back = a;
+  std::reverse(back.begin(), back.end());
+  auto filled2 = [](const std::vector<Path>& paths, int rule) {
+    PlanarMap m(paths, rule, Seed);
+    double area2 = 0;
+    for (const Vector3ui& t : all_tris(m)) area2 += tri_area2(m, t);
+    return area2;
+  };
+  const double once = filled2({a, cross1, cross2}, 1);
+  EXPECT_NEAR(once, 2.0 * 901, 40.0);  // the bent square
+  EXPECT_EQ(filled2({a, cross1, cross2, a}, 1), once);
+  EXPECT_EQ(filled2({a, cross1, cross2, a}, 0), 0.0);
+  EXPECT_EQ(filled2({a, cross1, cross2, back}, 1), 0.0);
 }
 
 }  // namespace
