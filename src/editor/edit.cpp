@@ -35,7 +35,15 @@ E_Poly* Edit::add_poly(std::unique_ptr<E_Poly> poly) {
 }
 
 void Edit::compute_polys() {
-  for (auto& p : polys) p->compute(this);
+  // A single pass must also serve level regeneration, so a user listed
+  // before its source computes the source first. The chain is cut at the
+  // list's length in case the links form a cycle.
+  std::vector<E_Poly*> chain;
+  for (auto& p : polys) {
+    chain.clear();
+    for (E_Poly* q = p.get(); q && chain.size() <= polys.size(); q = q->source_poly()) chain.push_back(q);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->compute(this);
+  }
 }
 
 std::vector<E_Poly*> Edit::poly_list() const {
@@ -84,6 +92,13 @@ void Edit::save(std::ostream& out) {
     write_params(out, params);
   }
   out << "z " << music << '\n';
+}
+
+bool Edit::save_file(const GamePath& path) {
+  GameData::SaveFile file(path);
+  if (!file.is_open()) return false;
+  save(file.stream());
+  return file.commit();
 }
 
 // [SECTION] Loading

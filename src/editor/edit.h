@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_data.h"
 #include "editor/e_poly.h"
 #include "editor/edit_records.h"
 #include "editor/paint.h"
@@ -44,14 +45,17 @@ class Edit {
   void clear();
   // Adds a polygon with a tag one above the largest in use; returns it.
   E_Poly* add_poly(std::unique_ptr<E_Poly> poly);
-  // Brings every polygon's outline up to date, in list order (sources
-  // before their users when the list has them first).
+  // Brings every polygon's outline up to date, each source before the
+  // polygons that follow it, whatever their order in the list.
   void compute_polys();
   // The polygons as plain pointers, in list order.
   std::vector<E_Poly*> poly_list() const;
 
   // Writes the level text; the stream's state is the caller's to check.
   void save(std::ostream& out);
+  // Replaces the level text file at `path` safely: on failure (logged) the
+  // old file stays and false is returned.
+  bool save_file(const GamePath& path);
   // Replaces the content with the level text's. On failure (logged) the
   // model is left empty, filename included, and false is returned.
   bool load(std::istream& in);

@@ -253,3 +253,23 @@ TEST(LevelText, GarbageNeverCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelText, UsersListedBeforeTheirSourcesComputeInOnePass) {
+  // dynamic 3 follows smooth 2, which follows plain 1; listed in reverse.
+  const std::string text =
+      "p dynamic 3\n source_tag 2\n seed 0\n gravity 8\n density 1\n moment_factor 1\n"
+      " rel_pos.c0 0\n rel_pos.c1 0\n rel_pos.c2 0\n"
+      "p smooth 2\n source_tag 1\n"
+      "p poly 1\n collide 0\n verts[+].c0 0\n verts[.].c1 0\n verts[+].c0 2\n verts[.].c1 0\n"
+      " verts[+].c0 2\n verts[.].c1 2\n verts[+].c0 0\n verts[.].c1 2\n";
+  Edit edit("x");
+  ASSERT_TRUE(load_text(edit, text).ok);
+  auto zone = edit.make_zone(false);
+  ASSERT_EQ(zone->dynamics.size(), 1u);
+  EXPECT_FALSE(zone->dynamics[0].shape.empty());
+  EXPECT_TRUE(zone->statics.empty());
+}
+
+}  // namespace

@@ -91,6 +91,22 @@ TEST_F(RegenerateTest, UserTextLevelBecomesAUserLevel) {
   EXPECT_EQ(Zone::all_zones[0]->name, "u-mine");
 }
 
+TEST_F(RegenerateTest, TextSavesReplaceTheFileOnlyWhenComplete) {
+  Edit edit("mine");
+  std::istringstream text(Playable);
+  CaptureStderr();
+  ASSERT_TRUE(edit.load(text));
+  GetCapturedStderr();
+  ASSERT_TRUE(edit.save_file(GamePath(P_USER, "e_levels", "mine")));
+  EXPECT_EQ(slurp(user() + "/e_levels/mine"), Playable);
+  // A folder in the way: the save fails and reports it.
+  std::filesystem::create_directories(user() + "/e_levels/blocked/inner");
+  CaptureStderr();
+  EXPECT_FALSE(edit.save_file(GamePath(P_USER, "e_levels", "blocked")));
+  GetCapturedStderr();
+  EXPECT_TRUE(std::filesystem::is_directory(user() + "/e_levels/blocked"));
+}
+
 TEST(ShippedLevels, EachBuildsIntoAPlayableZone) {
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(ShippedLevels)) {
