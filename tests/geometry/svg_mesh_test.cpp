@@ -257,4 +257,29 @@ TEST(SvgMesh, ShapesBeyondTheDoubleRangeAreNotMeshed) {
   EXPECT_TRUE(mesh.verts.empty());
 }
 
+TEST(SceneMesh, BoundsAndValidity) {
+  Scene::Mesh mesh;
+  mesh.bounds = Box2f(Vector2f(5, 5), Vector2f(6, 6));
+  mesh.compute_bounds();
+  EXPECT_EQ(mesh.bounds, Box2f(Vector2f(0, 0), Vector2f(0, 0)));
+  EXPECT_TRUE(mesh.valid());
+
+  for (Vector2f p : {Vector2f(1, -2), Vector2f(-3, 4), Vector2f(0.5f, 0.5f)}) {
+    Scene::Vert v;
+    v.color = Vector<uint8_t, 4>(1, 2, 3, 4);
+    v.pos = p;
+    mesh.verts.push_back(v);
+  }
+  mesh.triangles.push_back(Vector3ui(0, 1, 2));
+  EXPECT_FALSE(mesh.valid());  // bounds not recomputed: vertices lie outside
+  mesh.compute_bounds();
+  EXPECT_EQ(mesh.bounds, Box2f(Vector2f(-3, -2), Vector2f(1, 4)));
+  EXPECT_TRUE(mesh.valid());
+
+  mesh.triangles.push_back(Vector3ui(0, 3, 1));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(mesh.valid());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mesh has out-of-range triangle vertex.\n");
+}
+
 }  // namespace
