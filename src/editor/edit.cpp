@@ -24,14 +24,35 @@ void Edit::clear() {
   portals.clear();
   gems.clear();
   claims.clear();
+  last_tag = 0;
 }
 
 E_Poly* Edit::add_poly(std::unique_ptr<E_Poly> poly) {
-  uint32_t top = 0;
+  uint32_t top = last_tag;
   for (const auto& p : polys) top = std::max(top, p->tag);
   poly->tag = top + 1;
+  last_tag = poly->tag;
   polys.push_back(std::move(poly));
   return polys.back().get();
+}
+
+bool Edit::remove_poly(E_Poly* poly) {
+  auto it = std::find_if(polys.begin(), polys.end(), [poly](const auto& p) { return p.get() == poly; });
+  if (it == polys.end()) return false;
+  if (!poly->users.empty()) {
+    log_warning() << "Polygon " << poly->tag << " is the source of another; not removed." << std::endl;
+    return false;
+  }
+  const uint32_t tag = poly->tag;
+  // Another polygon may carry the same tag (texts can hold such); its joints stay.
+  const bool shared = std::count_if(polys.begin(), polys.end(), [tag](const auto& p) { return p->tag == tag; }) > 1;
+  if (!shared) {
+    std::erase_if(constraints, [tag](const E_Constraint& c) { return c.tag_a == tag || c.tag_b == tag; });
+  }
+  last_tag = std::max(last_tag, tag);
+  poly->detach_source();
+  polys.erase(it);
+  return true;
 }
 
 void Edit::compute_polys() {
@@ -313,6 +334,7 @@ bool Edit::load(std::istream& in) {
     log_error() << "Error connecting sources." << std::endl;
     return fail();
   }
+  for (const auto& p : polys) last_tag = std::max(last_tag, p->tag);
   compute_polys();
   return true;
 }

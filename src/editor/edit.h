@@ -34,6 +34,7 @@ class Edit {
   std::vector<E_PortalSide> portals;
   std::vector<E_Gem> gems;
   std::set<E_Claim> claims;
+  uint32_t last_tag = 0;  // the largest tag given out or loaded
 
   Edit() = default;
   explicit Edit(std::string filename) : filename(std::move(filename)) {}
@@ -43,8 +44,12 @@ class Edit {
 
   // Empties everything, filename and music included.
   void clear();
-  // Adds a polygon with a tag one above the largest in use; returns it.
+  // Adds a polygon with a tag above every tag in use or given out before
+  // (a removed polygon's tag is never reused); returns it.
   E_Poly* add_poly(std::unique_ptr<E_Poly> poly);
+  // Removes a polygon and the constraints that name its tag. A polygon that
+  // others take as their source stays: false, with the reason logged.
+  bool remove_poly(E_Poly* poly);
   // Brings every polygon's outline up to date, each source before the
   // polygons that follow it, whatever their order in the list.
   void compute_polys();

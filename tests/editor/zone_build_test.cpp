@@ -267,3 +267,31 @@ TEST(ZoneBuild, OwnLayersReplaceTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditModel, RemovingPolygonsKeepsSourcesDropsJointsAndNeverReusesTags) {
+  Edit edit("lvl");
+  E_Poly* src = add_square(edit, 0, 0);
+  E_DynamicPoly* body = add_dynamic(edit, src);
+  E_Poly* other = add_square(edit, 5, 0);
+  edit.constraints = {{body->tag, Vector2d(), 0xFFFFFFFF, Vector2d(), "pin"},
+                      {other->tag, Vector2d(), 0xFFFFFFFF, Vector2d(), "pin"}};
+  CaptureStderr();
+  EXPECT_FALSE(edit.remove_poly(src));
+  EXPECT_NE(GetCapturedStderr().find("is the source of another"), std::string::npos);
+  EXPECT_EQ(edit.polys.size(), 3u);
+
+  const uint32_t body_tag = body->tag;
+  EXPECT_TRUE(edit.remove_poly(body));
+  EXPECT_TRUE(src->users.empty());
+  ASSERT_EQ(edit.constraints.size(), 1u);
+  EXPECT_EQ(edit.constraints[0].tag_a, other->tag);
+  const uint32_t other_tag = other->tag;
+  EXPECT_TRUE(edit.remove_poly(other));
+  EXPECT_TRUE(edit.remove_poly(src));
+  E_Poly* fresh = add_square(edit, 0, 0);
+  EXPECT_GT(fresh->tag, std::max(body_tag, other_tag));
+}
+
+}  // namespace
