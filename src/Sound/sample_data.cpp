@@ -16,6 +16,7 @@ namespace {
 
 constexpr size_t MaxLevels = 8;
 
+// The decoded sample, owned by the caller, or null.
 SampleData* load(const std::string& name) {
   std::unique_ptr<std::istream> in = GameData::read(GamePath(P_GAME, "samples", name + ".ogg"));
   if (!in) {
@@ -58,7 +59,7 @@ SampleData* load(const std::string& name) {
     log_info() << "Sample '" << name << "' has sample rate " << uint32_t(rate) << " != ambient rate "
                << AudioSampleRate << std::endl;
   }
-  return SampleData::make(name, rate, std::move(wave));
+  return SampleData::make(name, rate, std::move(wave)).release();
 }
 
 }  // namespace
@@ -85,7 +86,8 @@ std::vector<float> halve(const std::vector<float>& L) {
   return out;
 }
 
-SampleData* SampleData::make(const std::string& name, int rate, std::vector<float> wave) {
+std::unique_ptr<SampleData> SampleData::make(const std::string& name, int rate,
+                                             std::vector<float> wave) {
   size_t zeros = 0;
   while (zeros < wave.size() && wave[wave.size() - 1 - zeros] == 0.0f) ++zeros;
   if (zeros > 0) {
@@ -93,7 +95,7 @@ SampleData* SampleData::make(const std::string& name, int rate, std::vector<floa
     wave.resize(wave.size() - zeros);
   }
   if (wave.empty()) log_error() << "Sample '" << name << "' holds no sound." << std::endl;
-  SampleData* data = new SampleData;
+  auto data = std::make_unique<SampleData>();
   data->rate = rate;
   data->levels.push_back(std::move(wave));
   while (data->levels.back().size() >= 3 && data->levels.size() < MaxLevels) {
@@ -104,15 +106,17 @@ SampleData* SampleData::make(const std::string& name, int rate, std::vector<floa
 }
 
 SampleData* SampleData::get(const std::string& name) {
-  static std::unordered_map<std::string, SampleData*> c;
-  auto f = c.find(name);
-  if (f != c.end()) return f->second;
-  SampleData* data = load(name);
+  // Never destroyed: players on the audio thread may outlive static
+  // destruction's order.
+  static auto* c = new std::unordered_map<std::string, std::unique_ptr<SampleData>>;
+  auto f = c->find(name);
+  if (f != c->end()) return f->second.get();
+  std::unique_ptr<SampleData> data(load(name));
   if (!data) log_error() << "Missing sample '" << name << "'" << std::endl;
-  c[name] = data;
-  f = c.find(name);
-  ASSERT(f != c.end());
-  return f->second;
+  (*c)[name] = std::move(data);
+  f = c->find(name);
+  ASSERT(f != c->end());
+  return f->second.get();
 }
 
 }  // namespace Sound

@@ -5,6 +5,7 @@
 // run and loaded through LoadableSample on the loader thread.
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ class SampleData {
 
   // Trims trailing exact zeros of wave (logged with the name) and builds the
   // pyramid. rate -1 means nothing was decoded.
-  static SampleData* make(const std::string& name, int rate, std::vector<float> wave);
+  static std::unique_ptr<SampleData> make(const std::string& name, int rate,
+                                          std::vector<float> wave);
 
   int rate = -1;
   // levels[0] is the waveform; each further level halves the one before.

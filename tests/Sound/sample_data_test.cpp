@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ using Sound::SampleData;
 
 TEST(SampleData, TrimsTrailingZerosAndBuildsThePyramid) {
   CaptureStdout();
-  SampleData* s =
+  std::unique_ptr<SampleData> s =
       SampleData::make("ten", 48000, {0.5f, -0.25f, 1, 0, 0.125f, 0.75f, -1, 0, 0, 0});
   EXPECT_EQ(GetCapturedStdout(), "Will trim 3 samples from 'ten'\n");
   ASSERT_EQ(s->levels.size(), 3u);
@@ -38,7 +39,7 @@ TEST(SampleData, PyramidKeepsLevelAndStopsAtEightOrTwoSamples) {
   EXPECT_EQ(Sound::halve({1, 2, 3, 4, 5}).size(), 3u);
   EXPECT_EQ(Sound::halve({1, 2, 3}).size(), 2u);
   EXPECT_EQ(SampleData::make("two", 48000, {0.5f, 0.25f})->levels.size(), 1u);
-  SampleData* long_one = SampleData::make("long", 48000, std::vector<float>(10000, 0.5f));
+  std::unique_ptr<SampleData> long_one = SampleData::make("long", 48000, std::vector<float>(10000, 0.5f));
   ASSERT_EQ(long_one->levels.size(), 8u);
   EXPECT_EQ(long_one->levels[7].size(), 79u);
   EXPECT_FLOAT_EQ(long_one->levels[7][0], 0.5f);

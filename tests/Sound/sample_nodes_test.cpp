@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,23 @@ namespace {
 
 using namespace Sound;
 
+// Samples made here live to the end of the process, as loaded ones do.
+const SampleData* keep(std::unique_ptr<SampleData> s) {
+  static std::vector<std::unique_ptr<SampleData>> kept;
+  kept.push_back(std::move(s));
+  return kept.back().get();
+}
+
 // A sample whose value at i is (i + 1) / 1000, so a read shows its position.
 const SampleData* ramp_sample(size_t n, int rate = 48000) {
   std::vector<float> w(n);
   for (size_t i = 0; i < n; ++i) w[i] = float(i + 1) / 1000;
-  return SampleData::make("ramp", rate, std::move(w));
+  return keep(SampleData::make("ramp", rate, std::move(w)));
 }
 
 // A constant sample of n samples.
 const SampleData* flat_sample(size_t n, float v = 1) {
-  return SampleData::make("flat", 48000, std::vector<float>(n, v));
+  return keep(SampleData::make("flat", 48000, std::vector<float>(n, v)));
 }
 
 TEST(SampleNode, VoiceReadsAheadAndEndsAtTheSampleEnd) {
@@ -163,7 +171,7 @@ TEST(WaveTableNode, WrapsBackwardAndClampsForward) {
 }
 
 TEST(SamplePlayers, MissingOrEmptySamplesAreSilent) {
-  const SampleData* empty = SampleData::make("empty", -1, {});
+  const SampleData* empty = keep(SampleData::make("empty", -1, {}));
   for (const SampleData* w : {static_cast<const SampleData*>(nullptr), empty}) {
     SampleNode a(w);
     a.play(1, 1);

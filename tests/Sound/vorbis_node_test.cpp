@@ -11,6 +11,10 @@
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
+// libvorbisenc keeps a block of its set-up for more than two channels after
+// vorbis_info_clear; the leak is the encoder's, in the fixture only.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\n"; }
+
 namespace {
 
 using namespace Sound;
