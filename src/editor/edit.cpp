@@ -13,6 +13,11 @@
 Edit::~Edit() { clear(); }
 
 void Edit::clear() {
+  wheel = 0;
+  gravity = 0;
+  mirrored = false;
+  camera = Vector2d(0.0, 0.0);
+  zoom = 10.0;
   // Users point at their sources: let go of every link before freeing.
   for (auto& p : polys) p->detach_source();
   polys.clear();

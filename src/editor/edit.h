@@ -25,6 +25,13 @@
 
 class Edit {
  public:
+  // The view (not stored in the level text; the editor screen moves it).
+  int wheel = 0;          // accumulated mouse-wheel steps
+  uint32_t gravity = 0;   // the view's gravity direction, 0-7
+  bool mirrored = false;
+  Vector2d camera;        // world point at the view's centre
+  double zoom = 10.0;     // world units from the centre to the top edge
+
   std::string filename;  // the level's name; the built zone takes it
   std::string music;
   std::vector<E_StyleLayer> layers;
@@ -42,7 +49,7 @@ class Edit {
   Edit& operator=(const Edit&) = delete;
   ~Edit();
 
-  // Empties everything, filename and music included.
+  // Empties everything, filename and music included, and resets the view.
   void clear();
   // Adds a polygon with a tag above every tag in use or given out before
   // (a removed polygon's tag is never reused); returns it.
