@@ -273,3 +273,14 @@ TEST(LevelText, UsersListedBeforeTheirSourcesComputeInOnePass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelText, NewPolygonsTakeTagsAboveTheLoadedOnes) {
+  Edit edit("x");
+  EXPECT_EQ(edit.add_poly(std::make_unique<E_Poly>())->tag, 1u);
+  ASSERT_TRUE(load_text(edit, "p poly 3\n collide 0\np poly 7\n collide 0\n").ok);
+  EXPECT_EQ(edit.add_poly(std::make_unique<E_Poly>())->tag, 8u);
+}
+
+}  // namespace
