@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "Sound/basic_nodes.h"
@@ -185,6 +191,45 @@ TEST(SoundDevice, RunsTheGraphFromTheCallback) {
   EXPECT_FALSE(is_inited());
   Sound::deinit();
   SDL_Quit();
+}
+
+// The disk driver writes what the callback produced to a file: the stream
+// reaching the device is the interleaved mix.
+TEST(SoundDevice, DiskDriverReceivesTheMix) {
+  std::string file = ::testing::TempDir() + "ormik_disk_audio_" + std::to_string(getpid()) + ".raw";
+  const char* was = getenv("SDL_AUDIODRIVER");
+  std::string old_driver = was ? was : "";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  ASSERT_EQ(SDL_Init(0), 0);
+  bool opened = Sound::init(true);
+  if (was) {
+    setenv("SDL_AUDIODRIVER", old_driver.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  if (!opened) {
+    SDL_Quit();
+    GTEST_SKIP() << "no disk audio driver in this SDL";
+  }
+  AddNode left(0.5f, 0);
+  AddNode right(-0.25f, 0);
+  ASSERT_TRUE(Sound::connect(&left, "out", output.get(), "l"));
+  ASSERT_TRUE(Sound::connect(&right, "out", output.get(), "r"));
+  SDL_Delay(150);
+  Sound::deinit();
+  SDL_Quit();
+  std::ifstream in(file, std::ios::binary);
+  std::vector<int16_t> got;
+  int16_t v;
+  while (in.read(reinterpret_cast<char*>(&v), 2)) got.push_back(v);
+  std::remove(file.c_str());
+  ASSERT_GE(got.size(), 4096u);
+  // Links made while the device ran take effect at a pass boundary; the last
+  // frames written are the mix.
+  EXPECT_EQ(got[got.size() - 2], 16383);
+  EXPECT_EQ(got[got.size() - 1], int16_t(-0.25f * 32766));
 }
 
 }  // namespace
