@@ -175,6 +175,18 @@ bool read_grid(const ParamList& body, std::vector<E_PaintGrid>& paints) {
       return false;
     }
   }
+  // Replaying touches each splat's range of nodes, at most the whole
+  // lattice; a text asking for more work than any painting makes fails.
+  double work = 0.0;
+  const double side = E_PaintGrid::MaxSide + 21.0;
+  for (const auto& s : read.splats) {
+    const double nodes = (s.c[2] + s.c[3]) / length(read.grid_right) * 2.0 + 5.0;
+    work += std::min(nodes, side) * std::min(nodes * 1.1547005383792517, side);
+  }
+  if (work > 2e9) {
+    log_error() << "Paint grid too large to replay." << std::endl;
+    return false;
+  }
   // The first samples take the grid's own blank value, as growth does.
   E_PaintGrid grid(read.grid_at, read.grid_right, read.blank_value);
   grid.add_splats(read.splats);

@@ -158,7 +158,8 @@ bool E_ArcPoly::load(const ParamList& in) {
   return ok;
 }
 
-// Deep enough for any arc of a sane size; bounds the work for absurd radii.
+// Deep enough for any arc of a sane size; with the cap on the outline's
+// points it bounds the work for absurd radii.
 constexpr int MaxArcDepth = 16;
 
 void subdivide_arc(const Vector2d& a, const Vector2d& c, const Vector2d& b, std::vector<Vector2d>& out,
@@ -176,7 +177,7 @@ void subdivide_arc(const Vector2d& a, const Vector2d& c, const Vector2d& b, std:
   const double k = std::sqrt(ca2) / (std::sqrt(dot(ma, ma)) + std::sqrt(ca2));
   const Vector2d q = c + (m - c) * k;
   const Vector2d qm = q - m;
-  if (dot(qm, qm) < Tol || depth >= MaxArcDepth) {
+  if (dot(qm, qm) < Tol || depth >= MaxArcDepth || out.size() >= E_SmoothPoly::MaxPoints) {
     out.push_back(q);
     return;
   }

@@ -174,6 +174,15 @@ TEST(LevelText, BadInputFailsWithItsMessageAndEmptiesTheModel) {
        "t\n grid_at.c0 0\n grid_at.c1 0\n grid_right.c0 0.1\n grid_right.c1 0\n blank_value 0\n"
        " splats[+].c0 0\n splats[.].c1 0\n splats[.].c2 -1\n splats[.].c3 0\n splats[.].c4 1\n",
        {"Paint splat radius out of range.", "Loading paint failed"}},
+      {"paint grid of endless work",
+       "t\n grid_at.c0 0\n grid_at.c1 0\n grid_right.c0 0.001\n grid_right.c1 0\n blank_value 0\n" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 600; ++i)
+               s += " splats[+].c0 0\n splats[.].c1 0\n splats[.].c2 1000\n splats[.].c3 0\n splats[.].c4 1\n";
+             return s;
+           }(),
+       {"Paint grid too large to replay.", "Loading paint failed"}},
       {"polygon without tag", "p poly\n", {"Polygon without type or possibly tag."}},
       {"polygon with a bad tag", "p poly x\n", {"Polygon without type or possibly tag."}},
       {"polygon list unreadable", "p poly 1\n collide 0\n verts[+].c0 a\n verts[.].c1 0\n",
