@@ -1,9 +1,11 @@
 #include "Scene/font_load.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "Scene/mesh_check.h"
 #include "core/assert.h"
 #include "core/binary_data.h"
 #include "core/game_data.h"
@@ -73,8 +75,15 @@ void make_glyph(const SVG::Node& group, Font& font) {
   const Vector2f origin(float(box.min.x), float(box.min.y));
   for (Vert& v : glyph.mesh.verts) v.pos = (v.pos - origin) * s;
   glyph.mesh.compute_bounds();
-  ASSERT(glyph.mesh.valid());
   glyph.advance = Vector2f(float((box.max.x - box.min.x) / height), 0.0f);
+  // A unit box far smaller than the glyph's shapes scales them past what a
+  // float holds; such a glyph cannot be drawn or laid out.
+  if (!glyph.mesh.valid() || !finite_positions(glyph.mesh) ||
+      !std::isfinite(glyph.advance.c[0])) {
+    doing(text);
+    log_error() << "  Glyph is out of range for its unit box." << std::endl;
+    return;
+  }
 
   const uint32_t index = uint32_t(font.glyphs.size());
   font.glyphs.push_back(std::move(glyph));
@@ -166,16 +175,16 @@ std::unique_ptr<Font> read_mesh_font(std::istream& in) {
     log_error() << "Error reading mf font:\n" << op.errors << std::endl;
     return nullptr;
   }
-  // The cache keeps no bounds; the glyph meshes get theirs back here.
+  // The cache keeps no bounds; the glyph meshes get theirs back here. What
+  // layout relies on is checked: indices in range, numbers finite.
   for (Glyph& g : font->glyphs) {
     g.mesh.compute_bounds();
-    for (const Vector3ui& t : g.mesh.triangles) {
-      if (t.c[0] >= g.mesh.verts.size() || t.c[1] >= g.mesh.verts.size() ||
-          t.c[2] >= g.mesh.verts.size()) {
-        log_error() << "Error reading mf font:\nGlyph mesh has out-of-range triangle vertex."
-                    << std::endl;
-        return nullptr;
-      }
+    bool finite = std::isfinite(g.advance.c[0]) && std::isfinite(g.advance.c[1]);
+    for (const auto& special : g.special_advance)
+      finite = finite && std::isfinite(special.second.c[0]) && std::isfinite(special.second.c[1]);
+    if (!g.mesh.valid() || !finite_positions(g.mesh) || !finite) {
+      log_error() << "Error reading mf font:\nGlyph mesh or advance out of range." << std::endl;
+      return nullptr;
     }
   }
   if (!trie_in_range(font->enc, font->glyphs.size())) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Scene/mesh_check.h"
 #include "core/binary_data.h"
 #include "core/game_data.h"
 #include "core/log.h"
@@ -21,8 +22,7 @@ bool read_sprite_data(std::istream& in, SpriteData& data) {
     log_error() << "Error reading ms sprite:\n" << op.errors << std::endl;
     return false;
   }
-  // Also refuses positions that are not numbers, which no box holds.
-  if (!data.mesh.valid()) {
+  if (!data.mesh.valid() || !Scene::finite_positions(data.mesh)) {
     log_error() << "Read invalid mesh!" << std::endl;
     return false;
   }

@@ -1,5 +1,6 @@
 #include "sprites/svg_sprite.h"
 
+#include "Scene/mesh_check.h"
 #include "core/assert.h"
 #include "core/log.h"
 #include "geometry/svg_mesh.h"
@@ -159,8 +160,12 @@ bool load_svg_sprite(std::istream& in, const std::vector<std::string>& sel,
   out = SpriteData();
   SVG::node_to_mesh(t, doc.root, out.mesh, sprite_node_filter, nullptr);
   out.mesh.compute_bounds();
-  Scene::Mesh& mesh = out.mesh;
-  ASSERT(mesh.valid());
+  // Shapes that a tiny unit box scales past what a float holds.
+  if (!out.mesh.valid() || !Scene::finite_positions(out.mesh)) {
+    log_error() << "Sprite is out of range for its unit box." << std::endl;
+    out = SpriteData();
+    return false;
+  }
   find_boxes(t, doc.root, out.boxes);
   return true;
 }

@@ -123,6 +123,25 @@ TEST(SvgFont, AdvanceBoxesAddUp) {
   EXPECT_EQ(logs.out, "Doing advance '':\n  Advance is empty.\n");
 }
 
+// A unit box of 1e-30 and a shape of 1e10: together past a float's range.
+std::string tiny_unit() {
+  return "<g inkscape:label=\"unit:\" transform=\"matrix(1e-30,0,0,1e-30,0,0)\">" +
+         rect(0, 0, 1, 1) + "</g>";
+}
+std::string huge_shape() {
+  return "<g transform=\"matrix(1e10,0,0,1e10,0,0)\">" + rect(0, 0, 1, 1) + "</g>";
+}
+
+TEST(SvgFont, GlyphScaledPastFloatsIsSkipped) {
+  Logs logs;
+  auto font = from_svg(group("font:x", tiny_unit() + huge_shape()) +
+                           group("font:y", rect(0, 0, 1, 1, "unit:") + rect(0, 0, 1, 1)),
+                       &logs);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->glyphs.size(), 1u);
+  EXPECT_EQ(logs.err, "  Glyph is out of range for its unit box.\n");
+}
+
 TEST(SvgFont, BadSourcesGiveNoFont) {
   Logs logs;
   std::istringstream broken("<svg><g");
@@ -192,7 +211,12 @@ TEST(FontCache, EveryCutAndDamageIsAnError) {
   bad_index[8 + 8 + 48 + 8] = 9;
   std::istringstream in2(bad_index);
   logs = capture([&] { EXPECT_FALSE(Scene::read_mesh_font(in2)); });
-  EXPECT_TRUE(contains(logs.err, "out-of-range")) << logs.err;
+  EXPECT_TRUE(contains(logs.err, "Glyph mesh or advance out of range.")) << logs.err;
+  std::string nan_advance = bytes;
+  nan_advance.replace(8 + 8 + 48 + 8 + 24, 4, std::string("\0\0\xc0\x7f", 4));
+  std::istringstream in4(nan_advance);
+  logs = capture([&] { EXPECT_FALSE(Scene::read_mesh_font(in4)); });
+  EXPECT_TRUE(contains(logs.err, "Glyph mesh or advance out of range.")) << logs.err;
   std::string bad_glyph = bytes;
   bad_glyph[bytes.size() - 12] = 5;
   std::istringstream in3(bad_glyph);

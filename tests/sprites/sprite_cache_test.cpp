@@ -60,6 +60,11 @@ TEST(SpriteCache, DamagedFilesAreRefused) {
   EXPECT_EQ(logs.out, "Mesh has out-of-range triangle vertex.\n");
   EXPECT_EQ(logs.err, "Read invalid mesh!\n");
 
+  std::string infinite = bytes;
+  infinite.replace(8 + 59 + 8 + 4, 4, std::string("\0\0\x80\x7f", 4));
+  EXPECT_FALSE(read(infinite, back, &logs));
+  EXPECT_EQ(logs.err, "Read invalid mesh!\n");
+
   // Two boxes of one name: the first stays.
   SpriteData two = one_triangle();
   std::string twice = bytes_of(two);

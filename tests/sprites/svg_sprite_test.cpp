@@ -146,6 +146,14 @@ TEST(SvgSprite, UnusedSelectionOnlyWarns) {
   load(rect(0, 0, 1, 1), {}, &logs);
   EXPECT_EQ(logs.err, "");
 
+  bool scaled_ok = true;
+  load("<g inkscape:label=\"unit:\" transform=\"matrix(1e-30,0,0,1e-30,0,0)\">" +
+           rect(0, 0, 1, 1) + "</g><g transform=\"matrix(1e10,0,0,1e10,0,0)\">" +
+           rect(0, 0, 1, 1) + "</g>",
+       {}, &logs, &scaled_ok);
+  EXPECT_FALSE(scaled_ok);
+  EXPECT_EQ(logs.err, "Sprite is out of range for its unit box.\n");
+
   std::istringstream broken("<svg><rect");
   SpriteData none;
   logs = capture([&] { ok = load_svg_sprite(broken, {}, nullptr, none); });

@@ -111,8 +111,7 @@ TEST_F(MeshSpriteTest, BakeSizes) {
 }
 
 TEST_F(MeshSpriteTest, BakedPictureStandsInForTheMesh) {
-  // A 16-unit square drawn at 16 pixels: 64 pixels of window per unit of
-  // fraction... the bake is sized for the window of the test.
+  // A 16-pixel square, baked at about its size in the test's 64x48 window.
   SpriteRef ref(new MeshSprite(square(8, 8, 24, 24, {255, 0, 0, 255})));
   auto* s = static_cast<MeshSprite*>(ref.ref);
   s->bake(0.25f, 0.34f);
