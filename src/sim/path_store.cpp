@@ -157,6 +157,19 @@ bool PathStore::add_new_path(const std::string& team, const PathPtr& path) {
   return saved;
 }
 
+void PathStore::disband(const std::string& team) {
+  if (team.empty()) return;
+  const std::vector<PathPtr> moved = values_of(paths_by_team, team);
+  paths_by_team.erase(team);
+  for (const PathPtr& p : moved) paths_by_team_zone.erase(std::make_pair(team, p->zone));
+  for (const PathPtr& p : moved) {
+    paths_by_team.emplace(std::string(), p);
+    paths_by_team_zone.emplace(std::make_pair(std::string(), p->zone), p);
+  }
+  loaded_teams.erase(team);
+  loading_teams.erase(team);
+}
+
 std::vector<PathPtr> PathStore::get_all_paths() const {
   std::vector<PathPtr> out;
   for (const auto& e : paths_by_team) out.push_back(e.second);

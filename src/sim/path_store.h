@@ -41,6 +41,11 @@ class PathStore {
   // line. True when a file was written.
   bool add_new_path(const std::string& team, const PathPtr& path);
 
+  // A disbanded team's runs become shared paths, as their files do; its
+  // name then counts as never loaded, so a later team given the same
+  // folder name starts without them.
+  void disband(const std::string& team);
+
   std::vector<PathPtr> get_all_paths() const;
   // Empty, with a warning, while the team is not loaded.
   std::vector<PathPtr> get_team_paths(const std::string& team) const;
