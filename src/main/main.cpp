@@ -13,6 +13,8 @@
 #include "core/work_queue.h"
 #include "sim/path.h"
 #include "sim/path_store.h"
+#include "tools/trim_paths.h"
+#include "tools/update_claims.h"
 #include "util/Basis/Basis.h"
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
@@ -78,6 +80,12 @@ void run_build_data(const Args&) {
   if (run_load_screen(kLoadAll, nullptr)) log_info() << "Data built." << std::endl;
 }
 
+// The offline data tools need every level loaded, and no team.
+void run_tool(void (*tool)()) {
+  skip_team_loading_only();
+  if (run_load_screen(kLoadAll, nullptr)) tool();
+}
+
 // Any name no row claims: an editor level or a cut-scene script. Until the
 // editor and the cut-scene viewer exist, every such name is unknown.
 void run_editor_or_cut_scene(const Args& args) {
@@ -94,6 +102,11 @@ struct ModeRow {
 
 const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "build-data"; }, run_build_data},
+    {[](const std::string& m) { return m == "trim-paths"; }, [](const Args&) { run_tool(trim_paths); }},
+    {[](const std::string& m) { return m == "check-claims"; }, [](const Args&) { run_tool(check_claims); }},
+    {[](const std::string& m) { return m == "update-claims"; }, [](const Args&) { run_tool(update_claims); }},
+    {[](const std::string& m) { return m == "update-user-claims"; },
+     [](const Args&) { run_tool(update_user_claims); }},
 };
 
 void run_mode(const Args& args) {
