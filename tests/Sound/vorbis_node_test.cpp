@@ -104,4 +104,31 @@ TEST_F(VorbisNodeTest, MissingBrokenAndEmptyTracksAreSilent) {
   }
 }
 
+TEST_F(VorbisNodeTest, TruncatedOrCorruptedTrackKeepsPlayingWithoutHanging) {
+  // Noisy, so the audio pages outweigh the headers.
+  std::string whole = ogg_fixture::encode(2, 48000, 100000, [](int, long i) {
+    uint32_t h = uint32_t(i) * 2654435761u;
+    return 0.3f * float(std::sin(0.06 * double(i))) + 0.2f * (float(h >> 8) / 16777216.0f - 0.5f);
+  });
+  std::string corrupt = whole;
+  for (size_t i = whole.size() / 2; i < whole.size() / 2 + 200; ++i) corrupt[i] = char(i * 7);
+  const std::pair<std::string, std::string> cases[] = {
+      {"cut", whole.substr(0, whole.size() * 2 / 3)}, {"corrupt", corrupt}};
+  for (const auto& [name, bytes] : cases) {
+    ogg_fixture::write("music/" + name + ".ogg", bytes);
+    CaptureStderr();
+    VorbisNode node(name);
+    double energy = 0;
+    for (int pass = 0; pass < 150; ++pass) {  // past the end at least once
+      node.compute();
+      for (int j = 0; j < AudioBufferLength; ++j) {
+        ASSERT_TRUE(std::isfinite(node.l.value[j])) << name;
+        energy += std::fabs(node.l.value[j]);
+      }
+    }
+    std::string err = GetCapturedStderr();
+    EXPECT_GT(energy, 1000) << name << err;
+  }
+}
+
 }  // namespace
