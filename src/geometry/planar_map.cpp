@@ -175,48 +175,47 @@ size_t PlanarMap::add_point(Point p) {
   return new_index;
 }
 
-namespace {
-
 // Crossing points are rounded onto the grid, so the pieces of a split edge
 // bend a little. A segment that nearly repeats a bent one can then cross
 // its pieces again and again, each rounded crossing a new point one step
 // further on. Without rounding, the pieces made by one insertion never
 // cross each other (they meet at the crossing points), and a segment
 // crosses each existing edge at most once. So an insertion that keeps
-// crossing edges ending at points it made itself, makes far more points
-// than there were edges, or nests deeper than any real drawing needs, is
-// such a loop: the map gives up.
-constexpr unsigned MaxInsertDepth = 10000;
+// crossing edges ending at points it made itself, or makes far more points
+// than there were edges, is such a loop: the map gives up.
 constexpr unsigned MaxRecrossings = 256;
 
-struct InsertDepth {
-  unsigned& depth;
-  explicit InsertDepth(unsigned& depth) : depth(depth) { ++depth; }
-  ~InsertDepth() { --depth; }
-};
-
-}  // namespace
-
+// Splitting an edge inserts its pieces in order, each completely (with all
+// the splitting it causes) before the next: a depth-first walk, run on a
+// stack of pending pieces rather than by recursion, since one segment
+// crossing thousands of edges would nest that deep.
 void PlanarMap::add_edge(Point a, Point b, int count) {
   if (failed) return;
-  if (insert_depth == 0) {
-    insert_first_point = points.size();
-    recrossings = 0;
-    point_limit = points.size() + 2 * edges.size() + 16;
+  insert_first_point = points.size();
+  recrossings = 0;
+  const size_t point_limit = points.size() + 2 * edges.size() + 16;
+  std::vector<Piece> pending = {{a, b, count}};
+  while (!pending.empty()) {
+    if (points.size() > point_limit || recrossings > MaxRecrossings) {
+      failed = true;
+      log_error() << "Planar map crossings do not settle; the map is left empty." << std::endl;
+      return;
+    }
+    const Piece piece = pending.back();
+    pending.pop_back();
+    insert_piece(piece.a, piece.b, piece.count, pending);
   }
-  const InsertDepth nesting(insert_depth);
-  if (points.size() > point_limit || insert_depth > MaxInsertDepth ||
-      recrossings > MaxRecrossings) {
-    failed = true;
-    log_error() << "Planar map crossings do not settle; the map is left empty." << std::endl;
-    return;
-  }
+}
+
+// Inserts a -> b, or pushes the pieces it splits into (the first to insert
+// pushed last).
+void PlanarMap::insert_piece(Point a, Point b, int count, std::vector<Piece>& pending) {
   for (size_t i = 0; i < points.size(); ++i) {
     const Point p = points[i];
     if (p == a || p == b) continue;
     if (on_segment(p, a, b)) {
-      add_edge(a, p, count);
-      add_edge(p, b, count);
+      pending.push_back({p, b, count});
+      pending.push_back({a, p, count});
       return;
     }
   }
@@ -275,10 +274,10 @@ void PlanarMap::add_edge(Point a, Point b, int count) {
       remove_edge_from_bins(bins, ea, eb, e);
       edges.pop_back();
 
-      add_edge(p0, q, count);
-      add_edge(q, p1, count);
-      add_edge(ea, q, edge.count);
-      add_edge(q, eb, edge.count);
+      pending.push_back({q, eb, edge.count});
+      pending.push_back({ea, q, edge.count});
+      pending.push_back({q, p1, count});
+      pending.push_back({p0, q, count});
       return;
     }
   }

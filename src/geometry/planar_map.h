@@ -103,13 +103,17 @@ class PlanarMap {
   static Point round_to_point(Vector2d v);
 
  private:
-  // Bookkeeping of the outermost add_edge call: its nesting, the first
-  // point it made, the crossings it met with edges ending at such points,
-  // and the number of points past which it gives up.
-  unsigned insert_depth = 0;
+  // One piece of a segment waiting to be inserted.
+  struct Piece {
+    Point a, b;
+    int count;
+  };
+  // Of the add_edge call running: the first point it made, and how often
+  // it crossed an edge ending at such a point.
   size_t insert_first_point = 0;
   unsigned recrossings = 0;
-  size_t point_limit = 0;
+
+  void insert_piece(Point a, Point b, int count, std::vector<Piece>& pending);
 
   void init_bins();
   void classify_loop(unsigned loop_index);

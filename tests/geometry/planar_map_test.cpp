@@ -183,6 +183,19 @@ TEST(PlanarMapInsert, CrossingsThatNeverSettleLeaveTheMapEmpty) {
   ASSERT_EQ(merged.edges.size(), once.edges.size());
 }
 
+TEST(PlanarMapInsert, OneSegmentCrossesAThousandEdges) {
+  // Each crossing splits the rest of the segment again: a long chain of
+  // pieces, inserted one after another without nesting.
+  PlanarMap m(1, Seed);
+  const int n = 1000;
+  for (int i = 0; i < n; ++i) m.add_edge(P(i * 10, -5), P(i * 10, 5), 1);
+  m.add_edge(P(-1, 0), P(n * 10, 1), 1);
+  EXPECT_FALSE(m.failed);
+  EXPECT_EQ(m.points.size(), size_t(3 * n + 2));
+  EXPECT_EQ(m.edges.size(), size_t(3 * n + 1));
+  for (const PMEdge& e : m.edges) EXPECT_EQ(std::abs(e.count), 1);
+}
+
 TEST(PlanarMapInsert, PointsBeyondTheWorkingSquareWarn) {
   PlanarMap m(1, Seed);
   testing::internal::CaptureStderr();
