@@ -26,11 +26,9 @@ std::set<LoadedMusic*> connected_music;
 bool runproc_added = false;
 bool music_connected = false;
 
-// Made on first use, so no thread starts before main.
-ThreadedQueue& queue() {
-  static ThreadedQueue q;
-  return q;
-}
+// Made on first use, so no thread starts before main; stopped by stop().
+std::unique_ptr<ThreadedQueue> worker;
+bool stopped = false;
 
 // Under the audio lock.
 void link_to_buses(LoadedMusic* music) {
@@ -131,8 +129,15 @@ void fade_to(std::string name) {
     }
     return;
   }
+  if (stopped) return;
+  if (!worker) worker = std::make_unique<ThreadedQueue>();
   pending_music.insert(current);
-  queue().add([name = current] { load_music(name); });
+  worker->add([name = current] { load_music(name); });
+}
+
+void stop() {
+  stopped = true;
+  worker.reset();
 }
 
 LoadedMusic* find_loaded(const std::string& name) {

@@ -30,6 +30,10 @@ extern Sound::LineNode volume;
 // the current track changes nothing.
 void fade_to(std::string name);
 
+// Shutdown, before main_queue goes: waits for a track being loaded and
+// stops the loading thread; later requests load nothing.
+void stop();
+
 // The loaded track of that name, or null; whether it is linked to the buses.
 LoadedMusic* find_loaded(const std::string& name);
 bool is_connected(const std::string& name);

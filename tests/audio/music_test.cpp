@@ -162,4 +162,16 @@ TEST_F(MusicTest, MissingTrackIsCachedSilently) {
   EXPECT_NEAR(play(0.05f), 0, 0.001);
 }
 
+// Last in this file: stopping is for good within a process.
+TEST_F(MusicTest, StopEndsTheWorkerAndLoadsNothingMore) {
+  BackgroundMusic::fade_to(a);
+  // A load in flight finishes first; one not yet started is dropped.
+  BackgroundMusic::stop();
+  BackgroundMusic::fade_to(b);
+  EXPECT_FALSE(BackgroundMusic::is_pending(b));
+  for (int i = 0; i < 20; ++i) run_frame_hooks();
+  EXPECT_EQ(BackgroundMusic::find_loaded(b), nullptr);
+  EXPECT_EQ(BackgroundMusic::current, b);
+}
+
 }  // namespace
