@@ -1,3 +1,10 @@
+// Index of this file:
+//   [SECTION] Hooks and helpers
+//   [SECTION] Comparing bytes
+//   [SECTION] Run coding
+//   [SECTION] Stored blocks and snapshots
+//   [SECTION] The allocator
+//   [SECTION] Saving and loading
 #include "sim/sim_memory.h"
 
 #include <algorithm>
@@ -5,10 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/assert.h"
 #include "core/log.h"
+
+// [SECTION] Hooks and helpers
 
 thread_local SimAllocator* current_sim = nullptr;
 
@@ -35,20 +45,79 @@ void* system_alloc(size_t bytes) {
 
 uint8_t* block_bytes(BlockHeader* h) { return reinterpret_cast<uint8_t*>(h + 1); }
 
-using BlockIndex = std::unordered_map<const BlockHeader*, const StoredBlock*>;
+constexpr size_t PageSize = StoredBlock::PageSize;
 
-void index_blocks(const SimBlocks* rel, BlockIndex& index) {
-  if (!rel) return;
-  for (const StoredBlock* b = rel->first_block; b; b = b->next) index[b->from] = b;
+// The stored bytes of a whole block from offset ofs on, as far as they are
+// contiguous: the rest of a page, or all of a block kept in `data`.
+const uint8_t* whole_bytes_at(const StoredBlock* b, size_t ofs, size_t& contiguous) {
+  if (b->pages) {
+    const SharedPage* p = b->pages[ofs / PageSize];
+    contiguous = p->size - ofs % PageSize;
+    return p->bytes() + ofs % PageSize;
+  }
+  contiguous = b->size - ofs;
+  return b->data + ofs;
 }
 
-// Length of the common prefix of a and b (at most n): long equal stretches
-// by the library's memcmp, then words, the first differing byte of a word
-// found from its lowest set bit.
+// Copies n bytes of the whole block b from offset ofs on.
+void copy_whole(uint8_t* to, const StoredBlock* b, size_t ofs, size_t n) {
+  while (n > 0) {
+    size_t avail;
+    const uint8_t* from = whole_bytes_at(b, ofs, avail);
+    const size_t take = std::min(avail, n);
+    std::memcpy(to, from, take);
+    to += take;
+    ofs += take;
+    n -= take;
+  }
+}
+
+// The base records of a relative save or load by block address. Blocks
+// mostly come in the base's own order, so the record after the last one
+// found is tried first; a sorted table answers the others.
+class BaseIndex {
+ public:
+  explicit BaseIndex(const SimBlocks* rel) : rel(rel), hint(rel ? rel->first_block : nullptr) {}
+
+  const StoredBlock* find(const BlockHeader* h) {
+    if (!rel) return nullptr;
+    const StoredBlock* found = nullptr;
+    if (hint && hint->from == h) {
+      found = hint;
+    } else {
+      if (!sorted_built) build();
+      auto it = std::lower_bound(sorted.begin(), sorted.end(), h,
+                                 [](const Entry& e, const BlockHeader* k) { return e.first < k; });
+      if (it != sorted.end() && it->first == h) found = it->second;
+    }
+    if (found) hint = found->next;
+    return found;
+  }
+
+ private:
+  using Entry = std::pair<const BlockHeader*, const StoredBlock*>;
+  void build() {
+    sorted.clear();
+    for (const StoredBlock* b = rel->first_block; b; b = b->next) sorted.emplace_back(b->from, b);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    sorted_built = true;
+  }
+
+  const SimBlocks* rel;
+  const StoredBlock* hint;
+  bool sorted_built = false;
+  // Per thread, so lookups allocate nothing once it has grown.
+  static thread_local std::vector<Entry> sorted;
+};
+
+thread_local std::vector<BaseIndex::Entry> BaseIndex::sorted;
+
+// [SECTION] Comparing bytes
+
+// Length of the common prefix of a and b (at most n).
 size_t equal_prefix(const uint8_t* a, const uint8_t* b, size_t n) {
-  constexpr size_t Stretch = 256;
   size_t i = 0;
-  while (i + Stretch <= n && std::memcmp(a + i, b + i, Stretch) == 0) i += Stretch;
   if constexpr (std::endian::native == std::endian::little) {
     while (i + 8 <= n) {
       uint64_t x, y;
@@ -62,98 +131,134 @@ size_t equal_prefix(const uint8_t* a, const uint8_t* b, size_t n) {
   return i;
 }
 
-const StoredBlock* find_base(const BlockIndex& index, const BlockHeader* h) {
-  auto it = index.find(h);
-  return it == index.end() ? nullptr : it->second;
+// Length of the prefix of a and b in which every byte differs (at most n).
+size_t differing_prefix(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+    while (i + 8 <= n) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      const uint64_t d = x ^ y;
+      // High bits mark zero bytes of d (equal bytes); the lowest mark is
+      // exact, later ones may be false.
+      const uint64_t zero = (d - Ones) & ~d & Highs;
+      if (zero) return i + size_t(std::countr_zero(zero) / 8);
+      i += 8;
+    }
+  }
+  while (i < n && a[i] != b[i]) ++i;
+  return i;
+}
+
+// [SECTION] Run coding
+
+// Codes one block against its base: alternating same and different runs,
+// starting with a same run. Taking equal and differing stretches whole
+// gives exactly the runs and bytes of coding byte by byte:
+// - an equal byte lengthens a same run (after a different run, it starts
+//   one); a run at 0xFFFF is followed by an empty run of the other kind;
+// - a differing byte after a same run of at most 2 bytes joins that run to
+//   the different run before it, as long as it stays within 16 bits.
+class RunCoder {
+ public:
+  RunCoder(std::vector<uint16_t>& runs, std::vector<uint8_t>& bytes, const uint8_t* cur)
+      : runs(runs), bytes(bytes), first(runs.size()), cur(cur) {
+    runs.push_back(0);  // starts with an empty same run
+  }
+
+  void same(size_t n) {
+    if (!same_last()) runs.push_back(0);
+    lengthen(n);
+  }
+
+  // cur[i] to cur[i + n - 1] differ from the base; n > 0.
+  void differ(size_t i, size_t n) {
+    if (same_last()) {
+      const size_t L = runs.back();
+      if (runs.size() - first >= 2 && L <= 2 && runs[runs.size() - 2] <= 0xFFFE - L) {
+        runs.pop_back();
+        runs.back() = uint16_t(runs.back() + L + 1);
+        bytes.insert(bytes.end(), cur + i - L, cur + i + 1);
+      } else {
+        bytes.push_back(cur[i]);
+        runs.push_back(1);
+      }
+      ++i;
+      --n;
+    }
+    if (n == 0) return;
+    bytes.insert(bytes.end(), cur + i, cur + i + n);
+    lengthen(n);
+  }
+
+  size_t run_count() const { return runs.size() - first; }
+
+ private:
+  bool same_last() const { return (runs.size() - first) % 2 == 1; }
+
+  void lengthen(size_t n) {
+    for (;;) {
+      const size_t take = std::min<size_t>(n, 0xFFFFu - runs.back());
+      runs.back() = uint16_t(runs.back() + take);
+      n -= take;
+      if (n == 0) return;
+      runs.push_back(0);
+      runs.push_back(0);
+    }
+  }
+
+  std::vector<uint16_t>& runs;
+  std::vector<uint8_t>& bytes;
+  size_t first;
+  const uint8_t* cur;
+};
+
+// Codes the `size` bytes at cur against the whole stored block base.
+void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBlock* base) {
+  size_t i = 0;
+  while (i < size) {
+    size_t avail;
+    const uint8_t* b = whole_bytes_at(base, i, avail);
+    const size_t end = i + std::min(avail, size - i);
+    // Most pages are unchanged between ticks.
+    if (std::memcmp(cur + i, b, end - i) == 0) {
+      coder.same(end - i);
+      i = end;
+      continue;
+    }
+    const uint8_t* b0 = b - i;  // base bytes by block offset, within this stretch
+    while (i < end) {
+      const size_t n = equal_prefix(cur + i, b0 + i, end - i);
+      if (n) coder.same(n);
+      i += n;
+      if (i == end) break;
+      const size_t m = differing_prefix(cur + i, b0 + i, end - i);
+      coder.differ(i, m);
+      i += m;
+    }
+  }
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
+// [SECTION] Stored blocks and snapshots
 
-StoredBlock::StoredBlock(BlockHeader* from_, const StoredBlock* rel) : from(from_) {
-  ASSERT(from);
-  size = from->size;
-  const uint8_t* cur = block_bytes(from);
-  if (rel) {
-    ASSERT(rel->runs == nullptr);
-    ASSERT(rel->from == from);
-    const uint8_t* base = rel->data;
-    // Scratch lists kept per thread, so saving allocates only the result.
-    thread_local std::vector<uint16_t> run_list;
-    thread_local std::vector<uint8_t> bytes;
-    run_list.assign(1, 0);  // starts with an empty same run
-    bytes.clear();
-    size_t i = 0;
-    while (i < size) {
-      const bool same_run_last = (run_list.size() % 2) == 1;
-      if (cur[i] == base[i]) {
-        // A stretch of equal bytes, found a word at a time (most of a
-        // block is unchanged between ticks). Adding it byte by byte would
-        // give the same runs: a same run grows to 0xFFFF, then an empty
-        // different run and a new same run follow.
-        const size_t n = equal_prefix(cur + i, base + i, size - i);
-        if (!same_run_last) run_list.push_back(0);
-        size_t left = n;
-        for (;;) {
-          const size_t take = std::min<size_t>(left, 0xFFFFu - run_list.back());
-          run_list.back() = uint16_t(run_list.back() + take);
-          left -= take;
-          if (left == 0) break;
-          run_list.push_back(0);
-          run_list.push_back(0);
-        }
-        i += n;
-        continue;
-      }
-      if (!same_run_last) {
-        bytes.push_back(cur[i]);
-        if (run_list.back() == 0xFFFF) {
-          run_list.push_back(0);
-          run_list.push_back(1);
-        } else {
-          ++run_list.back();
-        }
-      } else {
-        const size_t L = run_list.back();
-        // Short same stretches between differing bytes are cheaper as data.
-        if (run_list.size() >= 2 && L <= 2 && run_list[run_list.size() - 2] <= 0xFFFE - L) {
-          run_list.pop_back();
-          run_list.back() = uint16_t(run_list.back() + L + 1);
-          for (size_t k = i - L; k < i; ++k) bytes.push_back(cur[k]);
-          bytes.push_back(cur[i]);
-        } else {
-          bytes.push_back(cur[i]);
-          run_list.push_back(1);
-        }
-      }
-      ++i;
-    }
-    if (2 * run_list.size() + bytes.size() < size) {
-      run_count = run_list.size();
-      runs = static_cast<uint16_t*>(system_alloc(run_count * sizeof(uint16_t)));
-      std::memcpy(runs, run_list.data(), run_count * sizeof(uint16_t));
-      data_size = bytes.size();
-      data = static_cast<uint8_t*>(system_alloc(data_size));
-      if (data_size) std::memcpy(data, bytes.data(), data_size);
-      size_t expected_data_size = 0;
-      for (size_t r = 1; r < run_count; r += 2) expected_data_size += runs[r];
-      ASSERT(expected_data_size == data_size);
-      return;
-    }
-  }
-  data_size = size;
-  data = static_cast<uint8_t*>(system_alloc(size));
-  std::memcpy(data, cur, size);
+SharedPage* SharedPage::make(const uint8_t* from, uint32_t size) {
+  SharedPage* p = new (system_alloc(sizeof(SharedPage) + size)) SharedPage;
+  p->refs.store(1, std::memory_order_relaxed);
+  p->size = size;
+  std::memcpy(p->bytes(), from, size);
+  return p;
 }
 
-void StoredBlock::release() {
-  std::free(data);
-  std::free(runs);
-  data = nullptr;
-  runs = nullptr;
-  data_size = 0;
-  run_count = 0;
+void SharedPage::unref() {
+  // The last holder may be on another thread than the one that made it.
+  if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    this->~SharedPage();
+    std::free(this);
+  }
 }
 
 void StoredBlock::set_block_mem(const StoredBlock* rel) const {
@@ -161,7 +266,7 @@ void StoredBlock::set_block_mem(const StoredBlock* rel) const {
   ASSERT(from->size == size);
   uint8_t* to = block_bytes(from);
   if (!runs) {
-    std::memcpy(to, data, size);
+    copy_whole(to, this, 0, size);
     return;
   }
   ASSERT(rel);
@@ -171,7 +276,7 @@ void StoredBlock::set_block_mem(const StoredBlock* rel) const {
     if (runs[r] == 0) continue;
     ASSERT(to_ofs + runs[r] <= size);
     if (r % 2 == 0) {
-      std::memcpy(to + to_ofs, rel->data + to_ofs, runs[r]);
+      copy_whole(to + to_ofs, rel, to_ofs, runs[r]);
     } else {
       ASSERT(data_ofs + runs[r] <= data_size);
       std::memcpy(to + to_ofs, data + data_ofs, runs[r]);
@@ -183,24 +288,30 @@ void StoredBlock::set_block_mem(const StoredBlock* rel) const {
   ASSERT(data_ofs == data_size);
 }
 
-// ---------------------------------------------------------------------------
+std::vector<uint8_t> StoredBlock::bytes(const StoredBlock* rel) const {
+  // Decoded through a stand-in header, so the coding is the one loads use.
+  std::vector<uint8_t> buf(sizeof(BlockHeader) + size);
+  BlockHeader* h = new (buf.data()) BlockHeader;
+  h->size = size;
+  StoredBlock copy = *this;
+  copy.from = h;
+  copy.set_block_mem(rel);
+  return std::vector<uint8_t>(buf.begin() + sizeof(BlockHeader), buf.end());
+}
 
 void SimBlocks::clear() {
-  while (first_block) {
-    StoredBlock* b = first_block;
-    first_block = b->next;
-    delete b;
+  for (StoredBlock* b = first_block; b; b = b->next) {
+    if (!b->pages) continue;
+    for (size_t k = 0, n = b->page_count(); k < n; ++k) b->pages[k]->unref();
   }
+  std::free(arena);
+  arena = nullptr;
+  arena_size = 0;
+  fresh_page_bytes = 0;
+  first_block = nullptr;
 }
 
-size_t SimBlocks::stored_bytes() const {
-  size_t total = 0;
-  for (const StoredBlock* b = first_block; b; b = b->next)
-    total += sizeof(StoredBlock) + b->data_size + b->run_count * sizeof(uint16_t);
-  return total;
-}
-
-// ---------------------------------------------------------------------------
+// [SECTION] The allocator
 
 SimAllocator::SimAllocator() : free_lists(10) { current_sim = this; }
 
@@ -224,9 +335,7 @@ void* SimAllocator::phAlloc(int32_t size) {
     }
     header->next = nullptr;
   } else {
-    header = static_cast<BlockHeader*>(system_alloc(sizeof(BlockHeader) + size_t(size)));
-    header->next = nullptr;
-    header->prev = nullptr;
+    header = new (system_alloc(sizeof(BlockHeader) + size_t(size))) BlockHeader;
     header->size = size_t(size);
   }
   ASSERT(header->prev == nullptr);
@@ -258,22 +367,191 @@ void SimAllocator::phFree(void* mem) {
   head = block;
 }
 
-void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
-  BlockIndex index(10);
-  index_blocks(rel, index);
-  into.rel = rel;
-  into.clear();
-  ASSERT(into.first_block == nullptr);
-  for (BlockHeader* b = last_block; b; b = b->prev) {
-    StoredBlock* stored = new StoredBlock(b, find_base(index, b));
-    stored->next = into.first_block;
-    into.first_block = stored;
+size_t SimAllocator::live_block_count() const {
+  size_t n = 0;
+  for (BlockHeader* b = last_block; b; b = b->prev) ++n;
+  return n;
+}
+
+namespace {
+
+// Gives a block back to the system with its last full image.
+void release_block(BlockHeader* b) {
+  if (b->image) {
+    const size_t pages = (b->size + PageSize - 1) / PageSize;
+    for (size_t k = 0; k < pages; ++k)
+      if (b->image[k]) b->image[k]->unref();
+    std::free(b->image);
   }
+  b->~BlockHeader();
+  std::free(b);
+}
+
+}  // namespace
+
+void SimAllocator::release_all() {
+  if (last_block) {
+    log_warning() << "Some block(s) phAlloc'd didn't get phFree'd:" << std::endl;
+    while (last_block) {
+      BlockHeader* b = last_block;
+      last_block = b->prev;
+      log_warning() << "    Block of size " << b->size << " at " << static_cast<void*>(b)
+                    << std::endl;
+      release_block(b);
+    }
+  }
+  for (auto& [size, head] : free_lists) {
+    while (head) {
+      BlockHeader* b = head;
+      head = b->next;
+      release_block(b);
+    }
+  }
+  free_lists.clear();
+}
+
+// [SECTION] Saving and loading
+
+namespace {
+
+// Where one record's runs and bytes lie in the snapshot's scratch lists.
+struct Coded {
+  BlockHeader* from;
+  size_t run_ofs, run_count;  // run_count 0: stored whole
+  size_t data_ofs, data_size;
+};
+
+// Scratch kept per thread, so a save allocates only its result.
+thread_local std::vector<uint16_t> scratch_runs;
+thread_local std::vector<uint8_t> scratch_bytes;
+thread_local std::vector<Coded> scratch_coded;
+
+// The oldest live block, and the number of live blocks.
+BlockHeader* oldest_block(BlockHeader* last, size_t& count) {
+  count = 0;
+  BlockHeader* first = nullptr;
+  for (BlockHeader* b = last; b; b = b->prev) {
+    first = b;
+    ++count;
+  }
+  return first;
+}
+
+// Lays out n records, then `tail` bytes, in one allocation.
+StoredBlock* new_records(size_t n, size_t tail, void*& arena, size_t& arena_size) {
+  arena_size = n * sizeof(StoredBlock) + tail;
+  arena = system_alloc(arena_size);
+  StoredBlock* records = static_cast<StoredBlock*>(arena);
+  for (size_t i = 0; i < n; ++i) new (records + i) StoredBlock;
+  for (size_t i = 0; i + 1 < n; ++i) records[i].next = records + i + 1;
+  return records;
+}
+
+}  // namespace
+
+void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
+  BaseIndex index(rel);
+  into.clear();
+  into.rel = rel;
+  ASSERT(into.first_block == nullptr);
+  size_t n;
+  BlockHeader* first = oldest_block(last_block, n);
+  if (n == 0) return;
+
+  if (!rel) {
+    // A full save: each page is compared with the block's last full image
+    // and shared when unchanged.
+    size_t pages = 0;
+    for (BlockHeader* b = first; b; b = b->next) pages += (b->size + PageSize - 1) / PageSize;
+    StoredBlock* records =
+        new_records(n, pages * sizeof(SharedPage*), into.arena, into.arena_size);
+    SharedPage** table = reinterpret_cast<SharedPage**>(records + n);
+    StoredBlock* r = records;
+    for (BlockHeader* b = first; b; b = b->next, ++r) {
+      r->from = b;
+      r->size = uint32_t(b->size);
+      r->data_size = r->size;
+      const size_t count = r->page_count();
+      if (count == 0) continue;
+      if (!b->image) b->image = static_cast<SharedPage**>(std::calloc(count, sizeof(SharedPage*)));
+      if (!b->image) {
+        log_error() << "Out of memory" << std::endl;
+        std::exit(1);
+      }
+      r->pages = table;
+      const uint8_t* cur = block_bytes(b);
+      for (size_t k = 0; k < count; ++k) {
+        const uint32_t len = uint32_t(std::min(PageSize, b->size - k * PageSize));
+        SharedPage*& image = b->image[k];
+        if (!image || std::memcmp(image->bytes(), cur + k * PageSize, len) != 0) {
+          if (image) image->unref();
+          image = SharedPage::make(cur + k * PageSize, len);
+          into.fresh_page_bytes += sizeof(SharedPage) + len;
+        }
+        image->ref();
+        table[k] = image;
+      }
+      table += count;
+    }
+    into.first_block = records;
+    return;
+  }
+
+  scratch_runs.clear();
+  scratch_bytes.clear();
+  scratch_coded.clear();
+  for (BlockHeader* b = first; b; b = b->next) {
+    const StoredBlock* base = index.find(b);
+    const uint8_t* cur = block_bytes(b);
+    Coded c{b, scratch_runs.size(), 0, scratch_bytes.size(), 0};
+    if (base) {
+      ASSERT(base->runs == nullptr);
+      ASSERT(base->from == b);
+      RunCoder coder(scratch_runs, scratch_bytes, cur);
+      code_block(coder, cur, b->size, base);
+      const size_t runs = coder.run_count(), bytes = scratch_bytes.size() - c.data_ofs;
+      if (2 * runs + bytes < b->size) {
+        c.run_count = runs;
+        c.data_size = bytes;
+      } else {
+        scratch_runs.resize(c.run_ofs);
+        scratch_bytes.resize(c.data_ofs);
+      }
+    }
+    if (c.run_count == 0) {
+      scratch_bytes.insert(scratch_bytes.end(), cur, cur + b->size);
+      c.data_size = b->size;
+    }
+    scratch_coded.push_back(c);
+  }
+
+  const size_t run_bytes = scratch_runs.size() * sizeof(uint16_t);
+  StoredBlock* records =
+      new_records(n, run_bytes + scratch_bytes.size(), into.arena, into.arena_size);
+  uint16_t* runs = reinterpret_cast<uint16_t*>(records + n);
+  uint8_t* data = reinterpret_cast<uint8_t*>(runs) + run_bytes;
+  if (run_bytes) std::memcpy(runs, scratch_runs.data(), run_bytes);
+  if (!scratch_bytes.empty()) std::memcpy(data, scratch_bytes.data(), scratch_bytes.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Coded& c = scratch_coded[i];
+    StoredBlock& r = records[i];
+    r.from = c.from;
+    r.size = uint32_t(c.from->size);
+    r.data = data + c.data_ofs;
+    r.data_size = uint32_t(c.data_size);
+    if (c.run_count) {
+      r.runs = runs + c.run_ofs;
+      r.run_count = uint32_t(c.run_count);
+      size_t expected_data_size = 0;
+      for (size_t k = 1; k < r.run_count; k += 2) expected_data_size += r.runs[k];
+      ASSERT(expected_data_size == r.data_size);
+    }
+  }
+  into.first_block = records;
 }
 
 void SimAllocator::load_blocks(const SimBlocks& from) {
-  BlockIndex index(10);
-  index_blocks(from.rel, index);
+  BaseIndex index(from.rel);
   while (last_block) phFree(block_bytes(last_block));
   for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next) {
     BlockHeader* to = to_load->from;
@@ -300,33 +578,6 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
       last_block->next = to;
     }
     last_block = to;
-    to_load->set_block_mem(find_base(index, to));
+    to_load->set_block_mem(to_load->runs ? index.find(to) : nullptr);
   }
-}
-
-size_t SimAllocator::live_block_count() const {
-  size_t n = 0;
-  for (BlockHeader* b = last_block; b; b = b->prev) ++n;
-  return n;
-}
-
-void SimAllocator::release_all() {
-  if (last_block) {
-    log_warning() << "Some block(s) phAlloc'd didn't get phFree'd:" << std::endl;
-    while (last_block) {
-      BlockHeader* b = last_block;
-      last_block = b->prev;
-      log_warning() << "    Block of size " << b->size << " at " << static_cast<void*>(b)
-                    << std::endl;
-      std::free(b);
-    }
-  }
-  for (auto& [size, head] : free_lists) {
-    while (head) {
-      BlockHeader* b = head;
-      head = b->next;
-      std::free(b);
-    }
-  }
-  free_lists.clear();
 }

@@ -3,38 +3,67 @@
 // from the allocator of the thread's current simulation, so a snapshot can
 // copy the bytes of every live block and a restore can put each block back
 // at its old address, leaving every pointer inside the engine valid.
+//
+// Full snapshots keep their bytes in shared pages: a page whose bytes did
+// not change since the previous full snapshot of the same block is shared,
+// not copied, so a long run of full snapshots holds one copy of idle memory.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
+
+struct SharedPage;
 
 // Header in front of every block handed to the engine.
 struct BlockHeader {
   BlockHeader* next = nullptr;
   BlockHeader* prev = nullptr;
   size_t size = 0;
+  // The pages of this block's last full save (one reference each), or null.
+  SharedPage** image = nullptr;
 };
+
+// Immutable bytes of one page of a full stored block, counted so that full
+// snapshots on any thread can share it; the bytes follow the header.
+struct SharedPage {
+  std::atomic<uint32_t> refs;
+  uint32_t size;
+
+  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+  uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+  static SharedPage* make(const uint8_t* from, uint32_t size);
+  void ref() { refs.fetch_add(1, std::memory_order_relaxed); }
+  void unref();
+};
+static_assert(sizeof(SharedPage) == 8);
 
 // The saved bytes of one live block: whole, or relative to the full stored
 // block of the same address in a base snapshot, as alternating runs of
 // same bytes (taken from the base) and different bytes (taken from data),
 // starting with a same run.
+//
+// A whole block keeps its bytes in `pages` (in a full snapshot, PageSize
+// bytes a page, the last one shorter) or in `data` (a block of a relative
+// snapshot that was not worth coding). Records live in their snapshot's
+// single allocation; save_blocks makes them.
 struct StoredBlock {
+  static constexpr size_t PageSize = 512;
+
   BlockHeader* from = nullptr;
   StoredBlock* next = nullptr;
-  size_t size = 0;
   uint8_t* data = nullptr;
-  size_t data_size = 0;
-  size_t run_count = 0;
-  uint16_t* runs = nullptr;
+  uint16_t* runs = nullptr;     // null in a whole block
+  SharedPage** pages = nullptr;  // page_count() of them, or null
+  uint32_t size = 0;
+  uint32_t data_size = 0;
+  uint32_t run_count = 0;
 
-  StoredBlock(BlockHeader* from, const StoredBlock* rel);
-  ~StoredBlock() { release(); }
-  StoredBlock(const StoredBlock&) = delete;
-  StoredBlock& operator=(const StoredBlock&) = delete;
-
-  void release();
+  size_t page_count() const { return (size_t(size) + PageSize - 1) / PageSize; }
   // Writes the saved bytes back into `from`; same runs come from `rel`.
   void set_block_mem(const StoredBlock* rel) const;
+  // The block's bytes as saved (`rel` as for set_block_mem).
+  std::vector<uint8_t> bytes(const StoredBlock* rel = nullptr) const;
 };
 
 // The block half of a snapshot; the simulation's own snapshot record adds
@@ -49,14 +78,24 @@ struct SimBlocks {
   SimBlocks& operator=(const SimBlocks&) = delete;
 
   void clear();
-  // Bytes held by this snapshot's blocks (data and runs).
-  size_t stored_bytes() const;
+  // Bytes this snapshot added when it was saved: its records, runs and
+  // data, and the pages it did not share with an earlier full snapshot.
+  size_t stored_bytes() const { return arena_size + fresh_page_bytes; }
+  // Its records, runs and data alone (pages not counted).
+  size_t own_bytes() const { return arena_size; }
+
+ private:
+  friend class SimAllocator;
+  void* arena = nullptr;  // records, then runs or page tables, then data
+  size_t arena_size = 0;
+  size_t fresh_page_bytes = 0;
 };
 
 // Allocator of one simulation; it becomes the thread's `current_sim` for
-// its lifetime, so a thread runs one simulation at a time. Blocks are never returned to the system
-// while it lives: a freed block waits on the free list of its exact size,
-// so every address ever handed out stays valid for restores.
+// its lifetime, so a thread runs one simulation at a time. Blocks are never
+// returned to the system while it lives: a freed block waits on the free
+// list of its exact size, so every address ever handed out stays valid for
+// restores.
 class SimAllocator {
  public:
   SimAllocator();
@@ -68,6 +107,8 @@ class SimAllocator {
   void* phAlloc(int32_t size);
   void phFree(void* mem);
 
+  // A full save (no `rel`) shares every page that still holds the bytes of
+  // this allocator's previous full save of the same block.
   void save_blocks(SimBlocks& into, const SimBlocks* rel) const;
   void load_blocks(const SimBlocks& from);
 

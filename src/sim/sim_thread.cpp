@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "world/zone.h"
@@ -428,12 +429,16 @@ size_t SimThread::point_count() {
 size_t SimThread::tree_bytes() {
   Lock tree(tree_mutex);
   size_t bytes = 0;
+  std::unordered_set<const SharedPage*> pages;
   std::vector<const StateTreePt*> todo{root};
   while (!todo.empty()) {
     const StateTreePt* p = todo.back();
     todo.pop_back();
-    bytes += sizeof(StateTreePt) + p->mem.stored_bytes();
-    for (const StoredBlock* b = p->mem.first_block; b; b = b->next) bytes += sizeof(StoredBlock);
+    bytes += sizeof(StateTreePt) + p->mem.own_bytes();
+    // Full snapshots share pages: each is counted once.
+    for (const StoredBlock* b = p->mem.first_block; b; b = b->next)
+      for (size_t k = 0; b->pages && k < b->page_count(); ++k)
+        if (pages.insert(b->pages[k]).second) bytes += sizeof(SharedPage) + b->pages[k]->size;
     bytes += p->mem.state.gems.capacity() * sizeof(GemInfo);
     bytes += p->mem.state.bursts.capacity() * sizeof(BurstInfo);
     for (const BurstInfo& b : p->mem.state.bursts) bytes += b.rays.capacity() * sizeof(Vector2f);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "sim/control.h"
@@ -102,6 +104,135 @@ TEST(StoredBlock, RelativeRunCoding) {
   // Three equal bytes between differing ones stay a same run.
   Coded c = code({bytes(20, 0), with(bytes(20, 0), {0, 4})});
   EXPECT_EQ(c.runs, (std::vector<uint16_t>{0, 1, 3, 1, 15}));
+}
+
+namespace {
+
+// The run coding taken one byte at a time, as the rules state it.
+Coded code_bytewise(const RelCase& c) {
+  const std::vector<uint8_t>& cur = c.cur;
+  std::vector<uint16_t> runs{0};
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < cur.size(); ++i) {
+    const bool same_last = runs.size() % 2 == 1;
+    if (cur[i] == c.base[i]) {
+      if (!same_last) {
+        runs.push_back(1);
+      } else if (runs.back() == 0xFFFF) {
+        runs.push_back(0);
+        runs.push_back(1);
+      } else {
+        ++runs.back();
+      }
+    } else if (!same_last) {
+      data.push_back(cur[i]);
+      if (runs.back() == 0xFFFF) {
+        runs.push_back(0);
+        runs.push_back(1);
+      } else {
+        ++runs.back();
+      }
+    } else {
+      const size_t L = runs.back();
+      if (runs.size() >= 2 && L <= 2 && runs[runs.size() - 2] <= 0xFFFE - L) {
+        runs.pop_back();
+        runs.back() = uint16_t(runs.back() + L + 1);
+        for (size_t k = i - L; k <= i; ++k) data.push_back(cur[k]);
+      } else {
+        data.push_back(cur[i]);
+        runs.push_back(1);
+      }
+    }
+  }
+  if (2 * runs.size() + data.size() < cur.size()) return Coded{true, runs, data};
+  return Coded{false, {}, cur};
+}
+
+}  // namespace
+
+TEST(StoredBlock, RunCodingMatchesBytewiseRules) {
+  // Blocks across page and 16-bit run limits, with differences sparse,
+  // clustered, dense and in long stretches.
+  std::mt19937 rng(20261212);
+  const size_t sizes[] = {1, 7, 64, 511, 512, 513, 1500, 4096, 70000, 140000};
+  for (size_t size : sizes) {
+    for (double density : {0.0, 0.001, 0.05, 0.5, 0.97}) {
+      for (size_t stretch : {size_t(1), size_t(3), size_t(700), size_t(66000)}) {
+        RelCase c{std::vector<uint8_t>(size), {}};
+        for (uint8_t& b : c.base) b = uint8_t(rng() & 3);
+        c.cur = c.base;
+        std::bernoulli_distribution hit(density / double(stretch));
+        for (size_t i = 0; i < size; ++i) {
+          if (!hit(rng)) continue;
+          for (size_t k = i; k < std::min(size, i + stretch); ++k)
+            if (rng() % 8 != 0) c.cur[k] = uint8_t(c.cur[k] + 1 + rng() % 255);
+        }
+        SCOPED_TRACE(testing::Message() << size << " bytes, density " << density << ", stretch "
+                                        << stretch);
+        const Coded want = code_bytewise(c);
+        const Coded got = code(c);
+        ASSERT_EQ(got.relative, want.relative);
+        ASSERT_EQ(got.runs, want.runs);
+        ASSERT_EQ(got.data, want.data);
+      }
+    }
+  }
+}
+
+TEST(SimBlocks, FullSavesShareUnchangedPages) {
+  constexpr size_t Page = StoredBlock::PageSize;
+  SimAllocator alloc;
+  uint8_t* mem = static_cast<uint8_t*>(alloc.phAlloc(int32_t(8 * Page + 100)));
+  for (size_t i = 0; i < 8 * Page + 100; ++i) mem[i] = uint8_t(i * 7);
+  auto first = std::make_unique<SimBlocks>();
+  alloc.save_blocks(*first, nullptr);
+  const std::vector<uint8_t> first_bytes(mem, mem + 8 * Page + 100);
+  EXPECT_EQ(first->stored_bytes(),
+            first->own_bytes() + 9 * sizeof(SharedPage) + 8 * Page + 100);
+
+  mem[3 * Page + 5] ^= 1;  // one page changes
+  SimBlocks second;
+  alloc.save_blocks(second, nullptr);
+  const std::vector<uint8_t> second_bytes(mem, mem + 8 * Page + 100);
+  EXPECT_EQ(second.stored_bytes(), second.own_bytes() + sizeof(SharedPage) + Page);
+  const StoredBlock* a = first->first_block;
+  const StoredBlock* b = second.first_block;
+  ASSERT_EQ(a->page_count(), 9u);
+  for (size_t k = 0; k < 9; ++k) EXPECT_EQ(a->pages[k] == b->pages[k], k != 3) << k;
+  EXPECT_EQ(b->bytes(), second_bytes);
+
+  // A relative save against the second reads its shared pages.
+  mem[8 * Page + 99] ^= 2;
+  SimBlocks rel;
+  alloc.save_blocks(rel, &second);
+  ASSERT_NE(rel.first_block->runs, nullptr);
+  const std::vector<uint8_t> rel_bytes(mem, mem + 8 * Page + 100);
+
+  // Each snapshot restores its own bytes, also once the first one, which
+  // made the shared pages, is gone.
+  alloc.load_blocks(*first);
+  EXPECT_EQ(std::vector<uint8_t>(mem, mem + 8 * Page + 100), first_bytes);
+  first.reset();
+  alloc.load_blocks(second);
+  EXPECT_EQ(std::vector<uint8_t>(mem, mem + 8 * Page + 100), second_bytes);
+  alloc.load_blocks(rel);
+  EXPECT_EQ(std::vector<uint8_t>(mem, mem + 8 * Page + 100), rel_bytes);
+  alloc.phFree(mem);
+}
+
+TEST(SimBlocks, SnapshotsOutliveTheirAllocator) {
+  // Tree points may be freed after the simulation that saved them.
+  SimBlocks full;
+  std::vector<uint8_t> saved;
+  {
+    SimAllocator alloc;
+    uint8_t* mem = static_cast<uint8_t*>(alloc.phAlloc(3000));
+    for (size_t i = 0; i < 3000; ++i) mem[i] = uint8_t(i);
+    alloc.save_blocks(full, nullptr);
+    saved.assign(mem, mem + 3000);
+    alloc.phFree(mem);
+  }
+  EXPECT_EQ(full.first_block->bytes(), saved);
 }
 
 TEST(SimAllocator, ReusesExactSizeZeroFilled) {

@@ -610,7 +610,7 @@ TEST(SimSnapshot, FullAndRelativeRestoreTheExactStateAndRun) {
       ASSERT_TRUE(b && want);
       ASSERT_EQ(b->from, want->from);
       ASSERT_EQ(b->size, want->size);
-      ASSERT_EQ(std::memcmp(b->data, want->data, b->size), 0);
+      ASSERT_EQ(b->bytes(), want->bytes());
     }
     DrawState ds;
     sim.get_draw_state(ds);
