@@ -6,6 +6,9 @@
 #include <ctime>
 #include <string>
 
+#include "Sound/engine.h"
+#include "audio/background_music.h"
+#include "audio/game_sound.h"
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/loader.h"
@@ -211,7 +214,11 @@ int main(int argc, char** argv) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
     return fail_start();
   }
-  // Sound starts here once it exists.
+  if (!Sound::init(sound_enabled)) {
+    log_error() << "Could not initialize sound, not continuing." << std::endl;
+    return fail_start();
+  }
+  GameSound::connect();
   Loadable::init();
 
   for (int i = 0; i < 5; ++i) {
@@ -241,7 +248,8 @@ int main(int argc, char** argv) {
   Path::stop_validation();
   PathsDB::shutdown();
   Loadable::deinit();
-  // Sound stops here once it exists.
+  BackgroundMusic::stop();
+  Sound::deinit();
   Framebuffer::deinit();
   Graphics::deinit();
   ASSERT(main_queue);
