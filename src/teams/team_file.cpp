@@ -7,6 +7,7 @@
 #include "core/binary_data.h"
 #include "core/game_data.h"
 #include "core/log.h"
+#include "sim/path_store.h"
 #include "teams/team.h"
 
 namespace {
@@ -37,8 +38,11 @@ bool names_missing_level_parts(const std::string& reason) {
 
 bool Team::save() {
   if (filename.empty()) {
-    const GamePath dir =
-        GamePath(P_USER, "teams", prof_name + "-" + kid1_name + "-" + kid2_name + "-" + car_name).fresh();
+    // Escaped names can outgrow a file name ("|" takes three bytes); those
+    // are shortened to a readable prefix and a digest, so the team can
+    // always be saved. The file itself keeps the whole names.
+    const std::string joined = prof_name + "-" + kid1_name + "-" + kid2_name + "-" + car_name;
+    const GamePath dir = GamePath(P_USER, "teams", PathStore::file_name_for(joined)).fresh();
     ASSERT(dir.path.size() == 3);
     filename = dir.path.back();
   }

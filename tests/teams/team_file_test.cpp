@@ -94,6 +94,21 @@ TEST_F(TeamFile, UnsafeNamesStayUnescapedInFilenameOnly) {
   EXPECT_EQ(back->prof_name, "a/b");
 }
 
+TEST_F(TeamFile, LongNamesGetAFolderThatFits) {
+  const std::string bars(60, '|');  // 180 bytes per name once escaped
+  auto t = tiny_team(bars, bars, bars, "Zed");
+  ASSERT_TRUE(t->save());
+  EXPECT_LT(unsafe_to_safe(t->filename).size(), 255u);
+  EXPECT_EQ(t->filename.rfind(bars, 0), 0u);
+  std::unique_ptr<Team> back = Team::load(t->filename);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->kid2_name, bars);
+  // A second team of the same names gets its own folder.
+  auto again = tiny_team(bars, bars, bars, "Zed");
+  ASSERT_TRUE(again->save());
+  EXPECT_EQ(again->filename, t->filename + "-1");
+}
+
 TEST_F(TeamFile, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
   auto t = tiny_team("A", "B", "C", "D");
   t->filename = "A-B-C-D";  // saved before
