@@ -19,6 +19,15 @@ namespace {
 std::atomic<uint32_t> progress{0};
 
 constexpr uint32_t kExtraTicks = 6000;
+// An hour of play. A path file that asks for more controls than this is
+// not re-run: the simulation thread keeps every state it computes.
+constexpr uint64_t kMaxRerunTicks = 360000;
+
+uint64_t control_ticks(const Path& p) {
+  uint64_t n = 0;
+  for (const DeadPathSeg& s : p.segs) n += s.ticks;
+  return n;
+}
 
 struct Counters {
   uint32_t deleted = 0;
@@ -57,8 +66,13 @@ void report(const char* title, const std::vector<PathInfo>& list, bool game_only
 }
 
 // The run of the path's controls (then, when it still plays, 6000 ticks
-// without thrust) as a new path.
+// without thrust) as a new path; null when the controls are too long to run.
 std::shared_ptr<Path> resimulate(const Path& old) {
+  const uint64_t ticks = control_ticks(old);
+  if (ticks > kMaxRerunTicks) {
+    log_info() << "  (not re-simulating -- " << ticks << " ticks of controls)" << std::endl;
+    return nullptr;
+  }
   Start start;
   start.zone = old.zone;
   start.portal = old.from_portal_idx();
@@ -115,14 +129,14 @@ void remove_file(const GamePath& where, Counters& n) {
 // file it came from.
 void rewrite_entry(PathInfo& s, bool delete_old, Counters& n) {
   std::shared_ptr<Path> made = resimulate(*s.path);
-  const bool same = same_outcome(*s.path, *made);
-  if (!same) {
+  const bool same = made && same_outcome(*s.path, *made);
+  if (made && !same) {
     log_info() << "  New path isn't the same!" << std::endl;
     log_info() << "   Was " << s.path->key() << std::endl;
     log_info() << "   Is  " << made->key() << std::endl;
   }
-  if (!made->to_portal) {
-    log_info() << "  (ignoring -- DNF)" << std::endl;
+  if (!made || !made->to_portal) {
+    if (made) log_info() << "  (ignoring -- DNF)" << std::endl;
     // A game path that cannot be mended goes; a player's run is never lost.
     if (delete_old) {
       if (s.in_game_dir()) {
@@ -173,6 +187,10 @@ void rewrite_entry(PathInfo& s, bool delete_old, Counters& n) {
 PathInfo::PathInfo(const GamePath& where, std::shared_ptr<Path> p)
     : game_path(where), path(std::move(p)) {
   ASSERT(path);
+  // Only a run that leaves the zone exactly when its controls run out can
+  // validate; anything else fails without being run, so a file that asks
+  // for billions of ticks cannot stall the tool.
+  if (!path->to_portal || control_ticks(*path) != path->ticks) return;
   std::string message;
   valid = path->validate(&message, &rewrite);
   if (rewrite) valid = true;

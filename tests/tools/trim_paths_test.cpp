@@ -142,6 +142,9 @@ TEST_F(TrimPaths, WholeRun) {
   boxed->to_portal = &box->portals[0];  // invalid; the longer re-run leaves
   boxed->ticks = 30;
   put(team("p6"), bytes_of(*boxed));
+  auto endless = copy(*record_run(start_of(box), {{thrust(0, 0), 1}}));  // controls for forty days: never run
+  endless->segs = {{thrust(0, 0), 4000000000u}};
+  put(team("p7"), bytes_of(*endless));
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -153,10 +156,10 @@ TEST_F(TrimPaths, WholeRun) {
   EXPECT_TRUE(has("%GAME%/paths/junk:\n\tSkipping path due to read error(s):\n\t")) << out;
   EXPECT_TRUE(has("%GAME%/paths/c -- Invalid!\n")) << out;
   EXPECT_TRUE(has("%GAME%/paths/" + w3->key() + " -- Rewrite!\n")) << out;
-  for (const char* p : {"p2", "p4", "p5", "p6"})
+  for (const char* p : {"p2", "p4", "p5", "p6", "p7"})
     EXPECT_TRUE(has(std::string("%USER%/teams/kim/paths/") + p + " -- Invalid!\n")) << out;
   EXPECT_TRUE(has("In game paths:\n\tValid: 1\n\tNeed rewrite: 1\n\tRedundant: 2\n\tInvalid: 0\n"
-                  "In other paths:\n\tValid: 2\n\tNeed rewrite: 1\n\tRedundant: 3\n\tInvalid: 4\n"))
+                  "In other paths:\n\tValid: 2\n\tNeed rewrite: 1\n\tRedundant: 3\n\tInvalid: 5\n"))
       << out;
   EXPECT_TRUE(has("Deleting %GAME%/paths/a.\n")) << out;
   EXPECT_TRUE(has("  New path isn't the same!\n   Was " + no_gems->key() + "\n   Is  " + w->key() +
@@ -166,6 +169,9 @@ TEST_F(TrimPaths, WholeRun) {
   EXPECT_TRUE(has("  (ignoring -- DNF)\n  (keeping %USER%/teams/kim/paths/p2)\n")) << out;
   EXPECT_TRUE(has(" [sim-ing extra -- still playing]\n")) << out;
   EXPECT_TRUE(has("  (ignoring -- DNF)\n  (keeping %USER%/teams/kim/paths/p5)\n")) << out;
+  EXPECT_TRUE(has("  (not re-simulating -- 4000000000 ticks of controls)\n"
+                  "  (keeping %USER%/teams/kim/paths/p7)\n"))
+      << out;
   EXPECT_TRUE(has("Deleted: 5\nWrote:\n\tSame: 3\n\tDiff: 2\n\tCopy: 1\n")) << out;
 
   // The game keeps b, c's mended run under its key, the rewritten path in
@@ -177,10 +183,10 @@ TEST_F(TrimPaths, WholeRun) {
   EXPECT_EQ(get(game("b")), bytes_of(*w));
   // The player loses nothing that was not written again first.
   const std::vector<std::string> team_names = names_in(GamePath(P_USER, "teams", "kim", "paths"));
-  ASSERT_EQ(team_names.size(), 7u);
+  ASSERT_EQ(team_names.size(), 8u);
   EXPECT_EQ(team_names[0].rfind("box-00-in-in-", 0), 0u);
   EXPECT_EQ(std::vector<std::string>(team_names.begin() + 1, team_names.end()),
-            (std::vector<std::string>{w2->key(), w2->key() + "-1", "p1", "p2", "p3", "p5"}));
+            (std::vector<std::string>{w2->key(), w2->key() + "-1", "p1", "p2", "p3", "p5", "p7"}));
   EXPECT_EQ(get(team("p1")), bytes_of(*w));
   EXPECT_EQ(get(team("p2")), bytes_of(*lost));
 
