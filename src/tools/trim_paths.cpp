@@ -9,6 +9,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "sim/path_store.h"
 #include "sim/sim_thread.h"
 #include "sim/start.h"
 #include "world/zone.h"
@@ -150,7 +151,10 @@ void rewrite_entry(PathInfo& s, bool delete_old, Counters& n) {
 
   const GamePath old_place = s.game_path;
   GamePath place = old_place;
-  place.path.back() = made->key();
+  // Named by its key, shortened as the path store does when too long for a
+  // file name.
+  const std::string file_name = PathStore::file_name_for(made->key());
+  place.path.back() = file_name;
   // Under its own name the file is replaced whole; elsewhere the new file
   // never overwrites one that exists.
   const bool in_place = delete_old && place.path == old_place.path;
@@ -172,7 +176,7 @@ void rewrite_entry(PathInfo& s, bool delete_old, Counters& n) {
   }
   // Only a run the player really made goes into the game's paths.
   if (!s.in_game_dir() && !s.redundant && s.valid) {
-    const GamePath copy = GamePath(P_GAME, "paths", made->key()).fresh();
+    const GamePath copy = GamePath(P_GAME, "paths", file_name).fresh();
     if (save_path(copy, *made)) {
       ++n.copy;
     } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "sim/path_store.h"
 #include "sim/paths_fixture.h"
 #include "tools/tools_fixture.h"
 #include "tools/trim_paths.h"
@@ -223,4 +224,21 @@ TEST_F(TrimPaths, ProgressDotsGroupByTenAndWrapAtFifty) {
   EXPECT_EQ(dots, 60u);
   EXPECT_NE(out.find(".......... .........."), std::string::npos) << out;
   EXPECT_NE(out.find("..........\n"), std::string::npos) << out;
+}
+
+TEST_F(TrimPaths, LongKeysAreShortenedLikeThePathStore) {
+  Zone* far_out = zones.add(make_floor_zone("far-out"));
+  far_out->portals[1].name = std::string(300, 'o');
+  auto w = record_run(start_of(far_out), {{thrust(0, 1), 3000}});
+  ASSERT_TRUE(w->to_portal);
+  put(GamePath(P_USER, "paths", "mine"), bytes_of(*w));
+
+  testing::internal::CaptureStdout();
+  trim_paths();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Wrote:\n\tSame: 1\n\tDiff: 0\n\tCopy: 1\n"), std::string::npos) << out;
+  const std::string name = PathStore::file_name_for(w->key());
+  ASSERT_LT(name.size(), 255u);
+  EXPECT_EQ(names_in(GamePath(P_USER, "paths")), (std::vector<std::string>{name, "mine"}));
+  EXPECT_EQ(names_in(GamePath(P_GAME, "paths")), (std::vector<std::string>{name}));
 }
