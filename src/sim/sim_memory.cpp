@@ -1,6 +1,5 @@
 // Index of this file:
 //   [SECTION] Hooks and helpers
-//   [SECTION] Comparing bytes
 //   [SECTION] Run coding
 //   [SECTION] Stored blocks and snapshots
 //   [SECTION] The allocator
@@ -11,9 +10,14 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/assert.h"
 #include "core/log.h"
@@ -113,45 +117,6 @@ class BaseIndex {
 
 thread_local std::vector<BaseIndex::Entry> BaseIndex::sorted;
 
-// [SECTION] Comparing bytes
-
-// Length of the common prefix of a and b (at most n).
-size_t equal_prefix(const uint8_t* a, const uint8_t* b, size_t n) {
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (i + 8 <= n) {
-      uint64_t x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) return i + size_t(std::countr_zero(x ^ y) / 8);
-      i += 8;
-    }
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
-// Length of the prefix of a and b in which every byte differs (at most n).
-size_t differing_prefix(const uint8_t* a, const uint8_t* b, size_t n) {
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
-    while (i + 8 <= n) {
-      uint64_t x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      const uint64_t d = x ^ y;
-      // High bits mark zero bytes of d (equal bytes); the lowest mark is
-      // exact, later ones may be false.
-      const uint64_t zero = (d - Ones) & ~d & Highs;
-      if (zero) return i + size_t(std::countr_zero(zero) / 8);
-      i += 8;
-    }
-  }
-  while (i < n && a[i] != b[i]) ++i;
-  return i;
-}
-
 // [SECTION] Run coding
 
 // Codes one block against its base: alternating same and different runs,
@@ -161,83 +126,158 @@ size_t differing_prefix(const uint8_t* a, const uint8_t* b, size_t n) {
 //   one); a run at 0xFFFF is followed by an empty run of the other kind;
 // - a differing byte after a same run of at most 2 bytes joins that run to
 //   the different run before it, as long as it stays within 16 bits.
+// Growing scratch for one snapshot's runs or bytes, kept per thread.
+template <typename T>
+struct Scratch {
+  std::unique_ptr<T[]> buf;
+  size_t n = 0, cap = 0;
+
+  void reserve_more(size_t extra) {
+    if (n + extra <= cap) return;
+    const size_t grown = std::max(2 * cap, n + extra);
+    auto bigger = std::make_unique_for_overwrite<T[]>(grown);
+    if (n) std::memcpy(bigger.get(), buf.get(), n * sizeof(T));
+    buf = std::move(bigger);
+    cap = grown;
+  }
+};
+
 class RunCoder {
  public:
-  RunCoder(std::vector<uint16_t>& runs, std::vector<uint8_t>& bytes, const uint8_t* cur)
-      : runs(runs), bytes(bytes), first(runs.size()), cur(cur) {
-    runs.push_back(0);  // starts with an empty same run
+  // Room for the worst case of a block of `size` bytes is made here, so
+  // coding writes without checks.
+  RunCoder(Scratch<uint16_t>& run_list, Scratch<uint8_t>& byte_list, const uint8_t* cur,
+           size_t size)
+      : run_list(run_list), byte_list(byte_list), cur(cur) {
+    // One run a byte at most, and two for each run split at 0xFFFF.
+    run_list.reserve_more(size + 8 + 4 * (size / 0xFFFF + 1));
+    byte_list.reserve_more(size);
+    first = run_list.buf.get() + run_list.n;
+    runs = first;
+    bytes = byte_list.buf.get() + byte_list.n;
+    *runs = 0;  // starts with an empty same run
+  }
+  // Keeps what was coded in the scratch lists.
+  void finish() {
+    run_list.n = size_t(runs + 1 - run_list.buf.get());
+    byte_list.n = size_t(bytes - byte_list.buf.get());
+    ASSERT(run_list.n <= run_list.cap && byte_list.n <= byte_list.cap);
   }
 
   void same(size_t n) {
-    if (!same_last()) runs.push_back(0);
+    if (!same_last()) *++runs = 0;
     lengthen(n);
   }
 
   // cur[i] to cur[i + n - 1] differ from the base; n > 0.
   void differ(size_t i, size_t n) {
     if (same_last()) {
-      const size_t L = runs.back();
-      if (runs.size() - first >= 2 && L <= 2 && runs[runs.size() - 2] <= 0xFFFE - L) {
-        runs.pop_back();
-        runs.back() = uint16_t(runs.back() + L + 1);
-        bytes.insert(bytes.end(), cur + i - L, cur + i + 1);
+      const size_t L = *runs;
+      if (runs > first && L <= 2 && runs[-1] <= 0xFFFE - L) {
+        --runs;
+        *runs = uint16_t(*runs + L + 1);
+        std::memcpy(bytes, cur + i - L, L + 1);
+        bytes += L + 1;
       } else {
-        bytes.push_back(cur[i]);
-        runs.push_back(1);
+        *bytes++ = cur[i];
+        *++runs = 1;
       }
       ++i;
       --n;
     }
     if (n == 0) return;
-    bytes.insert(bytes.end(), cur + i, cur + i + n);
+    std::memcpy(bytes, cur + i, n);
+    bytes += n;
     lengthen(n);
   }
 
-  size_t run_count() const { return runs.size() - first; }
+  size_t run_count() const { return size_t(runs + 1 - first); }
 
  private:
-  bool same_last() const { return (runs.size() - first) % 2 == 1; }
+  bool same_last() const { return (runs - first) % 2 == 0; }
 
   void lengthen(size_t n) {
     for (;;) {
-      const size_t take = std::min<size_t>(n, 0xFFFFu - runs.back());
-      runs.back() = uint16_t(runs.back() + take);
+      const size_t take = std::min<size_t>(n, 0xFFFFu - *runs);
+      *runs = uint16_t(*runs + take);
       n -= take;
       if (n == 0) return;
-      runs.push_back(0);
-      runs.push_back(0);
+      *++runs = 0;
+      *++runs = 0;
     }
   }
 
-  std::vector<uint16_t>& runs;
-  std::vector<uint8_t>& bytes;
-  size_t first;
+  Scratch<uint16_t>& run_list;
+  Scratch<uint8_t>& byte_list;
   const uint8_t* cur;
+  uint16_t* first;
+  uint16_t* runs;  // the last run
+  uint8_t* bytes;  // the end of the bytes
 };
+
+// Marks equal bytes of a and b (n at most PageSize): bit i of mask word
+// i / 64 is set when a[i] == b[i].
+void equal_mask(const uint8_t* a, const uint8_t* b, size_t n, uint64_t* mask) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= n; i += 64) {
+    uint64_t m = 0;
+    for (size_t k = 0; k < 64; k += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
+      m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu) << k;
+    }
+    mask[i / 64] = m;
+  }
+#endif
+  for (; i < n; i += 64) {
+    uint64_t m = 0;
+    for (size_t k = 0; k < 64 && i + k < n; ++k) m |= uint64_t(a[i + k] == b[i + k]) << k;
+    mask[i / 64] = m;
+  }
+}
+
+// Length of the stretch from bit i on (below n) whose bits all equal `set`.
+inline size_t stretch(const uint64_t* mask, size_t i, size_t n, bool set) {
+  size_t len = 0;
+  while (i < n) {
+    uint64_t w = mask[i / 64] >> (i % 64);
+    if (!set) w = ~w;
+    const size_t in_word = std::min<size_t>(64 - i % 64, n - i);
+    const size_t run = std::min<size_t>(size_t(std::countr_one(w)), in_word);
+    len += run;
+    i += run;
+    if (run < in_word) break;
+  }
+  return len;
+}
 
 // Codes the `size` bytes at cur against the whole stored block base.
 void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBlock* base) {
+  uint64_t mask[PageSize / 64];
   size_t i = 0;
   while (i < size) {
     size_t avail;
     const uint8_t* b = whole_bytes_at(base, i, avail);
-    const size_t end = i + std::min(avail, size - i);
+    // At most a page at a time, so one mask covers it.
+    const size_t n = std::min({avail, size - i, PageSize});
     // Most pages are unchanged between ticks.
-    if (std::memcmp(cur + i, b, end - i) == 0) {
-      coder.same(end - i);
-      i = end;
+    if (std::memcmp(cur + i, b, n) == 0) {
+      coder.same(n);
+      i += n;
       continue;
     }
-    const uint8_t* b0 = b - i;  // base bytes by block offset, within this stretch
-    while (i < end) {
-      const size_t n = equal_prefix(cur + i, b0 + i, end - i);
-      if (n) coder.same(n);
-      i += n;
-      if (i == end) break;
-      const size_t m = differing_prefix(cur + i, b0 + i, end - i);
-      coder.differ(i, m);
-      i += m;
+    equal_mask(cur + i, b, n, mask);
+    for (size_t k = 0; k < n;) {
+      const size_t same = stretch(mask, k, n, true);
+      if (same) coder.same(same);
+      k += same;
+      if (k == n) break;
+      const size_t differ = stretch(mask, k, n, false);
+      coder.differ(i + k, differ);
+      k += differ;
     }
+    i += n;
   }
 }
 
@@ -422,8 +462,8 @@ struct Coded {
 };
 
 // Scratch kept per thread, so a save allocates only its result.
-thread_local std::vector<uint16_t> scratch_runs;
-thread_local std::vector<uint8_t> scratch_bytes;
+thread_local Scratch<uint16_t> scratch_runs;
+thread_local Scratch<uint8_t> scratch_bytes;
 thread_local std::vector<Coded> scratch_coded;
 
 // The oldest live block, and the number of live blocks.
@@ -497,41 +537,43 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     return;
   }
 
-  scratch_runs.clear();
-  scratch_bytes.clear();
+  scratch_runs.n = 0;
+  scratch_bytes.n = 0;
   scratch_coded.clear();
   for (BlockHeader* b = first; b; b = b->next) {
     const StoredBlock* base = index.find(b);
     const uint8_t* cur = block_bytes(b);
-    Coded c{b, scratch_runs.size(), 0, scratch_bytes.size(), 0};
+    Coded c{b, scratch_runs.n, 0, scratch_bytes.n, 0};
     if (base) {
       ASSERT(base->runs == nullptr);
       ASSERT(base->from == b);
-      RunCoder coder(scratch_runs, scratch_bytes, cur);
+      RunCoder coder(scratch_runs, scratch_bytes, cur, b->size);
       code_block(coder, cur, b->size, base);
-      const size_t runs = coder.run_count(), bytes = scratch_bytes.size() - c.data_ofs;
+      coder.finish();
+      const size_t runs = coder.run_count(), bytes = scratch_bytes.n - c.data_ofs;
       if (2 * runs + bytes < b->size) {
         c.run_count = runs;
         c.data_size = bytes;
       } else {
-        scratch_runs.resize(c.run_ofs);
-        scratch_bytes.resize(c.data_ofs);
+        scratch_runs.n = c.run_ofs;
+        scratch_bytes.n = c.data_ofs;
       }
     }
     if (c.run_count == 0) {
-      scratch_bytes.insert(scratch_bytes.end(), cur, cur + b->size);
+      scratch_bytes.reserve_more(b->size);
+      if (b->size) std::memcpy(scratch_bytes.buf.get() + scratch_bytes.n, cur, b->size);
+      scratch_bytes.n += b->size;
       c.data_size = b->size;
     }
     scratch_coded.push_back(c);
   }
 
-  const size_t run_bytes = scratch_runs.size() * sizeof(uint16_t);
-  StoredBlock* records =
-      new_records(n, run_bytes + scratch_bytes.size(), into.arena, into.arena_size);
+  const size_t run_bytes = scratch_runs.n * sizeof(uint16_t);
+  StoredBlock* records = new_records(n, run_bytes + scratch_bytes.n, into.arena, into.arena_size);
   uint16_t* runs = reinterpret_cast<uint16_t*>(records + n);
   uint8_t* data = reinterpret_cast<uint8_t*>(runs) + run_bytes;
-  if (run_bytes) std::memcpy(runs, scratch_runs.data(), run_bytes);
-  if (!scratch_bytes.empty()) std::memcpy(data, scratch_bytes.data(), scratch_bytes.size());
+  if (run_bytes) std::memcpy(runs, scratch_runs.buf.get(), run_bytes);
+  if (scratch_bytes.n) std::memcpy(data, scratch_bytes.buf.get(), scratch_bytes.n);
   for (size_t i = 0; i < n; ++i) {
     const Coded& c = scratch_coded[i];
     StoredBlock& r = records[i];
