@@ -1,7 +1,3 @@
+// The art layers live in the styles library; this unit only checks that the
+// level model's view of them compiles on its own.
 #include "editor/style_seam.h"
-
-void E_StyleLayer::update(const Zone*) {}
-
-void E_StyleLayer::wait() {}
-
-void make_default_style(const std::string&, std::vector<E_StyleLayer>& layers) { layers.clear(); }
