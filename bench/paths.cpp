@@ -90,7 +90,8 @@ void BM_tree_memory_30000(benchmark::State& state) {
   }
   state.counters["tree_MiB"] = bytes / (1024.0 * 1024.0);
   state.counters["points"] = points;
-  // Of which the snapshots' own bytes, full ones and relative ones.
+  // Of which the snapshots' own bytes, full ones (each shared page counted
+  // once, by the snapshot that made it) and relative ones.
   state.counters["full_MiB"] = full / (1024.0 * 1024.0);
   state.counters["relative_MiB"] = rel / (1024.0 * 1024.0);
   state.counters["resident_MiB"] = resident / (1024.0 * 1024.0);

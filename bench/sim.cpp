@@ -3,7 +3,8 @@
 // ten gems) under a scripted run: the tick alone, with the draw state, and
 // with the snapshot the simulation thread takes after every tick (full at
 // multiples of ten, relative to that otherwise) plus the draw state.
-// Counters give the snapshot sizes in bytes.
+// Counters give the snapshot sizes in bytes: what each snapshot adds (a
+// full one shares the pages that did not change since the previous full).
 
 #include <benchmark/benchmark.h>
 

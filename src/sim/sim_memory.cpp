@@ -237,21 +237,6 @@ void equal_mask(const uint8_t* a, const uint8_t* b, size_t n, uint64_t* mask) {
   }
 }
 
-// Length of the stretch from bit i on (below n) whose bits all equal `set`.
-inline size_t stretch(const uint64_t* mask, size_t i, size_t n, bool set) {
-  size_t len = 0;
-  while (i < n) {
-    uint64_t w = mask[i / 64] >> (i % 64);
-    if (!set) w = ~w;
-    const size_t in_word = std::min<size_t>(64 - i % 64, n - i);
-    const size_t run = std::min<size_t>(size_t(std::countr_one(w)), in_word);
-    len += run;
-    i += run;
-    if (run < in_word) break;
-  }
-  return len;
-}
-
 // Codes the `size` bytes at cur against the whole stored block base.
 void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBlock* base) {
   uint64_t mask[PageSize / 64];
@@ -268,15 +253,31 @@ void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBl
       continue;
     }
     equal_mask(cur + i, b, n, mask);
-    for (size_t k = 0; k < n;) {
-      const size_t same = stretch(mask, k, n, true);
-      if (same) coder.same(same);
-      k += same;
-      if (k == n) break;
-      const size_t differ = stretch(mask, k, n, false);
-      coder.differ(i + k, differ);
-      k += differ;
+    // Stretches of equal or differing bytes end where a mask bit differs
+    // from the one before it.
+    size_t start = 0;
+    bool equal = mask[0] & 1;
+    uint64_t before = equal;
+    for (size_t w = 0; w * 64 < n; ++w) {
+      const uint64_t m = mask[w];
+      uint64_t edges = m ^ ((m << 1) | before);
+      if (n - w * 64 < 64) edges &= (uint64_t(1) << (n - w * 64)) - 1;
+      before = m >> 63;
+      while (edges) {
+        const size_t at = w * 64 + size_t(std::countr_zero(edges));
+        if (equal)
+          coder.same(at - start);
+        else
+          coder.differ(i + start, at - start);
+        start = at;
+        equal = !equal;
+        edges &= edges - 1;
+      }
     }
+    if (equal)
+      coder.same(n - start);
+    else
+      coder.differ(i + start, n - start);
     i += n;
   }
 }
