@@ -162,7 +162,8 @@ TEST_F(SceneDrawTest, DrawTextWithTheMeshFont) {
 
 TEST_F(SceneDrawTest, DrawTextFallsBackToTheTextureFont) {
   const auto old = std::filesystem::current_path();
-  const auto dir = std::filesystem::path(testing::TempDir()) / "scene-txf";
+  const auto dir =
+      std::filesystem::path(testing::TempDir()) / ("scene-txf-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(graphics_data("font_le0.txf"), dir / "default.txf",
                              std::filesystem::copy_options::overwrite_existing);

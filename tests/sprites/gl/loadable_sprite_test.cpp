@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "Scene/scene_fixture.h"
 #include "core/config.h"
 #include "core/work_queue.h"
@@ -22,7 +24,8 @@ class LoadableSpriteTest : public PixelViewTest {
     debug_force_baking = true;
     ASSERT_TRUE(Framebuffer::init());
     old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::path(testing::TempDir()) / "scene-loadable-sprites";
+    dir_ = std::filesystem::path(testing::TempDir()) /
+           ("scene-loadable-sprites-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "e_sprites");
     std::filesystem::current_path(dir_);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "util/Graphics/Cache.h"
 #include "util/Graphics/window_fixture.h"
 
@@ -32,7 +34,7 @@ inline std::vector<char> read_bytes(const std::string& path) {
 
 // Writes bytes to a file in the test's temporary folder; returns its path.
 inline std::string write_temp(const std::string& name, const std::vector<char>& bytes) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   return path;
