@@ -1,6 +1,7 @@
 #include "styles/style_registry.h"
 
 #include "styles/portal_style.h"
+#include "styles/rock_style.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ bool is(const StyleGuts* g) {
 
 const StyleEntry styles[] = {
     {'p', make<PortalStyleGuts>, is<PortalStyleGuts>},
+    {'r', make<RockStyleGuts>, is<RockStyleGuts>},
 };
 
 const StyleEntry* find(char letter) {

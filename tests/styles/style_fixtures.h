@@ -31,3 +31,26 @@ inline std::string param(const ParamList& list, const std::string& name) {
 }
 
 }  // namespace style_test
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace style_test {
+
+// Runs the test body with a fresh game data folder as the current directory.
+struct TempGameDir {
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::path dir;
+  TempGameDir() {
+    dir = std::filesystem::temp_directory_path() / ("ormik-styles-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+  }
+  ~TempGameDir() {
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+}  // namespace style_test

@@ -1,0 +1,108 @@
+// Cracked rock: parameter fixes, determinism, the fallback texture, the
+// distance cut-off and the ranges per packet.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "style_fixtures.h"
+#include "styles/rock_style.h"
+#include "util/Graphics/image/png.h"
+
+namespace {
+
+using namespace style_test;
+
+Zone rock_zone() {
+  Zone zone;
+  zone.statics = {square(0, 0, 4)};
+  DynamicItem body;
+  body.shape = {square(0, 0, 1)};
+  body.pos = Vector3d(20.0, 0.0, 0.0);
+  zone.dynamics.push_back(body);
+  return zone;
+}
+
+TEST(RockStyle, FixesSwapSplitCountsAndRaiseTheStep) {
+  RockStyleGuts guts;
+  Zone zone;
+  ParamList in = {{"type", "r"}, {"MinSplits", "5"}, {"MaxSplits", "2"}, {"SplitStep", "0.05"},
+                  {"Texture", "  "}};
+  ParamList out;
+  guts.updated(&zone, in, out);
+  EXPECT_EQ(param(out, "MinSplits"), "2");
+  EXPECT_EQ(param(out, "MaxSplits"), "5");
+  EXPECT_EQ(param(out, "SplitStep"), "0.1");
+  EXPECT_EQ(param(out, "Texture"), "rock");
+  ParamList again;
+  EXPECT_FALSE(guts.updated(&zone, out, again));
+  EXPECT_EQ(again, out);
+}
+
+TEST(RockStyle, SameInputSameCellsWithTheFallbackColour) {
+  Zone zone = rock_zone();
+  E_StyleLayer a, b;
+  a.params = b.params = {{"type", "r"}, {"target", "*"}, {"Texture", "no-such-texture"}};
+  testing::internal::CaptureStderr();
+  const StyleLayer& ra = run_layer(a, zone);
+  const StyleLayer& rb = run_layer(b, zone);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Failed to load texture 'no-such-texture'"), std::string::npos);
+  ASSERT_FALSE(ra.verts.empty());
+  EXPECT_EQ(ra, rb);
+  EXPECT_EQ(ra.verts.size() % 3, 0u);
+  EXPECT_EQ(ra.colors.size(), ra.verts.size());
+  for (const Vector4ub& c : ra.colors) EXPECT_EQ(c, Vector4ub(136, 255, 0, 255));
+  // Statics, then the body in its own frame around its centre of mass.
+  ASSERT_EQ(ra.ranges.size(), 2u);
+  EXPECT_EQ(ra.ranges[0].dynamic_idx, 0xFFFFFFFFu);
+  EXPECT_EQ(ra.ranges[0].start, 0u);
+  EXPECT_EQ(ra.ranges[1].dynamic_idx, 0u);
+  EXPECT_EQ(ra.ranges[1].start, ra.ranges[0].length);
+  EXPECT_EQ(ra.ranges[1].start + ra.ranges[1].length, ra.verts.size());
+  for (uint32_t i = ra.ranges[1].start; i < ra.verts.size(); ++i) {
+    EXPECT_LT(std::abs(ra.verts[i].x), 5.0f);
+  }
+  // Cells lie within reach of the outlines.
+  for (uint32_t i = 0; i < ra.ranges[0].length; ++i) {
+    EXPECT_LT(std::abs(ra.verts[i].x), 4.0f + 1.0f);
+    EXPECT_LT(std::abs(ra.verts[i].y), 4.0f + 1.0f);
+  }
+}
+
+TEST(RockStyle, TextureRowFollowsTheDistance) {
+  TempGameDir game;
+  std::filesystem::create_directories("e_textures");
+  // Two rows: row 0 (bottom, far) red, row 1 (top, near) green.
+  const uint32_t pixels[2] = {0xff0000ffu, 0xff00ff00u};
+  save_png("e_textures/ramp.png", 1, 2, pixels);
+  Zone zone;
+  zone.statics = {square(0, 0, 4)};
+  E_StyleLayer layer;
+  layer.params = {{"type", "r"}, {"Texture", "ramp"}};
+  const StyleLayer& r = run_layer(layer, zone);
+  ASSERT_FALSE(r.colors.empty());
+  std::set<uint32_t> seen;
+  for (const Vector4ub& c : r.colors) {
+    EXPECT_TRUE(c == Vector4ub(255, 0, 0, 255) || c == Vector4ub(0, 255, 0, 255));
+    seen.insert(c.c[0]);
+  }
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(RockStyle, NoOutlinesOrNegativeReachGiveEmptyLayers) {
+  Zone empty;
+  E_StyleLayer layer;
+  layer.params = {{"type", "r"}, {"collide", "b"}};
+  const StyleLayer& r = run_layer(layer, empty);
+  EXPECT_TRUE(r.verts.empty() && r.colors.empty() && r.ranges.empty());
+  EXPECT_EQ(r.disrupt, 2);
+
+  Zone zone = rock_zone();
+  E_StyleLayer negative;
+  negative.params = {{"type", "r"}, {"MaxDis", "-1"}};
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(run_layer(negative, zone).verts.empty());
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
