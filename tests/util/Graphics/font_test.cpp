@@ -134,7 +134,7 @@ TEST_F(FontTest, FontIsReadOnceAndFailuresAreNotKept) {
   EXPECT_EQ(second.ref, first.ref);
   EXPECT_EQ(*Graphics::cache().find_key(first.ref), "font:" + path);
 
-  const std::string later = testing::TempDir() + "later.txf";
+  const std::string later = write_temp("later.txf", {});
   std::remove(later.c_str());
   testing::internal::CaptureStderr();
   EXPECT_FALSE(get_font(later).ref);
