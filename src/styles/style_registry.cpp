@@ -1,5 +1,6 @@
 #include "styles/style_registry.h"
 
+#include "styles/border_style.h"
 #include "styles/portal_style.h"
 #include "styles/rock_style.h"
 
@@ -22,6 +23,7 @@ bool is(const StyleGuts* g) {
 }
 
 const StyleEntry styles[] = {
+    {'b', make<BorderStyleGuts>, is<BorderStyleGuts>},
     {'p', make<PortalStyleGuts>, is<PortalStyleGuts>},
     {'r', make<RockStyleGuts>, is<RockStyleGuts>},
 };
