@@ -1,6 +1,7 @@
 #include "styles/style_registry.h"
 
 #include "styles/border_style.h"
+#include "styles/paper_light_style.h"
 #include "styles/portal_style.h"
 #include "styles/rock_style.h"
 
@@ -24,6 +25,7 @@ bool is(const StyleGuts* g) {
 
 const StyleEntry styles[] = {
     {'b', make<BorderStyleGuts>, is<BorderStyleGuts>},
+    {'l', make<PaperLightStyleGuts>, is<PaperLightStyleGuts>},
     {'p', make<PortalStyleGuts>, is<PortalStyleGuts>},
     {'r', make<RockStyleGuts>, is<RockStyleGuts>},
 };
