@@ -2,6 +2,7 @@
 
 #include "styles/border_style.h"
 #include "styles/paper_light_style.h"
+#include "styles/paper_stroke_style.h"
 #include "styles/portal_style.h"
 #include "styles/rock_style.h"
 
@@ -28,6 +29,7 @@ const StyleEntry styles[] = {
     {'l', make<PaperLightStyleGuts>, is<PaperLightStyleGuts>},
     {'p', make<PortalStyleGuts>, is<PortalStyleGuts>},
     {'r', make<RockStyleGuts>, is<RockStyleGuts>},
+    {'s', make<PaperStrokeStyleGuts>, is<PaperStrokeStyleGuts>},
 };
 
 const StyleEntry* find(char letter) {
