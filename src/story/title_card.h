@@ -1,0 +1,25 @@
+#pragma once
+// A text typeset once and shown centred on a white (or black) window until
+// a key other than F9 or F10 is pressed.
+#include <string>
+
+#include "sprites/sprite.h"
+#include "util/Basis/Screen.h"
+
+class TitleCard : public Basis::Screen {
+ public:
+  // dark: light text on black; otherwise black text on white. The text may
+  // carry the typesetter's markup.
+  TitleCard(const std::string& text, bool dark);
+
+  void update(float dt) override;
+  void handle_event(const SDL_Event& event) override;
+  void draw() override;
+
+  SpriteRef sprite;
+  bool dark;
+};
+
+// The text of a message file: each line followed by "\n". Empty when the
+// file cannot be read.
+std::string read_message_text(const std::string& file_name);
