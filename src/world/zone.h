@@ -21,6 +21,7 @@
 
 struct DrawInfo;   // world rendering
 struct DrawState;  // simulation
+struct GemStyle;   // world rendering
 
 // One piece of geometry; also a part of a dynamic body.
 struct StaticGeom {
@@ -114,6 +115,16 @@ struct Gem {
 
   bool collectable() const { return front_type == COLLECT || back_type == COLLECT; }
   bool operator==(const Gem&) const = default;
+
+  // Defined by the world rendering (render/gem_draw_gl.cpp); main thread only.
+  static void draw(const std::string& name, uint8_t front_type, uint8_t back_type,
+                   const Vector2f& pos, float angle, uint32_t tick, float sub_tick,
+                   unsigned int index, const GemStyle* style, bool front_pass, bool back_pass);
+  static void draw_body(const Vector2f& pos, float angle, const GemStyle* style);
+  static void draw_burst(const Vector2f& pos, float angle, uint32_t tick, float sub_tick,
+                         unsigned int index);
+  static void draw_burst_marker(const Vector2f& pos, float angle);
+  static void draw_gem_marker(const Vector2f& pos, float angle);
   template <typename OP>
   void distribute(OP& op) {
     op("name", &name);

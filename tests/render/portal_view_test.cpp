@@ -1,0 +1,79 @@
+#include "render/portal_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(PortalRim, ClosedIsTheWallInEighths) {
+  float step = 0.0f;
+  const std::vector<Vector2f> c = portal_rim_curve(0.0f, &step);
+  ASSERT_EQ(c.size(), 9u);
+  EXPECT_FLOAT_EQ(step, 0.125f);
+  for (size_t i = 0; i < c.size(); ++i) {
+    EXPECT_FLOAT_EQ(c[i].x, 0.0f);
+    EXPECT_FLOAT_EQ(c[i].y, 1.0f - 0.125f * float(i));
+  }
+  // Nothing opens: the fan has no area and the bands no width.
+  const PortalBands b = portal_bands(c, step, 0.0f);
+  EXPECT_EQ(b.fan.size(), 2 * c.size() + 1);
+  for (const auto& v : b.inner) EXPECT_FLOAT_EQ(v[0], 0.0f);
+  const PortalGlow g = portal_glow(0.0f);
+  EXPECT_FLOAT_EQ(g.f1, 0.0f);
+  EXPECT_FLOAT_EQ(g.f2, 0.0f);
+}
+
+TEST(PortalRim, HalfOpenIsAQuarterCircleAroundTheWallsMiddle) {
+  float step = 0.0f;
+  const std::vector<Vector2f> c = portal_rim_curve(0.5f, &step);
+  EXPECT_NEAR(c.back().x, 1.0f, 1e-4);
+  EXPECT_FLOAT_EQ(c.back().y, 0.0f);
+  for (size_t i = 0; i + 1 < c.size(); ++i) EXPECT_NEAR(length(c[i]), 1.0f, 1e-3) << i;
+  // Past 1 the opening closes again: 1.5 is like 0.5.
+  const std::vector<Vector2f> again = portal_rim_curve(1.5f, nullptr);
+  ASSERT_EQ(again.size(), c.size());
+  EXPECT_NEAR(again.back().x, 1.0f, 1e-4);
+}
+
+TEST(PortalRim, FullyOpenClimbsTheWholeWalkAndCoversTheView) {
+  const std::vector<Vector2f> c = portal_rim_curve(1.0f, nullptr);
+  ASSERT_EQ(c.size(), 202u);
+  EXPECT_FLOAT_EQ(c[199].x, 0.0f);
+  EXPECT_FLOAT_EQ(c[199].y, 25.875f);
+  EXPECT_EQ(c[200], Vector2f(20.0f, 26.0f));
+  EXPECT_EQ(c[201], Vector2f(20.0f, 0.0f));
+}
+
+TEST(PortalBands, MirroredBelowTheAxisAndNarrowWhenBarelyOpen) {
+  float step = 0.0f;
+  const std::vector<Vector2f> c = portal_rim_curve(0.1f, &step);
+  const PortalBands b = portal_bands(c, step, 0.1f);
+  const size_t n = b.inner.size();
+  ASSERT_EQ(n, 4 * c.size());
+  // Second half: the first half's pairs reversed, y negated.
+  for (size_t i = 0; i < n / 2; i += 2) {
+    EXPECT_FLOAT_EQ(b.inner[n - i - 2][1], -b.inner[i][1]);
+    EXPECT_FLOAT_EQ(b.inner[n - i - 1][0], b.inner[i + 1][0]);
+  }
+  // Widest offset at most w0 = (0.7 a + 0.2) a / 0.2.
+  const float w0 = (0.7f * 0.1f + 0.2f) * 0.1f / 0.2f;
+  for (size_t i = 0; i + 1 < n / 2; i += 2) {
+    const float dx = b.outer[i + 1][0] - b.outer[i][0], dy = b.outer[i + 1][1] - b.outer[i][1];
+    EXPECT_LE(std::sqrt(dx * dx + dy * dy), w0 + 1e-5f);
+  }
+  EXPECT_EQ(b.fan.size(), 2 * c.size() + 1);
+  EXPECT_EQ(b.fan[0], Vector2f(0.0f, 0.0f));
+}
+
+TEST(PortalGlow, FullSizeFromSixTenths) {
+  for (float a : {0.6f, 0.8f, 1.0f}) {
+    const PortalGlow g = portal_glow(a);
+    EXPECT_FLOAT_EQ(g.f1, 1.0f);
+    EXPECT_FLOAT_EQ(g.f2, 0.25f);
+    EXPECT_NEAR(g.f3, 0.3f, 1e-6);
+  }
+  EXPECT_NEAR(portal_glow(0.3f).f1, 0.75f, 1e-6);
+}
+
+}  // namespace
