@@ -1,5 +1,6 @@
 #include "styles/style_registry.h"
 
+#include "styles/ambient_style.h"
 #include "styles/border_style.h"
 #include "styles/paper_light_style.h"
 #include "styles/paper_stroke_style.h"
@@ -25,6 +26,7 @@ bool is(const StyleGuts* g) {
 }
 
 const StyleEntry styles[] = {
+    {'a', make<AmbientStyleGuts>, is<AmbientStyleGuts>},
     {'b', make<BorderStyleGuts>, is<BorderStyleGuts>},
     {'l', make<PaperLightStyleGuts>, is<PaperLightStyleGuts>},
     {'p', make<PortalStyleGuts>, is<PortalStyleGuts>},

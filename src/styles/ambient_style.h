@@ -1,0 +1,65 @@
+#pragma once
+// Ambient light (style 'a'): every selected outline segment is extruded a
+// given length in 512 directions, and each pixel receives light that fades
+// with its distance from the nearest wall behind it in each direction. The
+// regions inside and outside the outlines can be tinted, and the inside
+// grown or shrunk by a few pixels. Rendered in tiles on the main thread by
+// the raster computation; light adds (glow) or multiplies (shadow).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "styles/raster.h"
+#include "styles/style_guts.h"
+
+struct AmbientParams {
+  bool Glow;
+  float Length;
+  int Dilate;
+  Vector4f InsideColor;
+  Vector4f OutsideColor;
+  Vector4f LightColor;
+  std::string LightTexture;  // non-empty: no light passes (no texture is read)
+
+  template <typename OP>
+  void distribute(OP& op) {
+    op("Glow", &Glow, true, "");
+    op("Length", &Length, 1.0f, "");
+    op("Dilate", &Dilate, 0, "");
+    op("InsideColor", &InsideColor, Vector4f(1.0f, 1.0f, 1.0f, 0.0f), "");
+    op("OutsideColor", &OutsideColor, Vector4f(1.0f, 1.0f, 1.0f, 0.0f), "");
+    op("LightColor", &LightColor, Vector4f(1.0f, 1.0f, 1.0f, 1.0f), "");
+    op("LightTexture", &LightTexture, "", "");
+  }
+};
+
+class AmbientStyleGuts : public PathStyleGuts {
+ public:
+  AmbientStyleGuts();
+  using PathStyleGuts::launch;
+  using PathStyleGuts::updated;
+
+  std::unique_ptr<AmbientParams> ambient_params;
+
+ protected:
+  bool updated(const ParamList& in, ParamList& out) override;
+  std::shared_ptr<StyleGutsCompute> launch(char collide, const std::vector<PathsPacket>& packets) override;
+};
+
+class MakeAmbient : public RasterGutsCompute, public AmbientParams {
+ public:
+  MakeAmbient(char collide, const AmbientParams& params, const std::vector<PathsPacket>& packets);
+
+  bool next_packet(uint32_t& dynamic_idx, Matrix<double, 2, 3>& transform, Box2f& bounds) override;
+  void draw(const Box2f& tile_box) override;
+  void post(std::vector<uint32_t>& image, const Vector2ui& image_size) override;
+  void finish_layer(StyleLayer& layer) override;
+
+  // Paints one tile (main thread); set by the graphics side.
+  static void (*gl_draw)(MakeAmbient& job, const Box2f& tile_box);
+
+  std::vector<PathsPacket> packets;
+  uint32_t packet_index = 0;
+  std::vector<Vector3f> strip;  // z 0 on the wall, 1 at the far end
+  std::vector<Vector2f> fan;    // for the inside test
+};
