@@ -140,16 +140,17 @@ void Gem::draw_burst(const Vector2f& pos, float angle, uint32_t tick, float sub_
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, 8, disc.data());
 
+  // Both looked up before binding: a first load binds on the active unit.
   const Graphics::CacheRef<Graphics::CachedTexture> grad = Graphics::get_texture(
       GamePath(P_GAME, "textures", "burst-grad.png").to_fs_path(), false, false);
+  const Graphics::CacheRef<Graphics::CachedTexture> seeds = Graphics::get_texture(
+      GamePath(P_GAME, "textures", "burst-seeds.png").to_fs_path(), false, false);
   if (grad.ref) {
     mt::glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, grad.ref->obj);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  const Graphics::CacheRef<Graphics::CachedTexture> seeds = Graphics::get_texture(
-      GamePath(P_GAME, "textures", "burst-seeds.png").to_fs_path(), false, false);
   mt::glActiveTextureARB(GL_TEXTURE0_ARB);
   if (seeds.ref) {
     glBindTexture(GL_TEXTURE_2D, seeds.ref->obj);

@@ -36,6 +36,9 @@ class RenderTest : public ::testing::Test {
     main_thread_id = SDL_ThreadID();
     Framebuffer::output().bind();
     glViewport(0, 0, 64, 48);
+    // As the program sets it at start-up.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     world_camera();
     clear(0, 0, 0);
   }
