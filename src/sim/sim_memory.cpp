@@ -220,14 +220,14 @@ class RunCoder {
 void equal_mask(const uint8_t* a, const uint8_t* b, size_t n, uint64_t* mask) {
   size_t i = 0;
 #if defined(__SSE2__)
+  const auto equal16 = [](const uint8_t* x, const uint8_t* y) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v))) & 0xFFFFu);
+  };
   for (; i + 64 <= n; i += 64) {
-    uint64_t m = 0;
-    for (size_t k = 0; k < 64; k += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
-      m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu) << k;
-    }
-    mask[i / 64] = m;
+    mask[i / 64] = equal16(a + i, b + i) | equal16(a + i + 16, b + i + 16) << 16 |
+                   equal16(a + i + 32, b + i + 32) << 32 | equal16(a + i + 48, b + i + 48) << 48;
   }
 #endif
   for (; i < n; i += 64) {
@@ -237,10 +237,32 @@ void equal_mask(const uint8_t* a, const uint8_t* b, size_t n, uint64_t* mask) {
   }
 }
 
+// Clears the mask bits of equal stretches of one or two bytes that lie
+// between differing bytes of the page: the coder would join them to the
+// different run anyway. That join needs the different run to stay within
+// 16 bits, which it always does in a block of at most 0xFFFF bytes; runs
+// across pages are still joined by the coder itself.
+void join_short_gaps(uint64_t* mask, size_t n) {
+  const size_t words = (n + 63) / 64;
+  uint64_t differ[PageSize / 64];
+  for (size_t w = 0; w < words; ++w) differ[w] = ~mask[w];
+  if (n % 64) differ[words - 1] &= (uint64_t(1) << (n % 64)) - 1;
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t d = differ[w];
+    const uint64_t before = w > 0 ? differ[w - 1] : 0;
+    const uint64_t after = w + 1 < words ? differ[w + 1] : 0;
+    // Bit p of l1, l2, r1, r2: byte p - 1, p - 2, p + 1, p + 2 differs.
+    const uint64_t l1 = d << 1 | before >> 63, l2 = d << 2 | before >> 62;
+    const uint64_t r1 = d >> 1 | after << 63, r2 = d >> 2 | after << 62;
+    mask[w] &= ~((l1 & r1) | (l1 & r2) | (l2 & r1));
+  }
+}
+
 // Codes the `size` bytes at cur against the whole stored block base.
 void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBlock* base) {
   uint64_t mask[PageSize / 64];
   size_t i = 0;
+  size_t equal = 0;  // equal bytes before i not yet given to the coder
   while (i < size) {
     size_t avail;
     const uint8_t* b = whole_bytes_at(base, i, avail);
@@ -248,16 +270,19 @@ void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBl
     const size_t n = std::min({avail, size - i, PageSize});
     // Most pages are unchanged between ticks.
     if (std::memcmp(cur + i, b, n) == 0) {
-      coder.same(n);
+      equal += n;
       i += n;
       continue;
     }
+    if (equal) coder.same(equal);
+    equal = 0;
     equal_mask(cur + i, b, n, mask);
+    if (size <= 0xFFFF) join_short_gaps(mask, n);
     // Stretches of equal or differing bytes end where a mask bit differs
     // from the one before it.
     size_t start = 0;
-    bool equal = mask[0] & 1;
-    uint64_t before = equal;
+    bool same = mask[0] & 1;
+    uint64_t before = same;
     for (size_t w = 0; w * 64 < n; ++w) {
       const uint64_t m = mask[w];
       uint64_t edges = m ^ ((m << 1) | before);
@@ -265,21 +290,23 @@ void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBl
       before = m >> 63;
       while (edges) {
         const size_t at = w * 64 + size_t(std::countr_zero(edges));
-        if (equal)
+        if (same)
           coder.same(at - start);
         else
           coder.differ(i + start, at - start);
         start = at;
-        equal = !equal;
+        same = !same;
         edges &= edges - 1;
       }
     }
-    if (equal)
-      coder.same(n - start);
+    // The page's last stretch may go on into the next page.
+    if (same)
+      equal = n - start;
     else
       coder.differ(i + start, n - start);
     i += n;
   }
+  if (equal) coder.same(equal);
 }
 
 }  // namespace
