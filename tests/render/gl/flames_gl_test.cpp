@@ -1,0 +1,62 @@
+// The exhaust drawn from a real history of simulated ticks.
+#include <gtest/gtest.h>
+
+#include "render/flames.h"
+#include "render/gl/render_fixture.h"
+#include "sim/paths_fixture.h"
+#include "sim/sim_thread.h"
+
+namespace {
+
+class FlamesTest : public RenderTest {
+ protected:
+  ZonesFixture zones;
+  Zone* box = zones.add(make_box_zone());
+
+  static int glowing_pixels() {
+    int n = 0;
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 48; ++y)
+        if (pixel(x, y)[0] > 10) ++n;
+    return n;
+  }
+};
+
+TEST_F(FlamesTest, ThrustLeavesGlowingParticlesThatFadeAndStop) {
+  SimThread thread(start_of(box));
+  TreePtRef root(&thread);
+  const Vector3f camera(0.0f, 0.0f, 1.0f);
+  // Only the root: nothing.
+  draw_smoke(&root, 0.0f, camera, 1.0f);
+  EXPECT_EQ(glowing_pixels(), 0);
+
+  TreePtRef idle(&thread);
+  idle.apply_control({{thrust(0, 0), 40}}, 0);
+  idle.wait();
+  draw_smoke(&idle, 0.0f, camera, 1.0f);
+  EXPECT_EQ(glowing_pixels(), 0);
+
+  TreePtRef burning(&thread);
+  burning.apply_control({{thrust(1, 1), 40}}, 0);
+  burning.wait();
+  draw_smoke(&burning, -0.005f, camera, 1.0f);
+  const int glowing = glowing_pixels();
+  EXPECT_GT(glowing, 5);
+  // Drawn the same from the same history.
+  clear(0, 0, 0);
+  draw_smoke(&burning, -0.005f, camera, 1.0f);
+  EXPECT_EQ(glowing_pixels(), glowing);
+  clear(0, 0, 0);
+  draw_smoke(&burning, -0.005f, camera, 0.0f);
+  EXPECT_EQ(glowing_pixels(), 0);
+
+  GLint program = 1, buffer = 1, blend_dst = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+  glGetIntegerv(GL_BLEND_DST, &blend_dst);
+  EXPECT_EQ(program, 0);
+  EXPECT_EQ(buffer, 0);
+  EXPECT_EQ(blend_dst, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+}  // namespace
