@@ -54,8 +54,13 @@ void PlayCamera::ease_toward(float t, WorldState ws, Vector2f F, float Z) {
   const double current = std::atan2(double(camera_up[1]), double(camera_up[0]));
   while (target > current + M_PI) target -= 2.0 * M_PI;
   while (target < current - M_PI) target += 2.0 * M_PI;
-  const double angle = t == 1.0f ? target : current + (target - current) * double(t);
-  camera_up = Vector2f(float(std::cos(angle)), float(std::sin(angle)));
+  if (t == 1.0f) {
+    // Snapping lands exactly against gravity.
+    camera_up = Vector2f(-g);
+  } else {
+    const double angle = current + (target - current) * double(t);
+    camera_up = Vector2f(float(std::cos(angle)), float(std::sin(angle)));
+  }
 
   const float m = ws.mirrored() ? -1.0f : 1.0f;
   camera_mirror = t == 1.0f ? m : camera_mirror + (m - camera_mirror) * t;

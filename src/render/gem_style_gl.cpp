@@ -2,6 +2,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <atomic>
+
 #include "core/game_data.h"
 #include "core/log.h"
 #include "render/gem_style.h"
@@ -457,10 +459,13 @@ std::string GemStyle::file_key(std::string_view name) { return gem_file_key(name
 
 const std::vector<GemStyle>& GemStyle::get_styles() {
   static std::vector<GemStyle> styles;
-  if (!styles.empty()) return styles;
+  // Other threads read the list only once it is whole.
+  static std::atomic<bool> ready{false};
+  static const std::vector<GemStyle> none;
+  if (ready.load(std::memory_order_acquire)) return styles;
   if (!is_main_thread()) {
     log_warning() << "Can't init styles not the main thread." << std::endl;
-    return styles;
+    return none;
   }
   auto rgb = [](float r, float g, float b, float k) {
     return Vector3f(r / 255.0f * k, g / 255.0f * k, b / 255.0f * k);
@@ -510,6 +515,7 @@ const std::vector<GemStyle>& GemStyle::get_styles() {
     styles.emplace_back(row.name, row.id, std::move(e));
   }
   ASSERT(styles.size() == 14 && "styles.size() == 14");
+  ready.store(true, std::memory_order_release);
   return styles;
 }
 

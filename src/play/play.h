@@ -1,0 +1,183 @@
+#pragma once
+// The in-game screen: plays one zone at a time on a simulation thread, turns
+// the bound keys into vehicle controls and the flow of time, records won runs
+// as paths, carries the current team from zone to zone through portals,
+// hosts the lab and its computers, shows one overlay at a time (cut scenes,
+// prompts, settings, path select) and keeps the camera and the play sounds
+// in step with the vehicle.
+//
+// A Play is made by its caller, launched once, run with Basis::run and
+// destroyed when the run returns. Main thread only.
+//
+// The members' uses are spread over play_gl.cpp (object, launch, overlay
+// slot, queries), play_update_gl.cpp (the frame), play_camera_gl.cpp
+// (camera, portal glow, sound placement), play_input_gl.cpp (events),
+// play_lab_gl.cpp (the lab) and play_draw_gl.cpp (drawing).
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "audio/play_sound.h"
+#include "core/vector.h"
+#include "play/camera.h"
+#include "play/overlay.h"
+#include "sim/best_times.h"
+#include "sim/futures.h"
+#include "sim/path.h"
+#include "sim/sim_thread.h"
+#include "sim/time_control.h"
+#include "sprites/sprite.h"
+#include "util/Basis/Screen.h"
+#include "world/zone.h"
+
+class PathSelectOverlay;
+
+enum PlayMode : uint32_t {
+  MODE_DIRECT = 0,       // playing, or standing in the lab
+  MODE_PATH_SELECT = 1,  // the path-select overlay is open
+  MODE_TRAVEL_OUT = 2,   // fading out of a zone
+  MODE_TRAVEL_IN = 3,    // fading into the next
+};
+
+// Nine indicator lights of the lab computer, 0 off.
+using ComputerLights = std::array<uint8_t, 9>;
+
+// The lab zone "x-lab" (a built-in stand-in, with a warning, when no level
+// has that name); found once.
+const Zone* lab_zone();
+
+class Play : public Basis::Screen, public PlayCamera {
+ public:
+  Play();
+  ~Play() override;
+  Play(const Play&) = delete;
+  Play& operator=(const Play&) = delete;
+
+  void update(float dt) override;
+  void handle_event(const SDL_Event& event) override;
+  void draw() override;
+
+  // ---- Launching (play_gl.cpp) ----
+  // Takes the simulation and a cursor on it (both left empty).
+  void launch(std::unique_ptr<SimThread>& sim, std::unique_ptr<TreePtRef>& cursor);
+  void launch(const Start& start);
+  void launch(const Zone* zone, uint32_t portal);
+  // Starts at the path's beginning and queues its controls for replay.
+  void launch(const Path& path);
+  // Starts the current team in the lab.
+  void launch_lab();
+
+  // Installs the overlay (taking it) in place of the current one; an empty
+  // pointer closes the current one. mute fades the play sounds and the
+  // music out while it is shown.
+  void set_overlay(std::unique_ptr<Overlay>& overlay, bool mute);
+  void set_overlay(std::unique_ptr<Overlay>&& overlay, bool mute) { set_overlay(overlay, mute); }
+
+  // A challenge or user level played alone.
+  bool is_single_level() const;
+  // The current team has a journey to continue.
+  bool has_journey() const;
+  // The run so far, from the zone's start to the cursor.
+  std::unique_ptr<Path> extract_path() const;
+
+  // ---- The frame (play_update_gl.cpp) ----
+  // One tick forward of the cursor with control, and its sounds.
+  void tick_with_sound(Control control);
+  // Leaves a won zone through its exit portal.
+  void onward();
+  void update_journey_info();
+
+  // ---- Camera, glow and sound (play_camera_gl.cpp) ----
+  void adjust_camera(float t, float k);
+  void update_camera_and_sound(float dt, double speed);
+  void update_portal_fades(float dt);
+  uint32_t mouse_over_portal() const;
+  bool handle_camera_mouse(const SDL_Event& event);
+
+  // ---- Members ----
+  std::vector<PortalFade> portal_fades;
+  float glimmer_offset = 0.0f;
+  PlaySound play_sound;
+  std::unique_ptr<SimThread> sim_thread;
+  uint32_t mode = MODE_DIRECT;
+  const PortalSide* travel_portal = nullptr;
+  double travel_fade = 0.0;
+  std::unique_ptr<SimThread> travel_prev_sim;
+  std::unique_ptr<TreePtRef> travel_prev_at;
+  double tick_acc = 0.0;
+  TimeControl time_control;
+  TimeIndicator time_indicator;
+  std::unique_ptr<TreePtRef> at;
+  Futures futures;
+  bool result_pending = false;
+  bool result_team_best = false;
+  bool result_par = false;
+  std::unordered_set<const Gem*> announced_gems{10};
+  Control control = Control::from_packed(4);
+  std::deque<Control> control_queue;
+  std::deque<std::deque<Control>> video_queue;
+  double video_delay = 0.0;
+  std::unique_ptr<Overlay> overlay;
+  bool overlay_muted = false;
+  std::deque<const char*> cutscene_queue;
+  std::vector<const Gem*> journey_gems;
+  uint32_t journey_ticks = 0;
+  Vector2ui lab_choice = Vector2ui(1u, 1u);
+  double screen_phase = 0.0;
+  bool computer_open = false;
+  Vector2ui challenge_choice = Vector2ui(0u, 0u);
+  double challenge_scroll[3] = {2.5, 2.7, 0.9};
+  std::string memory_choice = "intro";
+  std::unique_ptr<PathsComputer> paths_computer;
+  ComputerLights computer_lights{};
+  double lights_timer = 0.0;
+  PathSelectOverlay* path_select_overlay = nullptr;
+  bool show_keys = false;
+  SpriteRef key_help_hidden;
+  SpriteRef key_help_lab;
+  SpriteRef key_help_lab_menu;
+  SpriteRef key_help_lab_open;
+  SpriteRef key_help_at_start;
+  SpriteRef key_help_playing;
+  SpriteRef key_help_won;
+
+  // True while the program runs as the level editor (set by main): the
+  // tutorial is not offered and path select also loads the shared paths.
+  static bool in_editor;
+
+  // The typesetter of the key help; tests put a stand-in here.
+  static SpriteRef (*typeset)(const std::string& text, const TypesetParams& params);
+
+  // ---- Used by the overlays and the lab ----
+  void build_key_help();
+  // The key-help sprites to draw this frame (none, one or two).
+  std::vector<SpriteRef> key_help_choice() const;
+  void rewind_input(const SDL_Event& event, bool& done);
+  void tutorial_offer_input(const SDL_Event& event, bool& done);
+  // Runs the tutorial nested, with play sounds and music faded around it.
+  void run_tutorial();
+  bool in_lab() const;
+  // Copy and paste of the run as clipboard path text.
+  void copy_path();
+  void paste_path();
+  // Replays the run (whole_journey: the whole journey) as a video.
+  void start_video(bool whole_journey);
+  // Quit and backward in a zone.
+  void quit_key();
+  void backward_key();
+  // Puts the player's team on the way out of the zone into the given start.
+  void prepare_travel_to(const Start& start, const std::vector<DeadPathSeg>* replay);
+  // The lab branch of handle_event (play_lab_gl.cpp).
+  void handle_lab_event(const SDL_Event& event);
+  void journey_input(const SDL_Event& event, bool& done);
+  void paths_computer_input(const SDL_Event& event, bool& done);
+  void recall_input(const SDL_Event& event, bool& done);
+  // Drawing helpers (play_draw_gl.cpp).
+  void update_result_flags();
+};

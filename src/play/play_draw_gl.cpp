@@ -1,0 +1,388 @@
+// Drawing the play screen: the world pass (the zone with the vehicle, the
+// neighbour zones through the portals, path select or the exhaust, the
+// best-route and result markers) and the screen pass (times, gem rows,
+// travel fade, key help or the overlay), then the resolve to the window.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Scene/text_draw.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "core/ticks.h"
+#include "play/lab.h"
+#include "play/path_select.h"
+#include "play/play.h"
+#include "render/draw_info.h"
+#include "render/flames.h"
+#include "render/gem_style.h"
+#include "render/wheel.h"
+#include "sim/path_store.h"
+#include "sprites/loadable_sprite.h"
+#include "teams/team.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/GLTexture.h"
+#include "util/Graphics/Graphics.h"
+#include "world/world.h"
+
+namespace {
+
+SpriteRef loaded(const std::string& name) {
+  auto& m = loaded_sprites();
+  auto f = m.find(name);
+  return f == m.end() ? SpriteRef() : f->second;
+}
+
+Vector2d perp(const Vector2d& v) { return Vector2d(-v[1], v[0]); }
+Vector2d up_of(const PortalSide& p) { return DirectionVectors[p.up_dir % Directions]; }
+// The middle of the portal's mouth.
+Vector2d mouth(const PortalSide& p) { return p.pos + perp(up_of(p)) * (PortalSize[0] / 2.0); }
+
+// Local x to (v.y, -v.x), local y to v.
+void mult_frame(const Vector2d& v) {
+  const GLdouble m[16] = {v[1], -v[0], 0, 0, v[0], v[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glMultMatrixd(m);
+}
+
+// The tint along the futures trail.
+unsigned int futures_tint() {
+  static GLTexture tex;
+  if (!tex.name) {
+    tex.set(
+        Vector2ui(Futures::TintTexels, 1u),
+        [](const Vector2ui& size, GLTexture::Pixels& data) {
+          for (uint32_t i = 0; i < size[0]; ++i) data[i] = Vector4ub(204, 204, 255, Futures::tint_alpha(i));
+        },
+        [] {
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        });
+  }
+  return tex.name;
+}
+
+}  // namespace
+
+// The looks of the gems: goals in a single level, the world's styles (ghosts
+// for gems taken earlier in the journey) otherwise.
+static std::unordered_map<const Gem*, const GemStyle*> gem_styles_for(const Play& play, const Zone& zone) {
+  std::unordered_map<const Gem*, const GemStyle*> styles(10);
+  if (play.is_single_level()) {
+    for (const Gem& g : zone.gems)
+      if (g.collectable()) styles[&g] = GemStyle::get_goal();
+    return styles;
+  }
+  if (!Team::current || !Team::current->world) return styles;
+  const World& world = *Team::current->world;
+  for (const Gem& g : zone.gems) {
+    auto f = world.gem_styles.find(&g);
+    if (f == world.gem_styles.end()) continue;
+    ASSERT(f->second && "f->second");
+    const bool ghost = std::find(play.journey_gems.begin(), play.journey_gems.end(), &g) != play.journey_gems.end();
+    styles[&g] = ghost ? &f->second->ghost() : f->second;
+  }
+  return styles;
+}
+
+void Play::update_result_flags() {
+  const std::unique_ptr<Path> path = extract_path();
+  result_pending = false;
+  result_team_best = true;
+  result_par = true;
+  DrawState state;
+  at->extract_draw_state(state, 1.0f);
+  const uint32_t exit = state.exit_portal;
+  const Start& start = sim_thread->start;
+  for (const PathPtr& q : PathsDB::get_paths_to(paths_name(Team::current), start, exit))
+    if (q->ticks < path->ticks) result_team_best = false;
+  const bool agnostic = start.zone->mirror_agnostic();
+  for (const Claim& c : start.zone->claims) {
+    if (c.state.gravity_dir() != start.world_state.gravity_dir()) continue;
+    if (!agnostic && c.state.mirrored() != start.world_state.mirrored()) continue;
+    if (c.from == start.portal && c.to == exit && c.ticks < path->ticks) result_par = false;
+  }
+}
+
+void Play::draw() {
+  ASSERT(at && "at");
+  Framebuffer::output().bind();
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // View.
+  Vector2f c = view_centre();
+  float r = half_height();
+  if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && travel_portal) {
+    const Vector2f target(mouth(*travel_portal));
+    c += (target - c) * float(travel_fade);
+    r += (10.0f - r) * float(travel_fade);
+  }
+  const float asp = aspect();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScalef(1.0f / (asp * r), 1.0f / r, 1.0f);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  Vector2f u = camera_up;
+  const float ul = length(u);
+  u = ul == 0.0f ? Vector2f(1.0f, 0.0f) : u / ul;
+  const float m = camera_mirror;
+  const GLfloat view_m[16] = {u[1] * m, u[0], 0, 0, -u[0] * m, u[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glMultMatrixf(view_m);
+  glTranslatef(-c[0], -c[1], 0.0f);
+
+  DrawState ds;
+  at->extract_draw_state(ds, float((0.01 + tick_acc) / 0.01));
+  const Zone& zone = at->get_zone();
+  const bool lab = &zone == lab_zone();
+  const World* world = Team::current ? Team::current->world.get() : nullptr;
+
+  DrawInfo info;
+  info.sub_tick = float(tick_acc);
+  info.mirrored = at->get_world_state().mirrored();
+  SpriteRef car = Team::current ? Team::current->car_sprite : SpriteRef();
+  if (path_select_overlay) {
+    info.callback = [this] { path_select_overlay->draw_path_in_world(); };
+  } else if (!lab && mode == MODE_DIRECT && (video_queue.empty() || video_draw_future)) {
+    info.callback = [this, car] {
+      std::vector<WheelPair> trail;
+      futures.trail_history(at->get_tick(), float(tick_acc), control, trail);
+      draw_trail(car, trail, futures_tint(), Futures::tint_offset(), Futures::tint_step());
+    };
+  }
+  info.car = car;
+  info.gem_styles = gem_styles_for(*this, zone);
+
+  if (lab) {
+    const SpriteBox B = lab_screen_box(*this, "car");
+    const auto n = [](Vector2d v) {
+      const double l = length(v);
+      return l == 0.0 ? Vector2d(1.0, 0.0) : v / l;
+    };
+    const Vector2d f = B.pos + n(B.right) * 0.5 - B.up + n(B.up) * 0.25;
+    const Vector2d b = B.pos - n(B.right) * 0.5 - B.up + n(B.up) * 0.25;
+    ds.front_wheel.body.pos = Vector3f(float(f[0]), float(f[1]), 0.0f);
+    ds.back_wheel.body.pos = Vector3f(float(b[0]), float(b[1]), 0.0f);
+    if (has_journey()) info.draw_car = false;
+    info.extra = lab_screen_sprite(*this, true, paths_computer != nullptr);
+  }
+  if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && travel_portal) {
+    ASSERT(!is_single_level() && "!is_single_level()");
+    Vector2d p = perp(up_of(*travel_portal));
+    if (mode == MODE_TRAVEL_IN) p = -p;
+    if (travel_prev_at) p = -p;
+    const Vector2d mm = mouth(*travel_portal);
+    const float tf = float(travel_fade);
+    for (int w = 0; w < 2; ++w) {
+      Vector3f& pos = (w == 0 ? ds.front_wheel : ds.back_wheel).body.pos;
+      pos[2] = std::fmod(pos[2], float(2.0 * M_PI));
+      const Vector2d t = w == 0 ? mm + p * 0.5 : mm - p * 0.5;
+      pos[0] += (float(t[0]) - pos[0]) * tf;
+      pos[1] += (float(t[1]) - pos[1]) * tf;
+      pos[2] += (0.0f - pos[2]) * tf;
+    }
+  }
+  zone.draw(info, &ds);
+
+  if (mode == MODE_DIRECT && !lab)
+    draw_thrust_indicator(control, Vector2f(ds.front_wheel.body.pos[0], ds.front_wheel.body.pos[1]),
+                          Vector2f(ds.back_wheel.body.pos[0], ds.back_wheel.body.pos[1]));
+
+  // Neighbour zones behind the portals.
+  if (!is_single_level() && world) {
+    for (size_t i = 0; i < zone.portals.size(); ++i) {
+      const PortalSide* p = &zone.portals[i];
+      auto f = world->connections.find(p);
+      if (f == world->connections.end() && lab) {
+        ASSERT(zone.portals.size() == 1 && "zone->portals.size() == 1");
+        f = world->connections.find(&world->start_side);
+      }
+      if (f == world->connections.end()) {
+        log_warning() << "Disconnected portal" << std::endl;
+        continue;
+      }
+      const Zone* to_zone = f->second.zone;
+      const PortalSide* to_portal = f->second.side;
+      const bool flip = f->second.flip;
+      if (!to_zone) {
+        ASSERT(to_portal == &world->start_side && "to_portal == &world->start_side");
+        to_zone = lab_zone();
+        to_portal = &to_zone->portals[0];
+      }
+      ASSERT(to_portal && "to_portal");
+      glPushMatrix();
+      const Vector2d mp = mouth(*p);
+      glTranslated(mp[0], mp[1], 0.0);
+      mult_frame(up_of(*p));
+      if (flip) {
+        mult_frame(DirectionVectors[(12 - to_portal->up_dir) % 8]);
+      } else {
+        glScaled(-1.0, 1.0, 1.0);
+        mult_frame(DirectionVectors[(8 - to_portal->up_dir % 8) % 8]);
+      }
+      const Vector2d mt = mouth(*to_portal);
+      glTranslated(-mt[0], -mt[1], 0.0);
+      ASSERT(zone.portals.size() == portal_fades.size() && "zone->portals.size() == portal_fades.size()");
+      DrawInfo n;
+      float fade = portal_fades[i].fade;
+      if (mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) {
+        if (p == travel_portal)
+          fade += (1.0f - fade) * float(travel_fade);
+        else
+          fade -= fade * float(travel_fade);
+      }
+      n.fade = std::min(fade, 1.0f);
+      n.portal = to_portal;
+      n.mirrored = flip ? at->get_world_state().mirrored() : !at->get_world_state().mirrored();
+      n.gem_styles = gem_styles_for(*this, *to_zone);
+      if (to_zone == lab_zone()) n.extra = lab_screen_sprite(*this, true, paths_computer != nullptr);
+      if (n.fade > 0.0f) to_zone->draw(n, nullptr);
+      glPopMatrix();
+      Graphics::gl_errors("draw");
+    }
+  }
+
+  if (!lab) {
+    if (mode == MODE_PATH_SELECT) {
+      ASSERT(path_select_overlay && "path_select_overlay");
+      path_select_overlay->draw_in_world();
+    } else {
+      const float s = 1.0f - float(travel_fade) / 0.75f;
+      if (s > 0.0f) draw_smoke(at.get(), float(tick_acc), Vector3f(c[0], c[1], r), s);
+    }
+  }
+
+  // Best-route marker.
+  FutureInfo fi;
+  bool asked = false;
+  if (!is_single_level() && !lab && paths_computer) {
+    const Start& start = sim_thread->start;
+    paths_computer->best_from(&start.zone->portals[start.portal], at->get_world_state(), journey_gems, fi);
+    asked = true;
+    SpriteRef marker = loaded("computer-message-marker");
+    if (fi.target_portal && marker.ref) {
+      const Vector2d uu = up_of(*fi.target_portal);
+      SpriteBox B(fi.target_portal->pos + perp(uu) * (0.1 * std::cos(2.0 * M_PI * 3.0 * screen_phase)),
+                  perp(uu), uu * 1.5);
+      const Transform2d T = box_transform(marker.ref->get_box("portal"), B, 4, 4, BoxRight | BoxUp);
+      glPushMatrix();
+      const GLdouble tm[16] = {T.m[0][0], T.m[1][0], 0, 0, T.m[0][1], T.m[1][1], 0, 0,
+                               0, 0, 1, 0, T.m[0][2], T.m[1][2], 0, 1};
+      glMultMatrixd(tm);
+      marker.ref->draw();
+      glPopMatrix();
+    }
+  }
+  (void)asked;
+
+  // Result marker.
+  if (!lab && mode == MODE_DIRECT && at->get_status() != STATUS_PLAYING) {
+    if (result_pending) update_result_flags();
+    const char* name = nullptr;
+    if (at->get_status() == STATUS_WON)
+      name = result_team_best && result_par ? "marker-wonbestpar"
+             : result_team_best             ? "marker-wonbest"
+             : result_par                   ? "marker-wonpar"
+                                            : "marker-won";
+    else
+      name = at->get_tick() == 30000 ? "marker-losttime" : "marker-lost";
+    SpriteRef marker = loaded(name);
+    if (marker.ref) {
+      DrawState own;
+      at->extract_draw_state(own, 1.0f);
+      const WorldState ws = at->get_world_state();
+      const Vector2f uu = -Vector2f(DirectionVectors[ws.gravity_dir()]);
+      Vector2f pos((own.front_wheel.body.pos[0] + own.back_wheel.body.pos[0]) / 2.0f,
+                   (own.front_wheel.body.pos[1] + own.back_wheel.body.pos[1]) / 2.0f);
+      pos += uu * 0.275f;
+      Vector2f x(uu[1], -uu[0]);
+      if (ws.mirrored()) x = -x;
+      const GLfloat mm[16] = {x[0], x[1], 0, 0, uu[0], uu[1], 0, 0, 0, 0, 1, 0, pos[0], pos[1], 0, 1};
+      glPushMatrix();
+      glMultMatrixf(mm);
+      marker.ref->draw();
+      glPopMatrix();
+    }
+  }
+
+  // ---- Screen pass ----
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScalef(1.0f / asp, 1.0f, 1.0f);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  const float a = std::max(0.0f, 1.0f - 2.0f * float(travel_fade));
+  if (is_single_level()) {
+    glColor4f(1, 1, 1, a);
+    draw_text(ticks_to_string(at->get_tick(), DontColor), Vector2f(0.01f - asp, 0.92f), TextLeft, nullptr, 0.07f);
+  } else {
+    const uint32_t shown = mode == MODE_PATH_SELECT ? path_select_overlay->get_tick() : at->get_tick();
+    Vector2f pen(0.0f, 0.0f);
+    glColor4f(1, 1, 1, lab ? 0.0f : a);
+    draw_text("+", Vector2f(0.01f - asp, 0.84f), TextLeft, &pen, 0.07f);
+    draw_text(ticks_to_string(shown, DontColor), pen, TextLeft, &pen, 0.07f);
+    glColor4f(1, 1, 1, a);
+    draw_text(ticks_to_string(journey_ticks, DontColor), Vector2f(pen[0], 0.92f), TextLeft, &pen, 0.07f);
+
+    // Gem rows.
+    std::vector<std::pair<uint32_t, const GemStyle*>> run_gems;
+    const auto style_of = [&](const Gem* g, bool ghost) -> const GemStyle* {
+      if (!world) return nullptr;
+      auto f = world->gem_styles.find(g);
+      if (f == world->gem_styles.end() || !f->second) return nullptr;
+      const bool in_journey = std::find(journey_gems.begin(), journey_gems.end(), g) != journey_gems.end();
+      return ghost && in_journey ? &f->second->ghost() : f->second;
+    };
+    if (mode == MODE_PATH_SELECT) {
+      for (const Gem* g : path_select_overlay->get_gems()) run_gems.emplace_back(0u, style_of(g, true));
+    } else {
+      DrawState own;
+      at->extract_draw_state(own, 1.0f);
+      for (size_t i = 0; i < own.gems.size() && i < zone.gems.size(); ++i)
+        if (zone.gems[i].collectable() && own.gems[i].activated_tick <= at->get_tick())
+          run_gems.emplace_back(own.gems[i].activated_tick, style_of(&zone.gems[i], true));
+    }
+    std::stable_sort(run_gems.begin(), run_gems.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    pen[0] += 0.02f;
+    const auto row = [&](float y, size_t count, const auto& style_at) {
+      glPushMatrix();
+      glTranslatef(pen[0] + 0.035f, y, 0.0f);
+      glScalef(0.1f, 0.1f, 1.0f);
+      for (size_t i = 0; i < count; ++i) {
+        const float x = float(double((float(i) * 1.1f) * 2.0f) * 0.35);
+        Gem::draw_body(Vector2f(x, 0.0f), 0.2f * std::cos(float(2.0 * M_PI * screen_phase) + x), style_at(i));
+      }
+      glPopMatrix();
+    };
+    row(0.955f, journey_gems.size(), [&](size_t i) { return style_of(journey_gems[i], false); });
+    if (!run_gems.empty()) row(0.875f, run_gems.size(), [&](size_t i) { return run_gems[i].second; });
+  }
+
+  if (debug_draw_zone_filename && !lab) {
+    glColor4f(1, 1, 1, 0.7f);
+    draw_text("\u201c" + zone.name + "\u201d", Vector2f(0.0f, 0.927f), TextCentered, nullptr, 0.063f);
+  }
+
+  if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && !travel_portal) {
+    glColor4f(0.2f, 0.0f, 0.2f, float(travel_fade));
+    glBegin(GL_QUADS);
+    glVertex2f(-asp - 0.1f, -1.1f);
+    glVertex2f(asp + 0.1f, -1.1f);
+    glVertex2f(asp + 0.1f, 1.1f);
+    glVertex2f(-asp - 0.1f, 1.1f);
+    glEnd();
+  }
+
+  glColor4f(1, 1, 1, 1);
+  if (overlay) {
+    overlay->draw();
+  } else {
+    for (const SpriteRef& s : key_help_choice())
+      if (s.ref) s.ref->draw();
+  }
+  Framebuffer::output().resolve_screen();
+  Graphics::gl_errors("draw");
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The play screen's tests: a 64 x 48 window (kept for the process, since the
+// drawing code keeps programs in statics), a fresh player folder in HOME,
+// the path fixture zones published, the main-thread queue, and typesetting
+// replaced by plain white sprites so that no font is needed.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "core/config.h"
+#include "core/work_queue.h"
+#include "play/overlay.h"
+#include "play/play.h"
+#include "sim/paths_fixture.h"
+#include "sprites/sprite.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/GLExtensions.h"
+#include "util/Graphics/Graphics.h"
+
+class PlayTest : public ::testing::Test {
+ protected:
+  ZonesFixture zones;
+  Zone* floor = zones.add(make_floor_zone());
+  Zone* single = zones.add(make_floor_zone("u-floor"));
+  std::string home;
+
+  void SetUp() override {
+    static bool up = false;
+    if (!up) {
+      Graphics::screen_x = 64;
+      Graphics::screen_y = 48;
+      Graphics::fullscreen = false;
+      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+      window_aa_samples = 0;
+      ASSERT_TRUE(Framebuffer::init());
+      up = true;
+    }
+    home = ::testing::TempDir() + "play_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    main_thread_id = SDL_ThreadID();
+    main_queue = std::make_unique<MainThreadQueue>();
+    PromptOverlay::typeset = white_text;
+    Play::typeset = white_text;
+  }
+  void TearDown() override {
+    PromptOverlay::typeset = typeset_sprite;
+    Play::typeset = typeset_sprite;
+    main_queue.reset();
+    std::filesystem::remove_all(home);
+  }
+
+  // Every text becomes a white box over the lower left corner of the view.
+  static SpriteRef white_text(const std::string&, const TypesetParams&) {
+    return SpriteRef(new BlankSprite(Box2d(Vector2d(-1.4, -1.0), Vector2d(-1.0, -0.8)), Vector4f(1, 1, 1, 1)));
+  }
+
+  static SDL_Event key(SDL_Scancode code, bool down = true, uint16_t mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.keysym.mod = mod;
+    return e;
+  }
+
+  // A run that leaves "floor" through "out".
+  std::shared_ptr<Path> winning() { return record_run(start_of(floor), {{thrust(0, 1), 3000}}); }
+
+  // Frames of 66 ms until the replay queue is empty (or a limit).
+  static void run_queue(Play& play) {
+    for (int i = 0; i < 2000 && !play.control_queue.empty(); ++i) play.update(0.066f);
+  }
+
+  static std::array<int, 3> pixel(int x, int y) {
+    unsigned char px[4] = {0, 0, 0, 0};
+    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2]};
+  }
+};

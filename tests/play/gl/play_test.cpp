@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "play/path_select.h"
+#include "play/path_text.h"
+#include "play/gl/play_fixture.h"
+#include "sim/path_store.h"
+
+namespace {
+
+std::string packed(const std::deque<Control>& cs) {
+  std::string out;
+  for (Control c : cs) out += char('0' + c.packed);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PlayTest, LaunchingAPathQueuesItsControlsAndResetsTheView) {
+  Play play;
+  auto p = std::make_shared<Path>();
+  p->zone = floor;
+  p->from_portal = &floor->portals[0];
+  for (auto [c, n] : {std::pair{4, 3u}, {7, 0u}, {1, 2u}}) {
+    DeadPathSeg s;
+    s.control = Control::from_packed(uint8_t(c));
+    s.ticks = n;
+    p->segs.push_back(s);
+  }
+  play.camera_pan = Vector2f(3, 3);
+  play.log_zoom = 1.0f;
+  play.launch(*p);
+  EXPECT_EQ(packed(play.control_queue), "44411");
+  ASSERT_EQ(play.portal_fades.size(), 3u);
+  EXPECT_EQ(play.portal_fades[0].fade, 1.0f);
+  EXPECT_EQ(play.portal_fades[1].fade, 0.0f);
+  EXPECT_EQ(play.camera_pan, Vector2f(0, 0));
+  EXPECT_EQ(play.log_zoom, 0.0f);
+  EXPECT_EQ(play.camera_zoom, 10.0f);
+  EXPECT_EQ(play.camera_up, Vector2f(0, 1));
+  Vector3f f, b;
+  play.at->extract_wheel_pos(f, b);
+  EXPECT_EQ(play.camera_focus, Vector2f((f[0] + b[0]) * 0.5f, (f[1] + b[1]) * 0.5f));
+  EXPECT_EQ(play.mode, MODE_DIRECT);
+}
+
+TEST_F(PlayTest, SingleLevelsAreChallengeAndUserZones) {
+  Play play;
+  EXPECT_FALSE(play.is_single_level());
+  EXPECT_FALSE(play.has_journey());
+  for (auto [name, single_level] : {std::pair{"u-x", true}, {"x-a-01", true}, {"x-b-2", true},
+                                    {"x-c-3", true}, {"x-lab", false}, {"x-t-move", false}}) {
+    Zone z = *floor;
+    z.name = name;
+    Play p;
+    p.launch(&z, 0);
+    EXPECT_EQ(p.is_single_level(), single_level) << name;
+  }
+}
+
+TEST_F(PlayTest, ReplayRunsAtFiveTimesSpeedAndIsNotSavedAgain) {
+  auto won = winning();
+  ASSERT_TRUE(won->to_portal);
+  Play play;
+  play.launch(*won);
+  play.update(0.066f);
+  // 0.33 s owed: a tick as soon as any time is owed.
+  EXPECT_GE(play.at->get_tick(), 33u);
+  EXPECT_LE(play.at->get_tick(), 34u);
+  EXPECT_LE(play.tick_acc, 0.0);
+  EXPECT_GE(play.tick_acc, -0.01);
+  run_queue(play);
+  EXPECT_EQ(play.at->get_status(), STATUS_WON);
+  EXPECT_EQ(play.at->get_tick(), won->ticks);
+  play.update(0.066f);
+  EXPECT_EQ(play.tick_acc, 0.0);
+  EXPECT_TRUE(PathsDB::get_zone_paths(floor).empty());
+  // The run on screen is the path, tick for tick.
+  EXPECT_EQ(controls_to_text(play.extract_path()->segs), controls_to_text(won->segs));
+}
+
+TEST_F(PlayTest, NothingMovesWithoutTimeKeys) {
+  Play play;
+  play.launch(floor, 0);
+  for (int i = 0; i < 5; ++i) play.update(0.05f);
+  EXPECT_EQ(play.at->get_tick(), 0u);
+  EXPECT_EQ(play.tick_acc, 0.0);
+}
+
+TEST_F(PlayTest, CopyAndPasteReplayTheRunExactly) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  run_queue(play);
+  play.handle_event(key(SDL_SCANCODE_C, true, KMOD_LCTRL));
+  char* text = SDL_GetClipboardText();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::string(text), controls_to_text(won->segs));
+  SDL_free(text);
+  play.handle_event(key(SDL_SCANCODE_V, true, KMOD_RCTRL));
+  EXPECT_EQ(play.at->get_tick(), 0u);
+  std::deque<Control> expect;
+  for (const DeadPathSeg& s : won->segs) expect.insert(expect.end(), s.ticks, s.control);
+  EXPECT_EQ(packed(play.control_queue), packed(expect));
+  // A paste without a single count changes nothing.
+  SDL_SetClipboardText(" cf");
+  play.control_queue.clear();
+  play.handle_event(key(SDL_SCANCODE_V, true, KMOD_LCTRL));
+  EXPECT_TRUE(play.control_queue.empty());
+}
+
+TEST_F(PlayTest, BackwardPromptsToRewindAndOnlyItsKeyRewinds) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  play.update(0.066f);
+  const uint32_t t = play.at->get_tick();
+  ASSERT_GT(t, 0u);
+  play.handle_event(key(key_backward));
+  ASSERT_TRUE(play.overlay);
+  play.handle_event(key(key_backward, false));  // key-up keeps the prompt
+  ASSERT_TRUE(play.overlay);
+  play.handle_event(key(SDL_SCANCODE_Z));
+  EXPECT_FALSE(play.overlay);
+  EXPECT_EQ(play.at->get_tick(), t);
+  play.handle_event(key(key_backward));
+  play.handle_event(key(key_backward));
+  EXPECT_FALSE(play.overlay);
+  EXPECT_EQ(play.at->get_tick(), 0u);
+}
+
+TEST_F(PlayTest, BackwardAtTheStartOfASingleLevelDoesNothing) {
+  Play play;
+  play.launch(single, 0);
+  play.handle_event(key(key_backward));
+  EXPECT_FALSE(play.overlay);
+  EXPECT_EQ(play.mode, MODE_DIRECT);
+}
+
+TEST_F(PlayTest, VideoReplaysTheRunAndAKeyStopsIt) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  play.update(0.066f);
+  const uint32_t t = play.at->get_tick();
+  play.handle_event(key(key_video));
+  ASSERT_EQ(play.video_queue.size(), 1u);
+  EXPECT_EQ(play.video_queue.front().size(), t);
+  EXPECT_EQ(play.video_delay, 2.0);
+  EXPECT_EQ(play.at->get_tick(), 0u);
+  EXPECT_TRUE(play.control_queue.empty());
+  play.update(0.066f);
+  EXPECT_EQ(play.at->get_tick(), 0u);  // waiting out the delay
+  play.handle_event(key(key_video));
+  EXPECT_TRUE(play.video_queue.empty());
+  EXPECT_EQ(play.at->get_tick(), 0u);
+}
+
+TEST_F(PlayTest, PathSelectFollowsTheSelectionAndClosingKeepsTheState) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  play.update(0.066f);
+  play.update(0.066f);
+  const uint32_t t = play.at->get_tick();
+  play.handle_event(key(key_mode_toggle));
+  ASSERT_TRUE(play.path_select_overlay);
+  EXPECT_EQ(play.mode, MODE_PATH_SELECT);
+  PathSelectOverlay* ps = play.path_select_overlay;
+  EXPECT_EQ(ps->tick, t);
+  // The run takes the floor's gem: back to it, then to the start, and wait
+  // for the cursor to follow.
+  play.handle_event(key(key_past));
+  EXPECT_GT(ps->tick, 0u);
+  EXPECT_LT(ps->tick, t);
+  EXPECT_EQ(ps->tick_mode, PathSelection::TICK_AT_GEM);
+  play.handle_event(key(key_past));
+  EXPECT_EQ(ps->tick, 0u);
+  for (int i = 0; i < 100 && play.at->get_tick() != 0; ++i) play.update(0.02f);
+  EXPECT_EQ(play.at->get_tick(), 0u);
+  EXPECT_EQ(ps->get_portal(), 0u);
+  play.handle_event(key(key_future));
+  play.handle_event(key(key_future));
+  EXPECT_EQ(ps->tick, t);
+  for (int i = 0; i < 100 && play.at->get_tick() != t; ++i) play.update(0.02f);
+  EXPECT_EQ(play.at->get_tick(), t);
+  play.handle_event(key(key_quit));
+  EXPECT_FALSE(play.overlay);
+  EXPECT_FALSE(play.path_select_overlay);
+  EXPECT_EQ(play.mode, MODE_DIRECT);
+  EXPECT_EQ(play.at->get_tick(), t);
+  EXPECT_TRUE(play.result_pending);
+}
+
+TEST_F(PlayTest, KeyHelpFollowsTheRun) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  EXPECT_EQ(play.key_help_choice().size(), 1u);
+  EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_hidden.ref);
+  play.handle_event(key(key_keys));
+  EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_at_start.ref);
+  play.update(0.066f);
+  EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_playing.ref);
+  run_queue(play);
+  EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_won.ref);
+  play.handle_event(key(key_backward));
+  EXPECT_TRUE(play.key_help_choice().empty());  // the prompt draws instead
+}
+
+TEST_F(PlayTest, PromptBandDarkensTheMiddle) {
+  Framebuffer::output().bind();
+  glViewport(0, 0, 64, 48);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-64.0 / 48.0, 64.0 / 48.0, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  PromptOverlay prompt("", [](const SDL_Event&, bool&) {});
+  prompt.text_sprite = SpriteRef();
+  prompt.draw();
+  Framebuffer::output().resolve_screen();
+  const auto mid = pixel(32, 24), top = pixel(32, 47), bottom = pixel(32, 0);
+  EXPECT_NEAR(mid[0], 128, 4);
+  EXPECT_GT(top[0], 240);
+  EXPECT_GT(bottom[0], 240);
+  EXPECT_GT(pixel(0, 24)[0], 100);  // the band reaches past the left edge
+  EXPECT_LT(pixel(0, 24)[0], 140);
+}
+
+TEST_F(PlayTest, DrawingAFrameShowsTheZoneAndTheHint) {
+  // A zone without gems: gem drawing needs the game's gem meshes.
+  Zone* box = zones.add(make_box_zone());
+  Play play;
+  play.launch(box, 0);
+  play.update(0.02f);
+  testing::internal::CaptureStderr();
+  play.draw();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("OpenGL error"), std::string::npos) << err;
+  // The hint's white box in the lower left corner.
+  const auto hint = pixel(2, 2);
+  EXPECT_GT(hint[0], 200);
+}
