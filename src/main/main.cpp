@@ -14,6 +14,7 @@
 #include "core/loader.h"
 #include "core/log.h"
 #include "core/work_queue.h"
+#include "play/play.h"
 #include "sim/path.h"
 #include "sim/path_store.h"
 #include "tools/trim_paths.h"
@@ -89,6 +90,26 @@ void run_tool(void (*tool)()) {
   if (run_load_screen(kLoadAll, nullptr)) tool();
 }
 
+// A name of a compiled level is played alone, without a team.
+bool names_level(const std::string& mode) {
+  if (mode.empty()) return false;
+  return GamePath(P_GAME, "levels", mode).exists() || GamePath(P_GAME, "userlevels", mode).exists() ||
+         GamePath(P_USER, "levels", mode).exists();
+}
+
+void run_level(const Args& args) {
+  skip_team_loading_only();
+  if (!run_load_screen(kLoadAll, nullptr)) return;
+  for (const Zone* z : Zone::all_zones) {
+    if (z->name != args.mode || z->portals.empty()) continue;
+    Play play;
+    play.launch(z, 0);
+    Basis::run(&play, nullptr);
+    return;
+  }
+  log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
+}
+
 // Any name no row claims: an editor level or a cut-scene script. Until the
 // editor and the cut-scene viewer exist, every such name is unknown.
 void run_editor_or_cut_scene(const Args& args) {
@@ -110,6 +131,7 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "update-claims"; }, [](const Args&) { run_tool(update_claims); }},
     {[](const std::string& m) { return m == "update-user-claims"; },
      [](const Args&) { run_tool(update_user_claims); }},
+    {names_level, run_level},
 };
 
 void run_mode(const Args& args) {
