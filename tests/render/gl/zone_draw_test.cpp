@@ -245,3 +245,57 @@ TEST_F(ZoneDrawTest, APortalViewShowsTheNeighbourOnlyInsideTheOpening) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same pictures through multisampled targets, where both scratch
+// targets resolve into one texture.
+class MultisampledZoneDrawTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    Framebuffer::deinit();
+    window_aa_samples = 4;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Framebuffer::init());
+    testing::internal::GetCapturedStderr();
+    Framebuffer::output().bind();
+    clear(0, 0, 0);
+  }
+  void TearDown() override {
+    Framebuffer::deinit();
+    window_aa_samples = 0;
+    testing::internal::CaptureStderr();
+    Framebuffer::init();
+    testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(MultisampledZoneDrawTest, DisruptedLayersAndPortalViewsResolveThroughTheSharedTexture) {
+  Zone z = outline_zone();
+  z.layers = {plain_layer(Vector4ub(255, 0, 0, 255), 1), plain_layer(Vector4ub(0, 255, 0, 255), 0)};
+  z.layers[1].verts.resize(3);  // the lower right half only
+  z.border = Box2d(Vector2d(-20, -20), Vector2d(20, 20));
+  DrawState s = state_for(z);
+  s.back_wheel.body.pos = Vector3f(float(centre_x(16)), float(centre_y(24)), 0.0f);
+  s.front_wheel.body.pos = Vector3f(float(centre_x(48)), float(centre_y(24)), 0.0f);
+  DrawInfo info;
+  info.draw_car = false;
+  z.draw(info, &s);
+  Framebuffer::output().resolve_screen();
+  EXPECT_RGB(pixel(32, 40), 230, 0, 0, 2);
+  EXPECT_RGB(pixel(16, 24), 0, 0, 0, 1);
+
+  const PortalSide portal = make_portal("p", 0, 0, 4);
+  DrawInfo through;
+  through.portal = &portal;
+  Framebuffer::output().bind();
+  clear(0, 0, 1);
+  z.draw(through, nullptr);
+  Framebuffer::output().resolve_screen();
+  EXPECT_RGB(at(-4.0, 3.0), 0, 0, 255, 0);  // behind the wall
+  const auto inside = at(0.2, 0.1);         // the neighbour's red front layer
+  EXPECT_GT(inside[0], inside[2] + 20);
+}
+
+}  // namespace
