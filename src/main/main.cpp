@@ -15,8 +15,10 @@
 #include "core/log.h"
 #include "core/work_queue.h"
 #include "play/play.h"
+#include "resources/load_screen.h"
 #include "sim/path.h"
 #include "sim/path_store.h"
+#include "teams/load_teams.h"
 #include "tools/trim_paths.h"
 #include "tools/update_claims.h"
 #include "util/Basis/Basis.h"
@@ -25,9 +27,8 @@
 #include "util/Graphics/Graphics.h"
 
 // Switches main sets for the loaders and the editor (skip_level_loading is
-// the loader's own, in core/loader.h).
-bool skip_team_loading = false;   // load no team
-bool in_editor = false;           // the level editor runs
+// the loader's own, in core/loader.h; skip_team_loading the teams loader's).
+bool in_editor = false;  // the level editor runs
 
 namespace {
 
@@ -39,36 +40,11 @@ struct Args {
   std::string second;
 };
 
-// Stands in for the loading screen until resources have one: draws what is
-// behind it (or black), ignores events and quits once the phase is loaded.
-class PhaseWait : public Basis::Screen {
- public:
-  PhaseWait(unsigned phase, Basis::Screen* behind) : phase_(phase), behind_(behind) {}
-  void update(float elapsed) override {
-    if (behind_) behind_->update(elapsed);
-    if (Loadable::phase_done(phase_)) Basis::quit(this);
-  }
-  void draw() override {
-    if (behind_) {
-      behind_->draw();
-      return;
-    }
-    Framebuffer::output().bind();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Framebuffer::output().resolve_screen();
-  }
-
- private:
-  unsigned phase_;
-  Basis::Screen* behind_;
-};
-
 // Raises the allowed phase and shows loading until it is done; false when
 // the user quit everything meanwhile.
 bool run_load_screen(unsigned phase, Basis::Screen* behind) {
   Loadable::allow_phase(phase);
-  PhaseWait screen(phase, behind);
+  LoadScreen screen(phase, behind);
   bool quit = false;
   Basis::run(&screen, &quit);
   return !quit;

@@ -28,6 +28,9 @@ class StartupTest : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root / "home");
     fs::create_directories(root / "game");
+    // The two mesh fonts are the one part of the game data it cannot start
+    // without.
+    fs::copy(fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts", root / "game" / "e_fonts");
   }
   void TearDown() override { fs::remove_all(root); }
 

@@ -1,0 +1,188 @@
+// The manifest loading for real: phase by phase in this process, and the
+// shipped game data built by the program in build-data mode. Both work on a
+// copy of the game data in a fresh folder, with a fresh home.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/loader.h"
+#include "core/work_queue.h"
+#include "resources/load_screen.h"
+#include "resources/manifest.h"
+#include "sim/path_store.h"
+#include "teams/team.h"
+#include "teams/team_object.h"
+#include "util/Basis/Basis.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/Graphics.h"
+#include "world/zone.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kShippedLevels[] = {"x-a-first-steps", "x-a-gem-hop", "x-b-seesaw"};
+
+// A fresh game folder holding a copy of the shipped sources, and a home.
+struct GameCopy {
+  GameCopy() {
+    root = fs::temp_directory_path() / ("ormik-loading-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "game");
+    const fs::path data(ORMIK_DATA);
+    for (const char* item : {"e_fonts", "e_levels", "name.tables"})
+      fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
+    // Caches count as fresh only when strictly newer, in whole seconds, than
+    // their sources: sources as old as a checkout's.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& f : fs::recursive_directory_iterator(root / "game")) fs::last_write_time(f.path(), old);
+  }
+  ~GameCopy() { fs::remove_all(root); }
+  fs::path game() const { return root / "game"; }
+  fs::path root;
+};
+
+// Runs a loading screen for the phase; false when it did not finish.
+bool load(unsigned phase) {
+  LoadScreen screen(phase, nullptr);
+  bool quit_all = false;
+  Basis::run(&screen, &quit_all);
+  return !quit_all && Loadable::phase_done(phase);
+}
+
+TEST(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
+  GameCopy copy;
+  const fs::path before = fs::current_path();
+  fs::current_path(copy.game());
+  setenv("HOME", (copy.root / "home").c_str(), 1);
+  Graphics::screen_x = 64;
+  Graphics::screen_y = 48;
+  ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+  ASSERT_TRUE(Framebuffer::init());
+  Basis::min_frame_ms = 0;
+  main_thread_id = SDL_ThreadID();
+  main_queue = std::make_unique<MainThreadQueue>();
+  Loadable::init();
+
+  // Nothing raised the allowed phase: only the fonts load.
+  ASSERT_TRUE(load(0));
+  EXPECT_NE(font_blank_check.font, nullptr);
+  EXPECT_NE(font_control.font, nullptr);
+  EXPECT_FALSE(Loadable::phase_done(2));
+  EXPECT_EQ(sprite_intro_ormik.sprite.ref, nullptr);
+
+  ASSERT_TRUE(load(2));
+  // No art: the template stands in, registered by name.
+  ASSERT_NE(sprite_intro_ormik.sprite.ref, nullptr);
+  EXPECT_EQ(sprite_intro_ormik.sprite.ref, &sprite_intro_ormik.placeholder);
+  EXPECT_EQ(loaded_sprites().count("intro-ormik"), 1u);
+  EXPECT_EQ(sample_intro_plenk_p.sample, nullptr);  // missing: silent
+  EXPECT_FALSE(load_table.failed());
+  EXPECT_FALSE(Loadable::phase_done(3));
+  EXPECT_EQ(sprite_team_prof_2.sprite.ref, nullptr);
+
+  ASSERT_TRUE(load(4));
+  // Phase 4 ends with the teams, which the levels loader triggered.
+  EXPECT_TRUE(load_teams.triggered);
+  EXPECT_FALSE(Loadable::phase_done(5));
+  ASSERT_EQ(Zone::all_zones.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Zone::all_zones[i]->name, kShippedLevels[i]);
+  // A missing team-member sprite is its template with both boxes.
+  ASSERT_EQ(loaded_sprites().count("team-prof-2"), 1u);
+  const Sprite* prof = loaded_sprites().at("team-prof-2").ref;
+  EXPECT_EQ(prof->get_box("head").right, Vector2d(1.0, 0.0));
+  EXPECT_EQ(prof->get_box("body").pos, Vector2d(0.0, 1.0));
+  EXPECT_EQ(prof->get_box("body").right, Vector2d(0.5, 0.0));
+  // The hooks the lower layers call up into are in place.
+  ASSERT_TRUE(TeamObject::platform);
+  EXPECT_EQ(TeamObject::platform().ref, sprite_team_platform.sprite.ref);
+  ASSERT_NE(Team::scripts, nullptr);
+  EXPECT_TRUE(Team::scripts->names().empty());  // no dialog folder here
+  ASSERT_TRUE(Team::looks.car);
+  EXPECT_EQ(Team::looks.car("Rocket").ref, sprite_team_car_none.sprite.ref);
+  EXPECT_EQ(sprite_room_pad.sprite.ref, nullptr);
+
+  ASSERT_TRUE(load(5));
+  EXPECT_NE(sprite_room_pad.sprite.ref, nullptr);
+  EXPECT_EQ(loaded_sprites().count("room-pad"), 1u);
+
+  // A second trigger is reported and changes nothing.
+  testing::internal::CaptureStderr();
+  load_teams.trigger();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loadable being double-triggered\n");
+  EXPECT_TRUE(Loadable::phase_done(5));
+
+  PathsDB::shutdown();
+  Loadable::deinit();
+  main_queue.reset();
+  Framebuffer::deinit();
+  Graphics::deinit();
+  fs::current_path(before);
+}
+
+struct RunResult {
+  int status = -1;
+  std::vector<std::string> lines;  // standard output and error
+};
+
+RunResult build_data(const GameCopy& copy) {
+  const fs::path log = copy.root / "log.txt";
+  const std::string cmd = "cd '" + copy.game().string() + "' && env HOME='" +
+                          (copy.root / "home").string() + "' SDL_AUDIODRIVER=dummy '" ORMIK_BIN
+                          "' build-data >'" + log.string() + "' 2>&1";
+  RunResult r;
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+  return r;
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// What building the shipped data may say: missing art, sounds, scripts and
+// music, and what the program says on every start.
+bool expected_line(const std::string& line) {
+  for (const char* prefix :
+       {"Missing sprite '", "Missing sample '", "Error opening sample file '", "Trying to bake a sprite with no meshiness",
+        "WARNING: Script '", "Regenerating", "Couldn't open stroke texture", "  cannot open file",
+        "Zone ", "OpenGL info:", "  Vendor: ", "  Renderer: ", "  Version: ",
+        "  Shading Language Version: ", "Using ", "Error setting up VSYNC", "Data built."})
+    if (starts_with(line, prefix)) return true;
+  return false;
+}
+
+TEST(ShippedData, BuildDataRegeneratesAndLoadsTheShippedLevels) {
+  GameCopy copy;
+  RunResult first = build_data(copy);
+  std::string all;
+  for (const std::string& l : first.lines) all += l + "\n";
+  EXPECT_EQ(first.status, 0) << all;
+  ASSERT_FALSE(first.lines.empty());
+  EXPECT_EQ(first.lines.back(), "Data built.") << all;
+  for (const std::string& l : first.lines) EXPECT_TRUE(expected_line(l)) << l;
+  for (const char* level : kShippedLevels) {
+    EXPECT_TRUE(fs::exists(copy.game() / "levels" / level)) << level;
+    EXPECT_NE(all.find(std::string("Regenerating: ") + level), std::string::npos) << level;
+  }
+  EXPECT_TRUE(fs::exists(copy.game() / "fonts" / "blank_check"));
+
+  // The caches are fresh now: nothing is built again.
+  RunResult second = build_data(copy);
+  EXPECT_EQ(second.status, 0);
+  for (const std::string& l : second.lines) EXPECT_FALSE(starts_with(l, "Regenerating")) << l;
+  ASSERT_FALSE(second.lines.empty());
+  EXPECT_EQ(second.lines.back(), "Data built.");
+}
+
+}  // namespace
