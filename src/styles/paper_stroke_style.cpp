@@ -56,7 +56,11 @@ std::unique_ptr<StyleLayer> MakePaperStroke::compute() {
 
   unsigned w = 0, h = 0;
   std::vector<uint32_t> texels;
-  if (load_png("textures/" + StrokeTexture + ".png", w, h, texels, false) && h > 0) {
+  // The name comes from a level text: only a plain name in the textures
+  // folder is opened.
+  const bool base_name = StrokeTexture.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+                         StrokeTexture.find("..") == std::string::npos;
+  if (base_name && load_png("textures/" + StrokeTexture + ".png", w, h, texels, false) && h > 0) {
     texture_length = double(w) * StrokeWidth / double(h);
   } else {
     log_warning() << "Couldn't open stroke texture, aspect will be off." << std::endl;

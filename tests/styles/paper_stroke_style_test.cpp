@@ -133,6 +133,16 @@ TEST(PaperStroke, LayerRecordWithTextureAspectAndRanges) {
   EXPECT_NE(err.find("Couldn't open stroke texture, aspect will be off."), std::string::npos);
   ASSERT_EQ(m.ranges.size(), 1u);
   EXPECT_GT(m.ranges[0].length, 4u * 30);
+
+  // A name that leaves the textures folder is never opened.
+  save_png("outside.png", 256, 64, pixels.data());
+  E_StyleLayer escaping;
+  escaping.params = {{"type", "s"}, {"StrokeTexture", "../outside"}};
+  testing::internal::CaptureStderr();
+  const StyleLayer& x = run_layer(escaping, zone);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("aspect will be off"), std::string::npos);
+  EXPECT_EQ(x.texture_file, "../outside");
+  EXPECT_EQ(x.ranges.at(0).length, m.ranges[0].length);  // laid at one unit, not at L = 2
 }
 
 TEST(PaperStroke, NarrowStrokeGivesAnEmptyLayer) {
