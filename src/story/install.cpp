@@ -1,0 +1,35 @@
+// The story layer's hand-over to the layers below it: the teams get the
+// loaded scripts and this player, the play screen gets its overlays.
+#include <memory>
+
+#include "play/overlay.h"
+#include "story/cut_scene.h"
+#include "teams/team.h"
+
+namespace {
+
+class StoryScripts : public CutsceneScripts {
+ public:
+  std::vector<std::string> names() const override {
+    std::vector<std::string> out;
+    for (const auto& kv : cut_scripts()) out.push_back(kv.first);
+    return out;
+  }
+  bool has(const std::string& name) const override { return cut_scripts().count(name) != 0; }
+  CutScenePtr play(const std::string& name, Team& team,
+                   const DialogVariables& extra) const override {
+    auto it = cut_scripts().find(name);
+    if (it == cut_scripts().end() || !it->second) return nullptr;
+    return std::make_shared<CutScene>(*it->second, &team, extra);
+  }
+};
+
+Overlay* as_overlay(CutScene* scene) { return scene; }
+
+}  // namespace
+
+void install_cut_scenes() {
+  static const StoryScripts scripts;
+  Team::scripts = &scripts;
+  PlayHooks::cutscene_overlay = as_overlay;
+}
