@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "Physics/Collision/Shapes/phChainShape.h"
@@ -122,6 +123,8 @@ sim_detail::NoCurrentSim::NoCurrentSim() { ASSERT(current_sim == nullptr); }
 Sim::Sim(const Start& start)
     : zone(start.zone), world_state(start.world_state), start_portal(start.portal) {
   ASSERT(current_sim == this);
+  state.gems.make_live();
+  state.bursts.make_live();
   build();
 }
 
@@ -550,8 +553,56 @@ void Sim::tick(const Control& control) {
 
 // [SECTION] Snapshots and draw state
 
+namespace {
+
+// Bit for bit, so a shared copy never stands for other float bits.
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool same_gems(const StateArray<GemInfo>& a, const StateArray<GemInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const GemInfo &x = a[i], &y = b[i];
+    if (x.index != y.index || x.src != y.src || x.body != y.body ||
+        x.activated_tick != y.activated_tick || !same_bits(x.activated_pos, y.activated_pos))
+      return false;
+  }
+  return true;
+}
+
+bool same_bursts(const StateArray<BurstInfo>& a, const StateArray<BurstInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const BurstInfo &x = a[i], &y = b[i];
+    if (x.activated_tick != y.activated_tick || !same_bits(x.at, y.at) || x.type != y.type ||
+        x.rays.size() != y.rays.size() ||
+        (!x.rays.empty() &&
+         std::memcmp(x.rays.data(), y.rays.data(), x.rays.size() * sizeof(Vector2f)) != 0))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Sim::save(SimMem& into, const SimMem* rel) const {
-  into.state = state;
+  // The arrays change seldom: snapshots share the last saved ones.
+  if (!same_gems(saved_gems, state.gems)) saved_gems = state.gems;
+  if (!same_bursts(saved_bursts, state.bursts)) saved_bursts = state.bursts;
+  into.state.exit_portal = state.exit_portal;
+  into.state.up_down_thrust = state.up_down_thrust;
+  into.state.fore_aft_thrust = state.fore_aft_thrust;
+  into.state.front_charge = state.front_charge;
+  into.state.back_charge = state.back_charge;
+  into.state.front_out = state.front_out;
+  into.state.back_out = state.back_out;
+  into.state.gems = saved_gems;
+  into.state.bursts = saved_bursts;
+  into.state.impulses = state.impulses;
+  into.state.current_tick = state.current_tick;
+  into.state.status = state.status;
   save_blocks(into, rel);
 }
 

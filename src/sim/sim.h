@@ -9,6 +9,7 @@
 // A Sim becomes its thread's current_sim for its lifetime and must be used
 // and destroyed on the thread that built it.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Physics/Dynamics/phWorldCallbacks.h"
@@ -40,6 +41,75 @@ struct GemInfo {
   Vector3f activated_pos;                // pose when activated
 };
 
+// Gem records or burst slots of a SimState, read like a vector. The
+// running Sim's array is its own and stays at one address (gem bodies point
+// into it); a snapshot's array is immutable and shared by copies, so points
+// of the state tree hold one array for as long as it does not change. A
+// copy of a running array is a snapshot's; assigning to a running array
+// copies into it in place.
+template <typename T>
+class StateArray {
+ public:
+  StateArray() : items(empty_items()) {}
+  StateArray(const StateArray& o) : items(o.live ? std::make_shared<std::vector<T>>(*o.items) : o.items) {}
+  StateArray& operator=(const StateArray& o) {
+    if (this == &o) return *this;
+    if (live)
+      *items = *o.items;
+    else
+      items = o.live ? std::make_shared<std::vector<T>>(*o.items) : o.items;
+    return *this;
+  }
+
+  // Makes this array the running Sim's own.
+  void make_live() {
+    detach();
+    live = true;
+  }
+  // Whether both arrays are one (shared) array.
+  bool shares(const StateArray& o) const { return items == o.items; }
+
+  size_t size() const { return items->size(); }
+  bool empty() const { return items->empty(); }
+  size_t capacity() const { return items->capacity(); }
+  const T* data() const { return items->data(); }
+  const T& operator[](size_t i) const { return (*items)[i]; }
+  typename std::vector<T>::const_iterator begin() const { return items->cbegin(); }
+  typename std::vector<T>::const_iterator end() const { return items->cend(); }
+
+  // Changing a shared snapshot array first makes it this copy's own.
+  T& operator[](size_t i) {
+    detach();
+    return (*items)[i];
+  }
+  typename std::vector<T>::iterator begin() {
+    detach();
+    return items->begin();
+  }
+  typename std::vector<T>::iterator end() {
+    detach();
+    return items->end();
+  }
+  void resize(size_t n) {
+    detach();
+    items->resize(n);
+  }
+
+ private:
+  void detach() {
+    if (!live && items.use_count() > 1) items = std::make_shared<std::vector<T>>(*items);
+  }
+
+  // One empty array for every new snapshot, so making one allocates nothing.
+  static const std::shared_ptr<std::vector<T>>& empty_items() {
+    static const std::shared_ptr<std::vector<T>> none = std::make_shared<std::vector<T>>();
+    return none;
+  }
+
+  std::shared_ptr<std::vector<T>> items;
+  bool live = false;
+};
+
 // The part of a Sim that a snapshot copies besides the engine's blocks.
 struct SimState {
   uint32_t exit_portal = 0xFFFFFFFF;  // until won
@@ -49,8 +119,8 @@ struct SimState {
   uint16_t back_charge = 0;
   bool front_out = false;  // the wheel has left the start portal's area
   bool back_out = false;
-  std::vector<GemInfo> gems;     // zone order
-  std::vector<BurstInfo> bursts;  // zone gem count + 2 slots
+  StateArray<GemInfo> gems;     // zone order
+  StateArray<BurstInfo> bursts;  // zone gem count + 2 slots
   ImpulseMap impulses;           // the contacts of the current tick
   uint32_t current_tick = 0;
   uint8_t status = STATUS_PLAYING;
@@ -135,6 +205,10 @@ class Sim : private sim_detail::NoCurrentSim, public SimAllocator {
   void apply_end_rules();
 
   SimContactListener listener;
+  // The gem records and burst slots of the last save, which later saves
+  // share while they are unchanged.
+  mutable StateArray<GemInfo> saved_gems;
+  mutable StateArray<BurstInfo> saved_bursts;
 };
 
 // The 60 unit directions of burst rays, made once per process.

@@ -430,6 +430,7 @@ size_t SimThread::tree_bytes() {
   Lock tree(tree_mutex);
   size_t bytes = 0;
   std::unordered_set<const SharedPage*> pages;
+  std::unordered_set<const void*> arrays;
   std::vector<const StateTreePt*> todo{root};
   while (!todo.empty()) {
     const StateTreePt* p = todo.back();
@@ -439,9 +440,13 @@ size_t SimThread::tree_bytes() {
     for (const StoredBlock* b = p->mem.first_block; b; b = b->next)
       for (size_t k = 0; b->pages && k < b->page_count(); ++k)
         if (pages.insert(b->pages[k]).second) bytes += sizeof(SharedPage) + b->pages[k]->size;
-    bytes += p->mem.state.gems.capacity() * sizeof(GemInfo);
-    bytes += p->mem.state.bursts.capacity() * sizeof(BurstInfo);
-    for (const BurstInfo& b : p->mem.state.bursts) bytes += b.rays.capacity() * sizeof(Vector2f);
+    // Points share unchanged gem and burst arrays: each is counted once.
+    if (arrays.insert(p->mem.state.gems.data()).second)
+      bytes += p->mem.state.gems.capacity() * sizeof(GemInfo);
+    if (arrays.insert(p->mem.state.bursts.data()).second) {
+      bytes += p->mem.state.bursts.capacity() * sizeof(BurstInfo);
+      for (const BurstInfo& b : p->mem.state.bursts) bytes += b.rays.capacity() * sizeof(Vector2f);
+    }
     bytes += p->mem.state.impulses.bucket_count() * sizeof(void*) +
              p->mem.state.impulses.size() * (sizeof(Impulse) + 2 * sizeof(void*) + sizeof(void*));
     const DrawState& d = p->draw_state;

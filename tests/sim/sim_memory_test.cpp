@@ -5,7 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "Physics/Dynamics/phBody.h"
 #include "sim/control.h"
+#include "sim/sim.h"
+#include "sim/sim_fixture.h"
 #include "sim/sim_memory.h"
 
 TEST(Control, DigitsAndSetters) {
@@ -291,4 +294,52 @@ TEST(SimAllocator, LeakedBlocksAreReportedNewestFirst) {
   ASSERT_NE(p8, std::string::npos);
   EXPECT_LT(p16, p8);
   EXPECT_EQ(current_sim, nullptr);
+}
+
+TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
+  const Zone zone = sim_fixture::reference_zone();
+  const std::vector<Control> script = sim_fixture::scripted_controls(3000, 20261212);
+  Sim sim(Start{&zone, 0, WorldState(0, false)});
+  std::vector<std::unique_ptr<SimMem>> saved;
+  bool shared = false, changed = false;
+  for (const Control& c : script) {
+    sim.tick(c);
+    saved.push_back(std::make_unique<SimMem>());
+    sim.save(*saved.back(), nullptr);
+    if (saved.size() < 2) continue;
+    const SimState& a = saved[saved.size() - 2]->state;
+    const SimState& b = saved.back()->state;
+    bool same = a.gems.size() == b.gems.size();
+    for (size_t i = 0; same && i < a.gems.size(); ++i)
+      same = a.gems[i].activated_tick == b.gems[i].activated_tick;
+    // Equal arrays are one array; a gem activated in between makes a new one.
+    if (same) {
+      EXPECT_TRUE(a.gems.shares(b.gems)) << b.current_tick;
+    }
+    shared |= same;
+    changed |= !same && !a.gems.shares(b.gems);
+    if (sim.state.status != STATUS_PLAYING) break;
+  }
+  EXPECT_TRUE(shared);
+  EXPECT_TRUE(changed);
+
+  // A restore copies into the running Sim's own records, where the gem
+  // bodies point, and leaves the snapshot as it was.
+  const SimMem& early = *saved[50];
+  const GemInfo* records = &sim.state.gems[0];
+  sim.load(early);
+  EXPECT_EQ(&sim.state.gems[0], records);
+  for (size_t i = 0; i < sim.state.gems.size(); ++i) {
+    EXPECT_EQ(sim.state.gems[i].body->GetUserData(), &sim.state.gems[i]);
+    EXPECT_EQ(sim.state.gems[i].activated_tick, early.state.gems[i].activated_tick);
+  }
+  sim.state.gems[0].activated_tick = 7;
+  EXPECT_NE(early.state.gems[0].activated_tick, 7u);
+
+  // A changed copy of a snapshot's state is its own.
+  SimState copy = early.state;
+  EXPECT_TRUE(copy.gems.shares(early.state.gems));
+  copy.gems[0].activated_tick = 9;
+  EXPECT_FALSE(copy.gems.shares(early.state.gems));
+  EXPECT_NE(early.state.gems[0].activated_tick, 9u);
 }
