@@ -5,6 +5,7 @@
 #include "render/gl/render_fixture.h"
 #include "render/wheel.h"
 #include "sim/paths_fixture.h"
+#include "sprites/mesh_sprite.h"
 #include "util/Graphics/Cache.h"
 
 namespace {
@@ -109,6 +110,45 @@ TEST_F(WheelTest, TrailDrawsTheBakedWheelsTintedAlongIt) {
   glGetIntegerv(GL_BLEND_DST, &blend_dst);
   EXPECT_EQ(program, 0);
   EXPECT_EQ(blend_dst, GL_ONE_MINUS_SRC_ALPHA);
+  glDeleteTextures(1, &tint);
+}
+
+// A square mesh picture of one colour with a unit "wheel" box.
+SpriteRef square_part(Vector<uint8_t, 4> color) {
+  Scene::Mesh m;
+  for (auto [x, y] : {std::pair{-1.0f, -1.0f}, std::pair{1.0f, -1.0f}, std::pair{1.0f, 1.0f},
+                      std::pair{-1.0f, 1.0f}})
+    m.verts.push_back(Scene::Vert{color, Vector2f(x, y)});
+  m.triangles = {Vector<unsigned int, 3>(0u, 1u, 2u), Vector<unsigned int, 3>(0u, 2u, 3u)};
+  m.compute_bounds();
+  auto* sprite = new MeshSprite(m);
+  sprite->boxes["wheel"] = SpriteBox();
+  return SpriteRef(sprite);
+}
+
+TEST_F(WheelTest, TrailOfACarShowsItsOwnWheelPictures) {
+  GLuint tint = 0;
+  glGenTextures(1, &tint);
+  glBindTexture(GL_TEXTURE_2D, tint);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  auto* car = new MultiSprite();
+  const SpriteRef other = square_part(Vector<uint8_t, 4>(255, 0, 0, 255));
+  car->add_sprite(other, Transform2d::identity(), "a");
+  car->add_sprite(square_part(Vector<uint8_t, 4>(0, 255, 0, 255)), Transform2d::identity(), "b");
+  car->add_sprite(square_part(Vector<uint8_t, 4>(0, 0, 255, 255)), Transform2d::identity(), "c");
+  for (int i = 0; i < 3; ++i) car->add_sprite(other, Transform2d::identity(), "d");
+  const SpriteRef picture(car);
+  std::vector<WheelPair> t(1);
+  t[0].first.body.pos = Vector3f(-0.5f, 0.0f, 0.0f);
+  t[0].second.body.pos = Vector3f(0.5f, 0.0f, 0.0f);
+  draw_trail(picture, t, tint, 0.0f, 0.0f);
+  // Each wheel picture fills the wheel's quarter-unit radius (2 units here).
+  EXPECT_RGB(at(-4.0 + 0.1, 0.1), 0, 0, 255, 2);  // part 2, the front wheel
+  EXPECT_RGB(at(4.0 + 0.1, 0.1), 0, 255, 0, 2);   // part 1, the back wheel
+  EXPECT_RGB(at(-4.0 + 0.1, 2.6), 0, 0, 0, 0);
   glDeleteTextures(1, &tint);
 }
 
