@@ -1,19 +1,54 @@
 #pragma once
-// The lab hub's pieces that drawing and the camera share: the boxes of the
-// lab screen picture and the memory tags in board order.
+// The lab hub's pictures: the lab screen sprite (the lab art with the team's
+// kids, the challenge files, the unlocked memories, the computer's lights
+// and screen), the computer labels and the challenge file labels, and the
+// boxes the camera, the parking and the highlights read from them.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/vector.h"
 #include "sprites/sprite.h"
 
 class Play;
+struct Zone;
 
-// The lab screen picture for the play screen's current state (challenge
-// scroll, lights, screen on when the path computer runs).
+// Nine indicator lights of the lab computer, 0 off.
+using ComputerLights = std::array<uint8_t, 9>;
+
+// A new lab screen sprite for these challenge scrolls, lights and screen.
+SpriteRef make_overlay(const Vector3d& challenge_scroll, const ComputerLights& lights, bool screen_on);
+// The play screen's lab sprite: its scrolls, and with lights its computer
+// lights (else all off).
 SpriteRef lab_screen_sprite(const Play& play, bool lights, bool screen_on);
-// A box of the lab screen picture with the lights off and the screen off;
-// the unit box when there is none.
+// A box of the lab screen sprite with the lights and the screen off; the
+// unit box when there is none.
 SpriteBox lab_screen_box(const Play& play, const std::string& name);
 
 // The cut-scene tags in the order of the memory board.
 const std::vector<std::string>& memory_tags();
+
+// The computer labels, built once per process: dim (weight 0.5) and lit.
+struct ComputerLabels {
+  SpriteRef recall_label, recall_label_lit;
+  SpriteRef continue_label, continue_label_lit;
+  SpriteRef start_label, start_label_lit;
+  SpriteRef memories_label, memories_label_lit;
+  SpriteRef computer_label, computer_label_lit;
+  SpriteRef challenge_label, challenge_label_lit;
+};
+ComputerLabels& computer_labels();
+void init_lab_computers();
+SpriteRef make_computer_label(const SpriteBox& box, const std::string& title, const std::string& subtitle,
+                              float weight);
+
+// One label per challenge zone, by column (c, b, a tiers).
+extern std::vector<std::vector<SpriteRef>> file_labels;
+void update_file_labels();
+// A challenge zone's name as its file shows it: "x-a-01-jump" is "jump".
+std::string file_label_name(const std::string& zone_name);
+// The par of a challenge zone (its last claim from portal 0 in world state 0
+// taking every gem) and the team's best finished time; 0xFFFFFFFF for none.
+uint32_t file_par(const Zone& zone);
+uint32_t file_best(const Zone& zone);

@@ -57,7 +57,14 @@ struct PlayHooks {
   static Overlay* (*cutscene_overlay)(CutScene* scene);
   static std::function<std::unique_ptr<Basis::Screen>()> make_tutorial;
   static std::function<std::unique_ptr<Overlay>()> make_config_overlay;
+  // The game's sprite of that name (the resource manifest's, loaded or its
+  // stand-in); unset, sprites registered by name are used, else none.
+  static SpriteRef (*game_sprite)(const std::string& name);
 };
+
+// A sprite by name: PlayHooks::game_sprite, else the registered sprites;
+// empty when there is none.
+SpriteRef play_sprite(const std::string& name);
 
 // The overlay of a cut-scene player, holding the player while it is shown;
 // empty for no player or while no cut-scene hook is installed.

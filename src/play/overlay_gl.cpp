@@ -2,6 +2,7 @@
 
 #include "core/assert.h"
 #include "play/overlay.h"
+#include "sprites/loadable_sprite.h"
 #include "util/Graphics/Graphics.h"
 
 SpriteRef (*PromptOverlay::typeset)(const std::string&, const TypesetParams&) = typeset_sprite;
@@ -9,6 +10,17 @@ SpriteRef (*PromptOverlay::typeset)(const std::string&, const TypesetParams&) = 
 Overlay* (*PlayHooks::cutscene_overlay)(CutScene*) = nullptr;
 std::function<std::unique_ptr<Basis::Screen>()> PlayHooks::make_tutorial;
 std::function<std::unique_ptr<Overlay>()> PlayHooks::make_config_overlay;
+SpriteRef (*PlayHooks::game_sprite)(const std::string&) = nullptr;
+
+SpriteRef play_sprite(const std::string& name) {
+  if (PlayHooks::game_sprite) {
+    SpriteRef s = PlayHooks::game_sprite(name);
+    if (s.ref) return s;
+  }
+  auto& m = loaded_sprites();
+  auto f = m.find(name);
+  return f == m.end() ? SpriteRef() : f->second;
+}
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "audio/play_sound.h"
 #include "core/vector.h"
 #include "play/camera.h"
+#include "play/lab.h"
 #include "play/overlay.h"
 #include "sim/best_times.h"
 #include "sim/futures.h"
@@ -45,8 +46,6 @@ enum PlayMode : uint32_t {
   MODE_TRAVEL_IN = 3,    // fading into the next
 };
 
-// Nine indicator lights of the lab computer, 0 off.
-using ComputerLights = std::array<uint8_t, 9>;
 
 // The lab zone "x-lab" (a built-in stand-in, with a warning, when no level
 // has that name); found once.

@@ -33,7 +33,9 @@ const Zone* lab_zone() {
 }
 
 Play::Play() {
+  update_file_labels();
   build_key_help();
+  init_lab_computers();
 }
 
 Play::~Play() {

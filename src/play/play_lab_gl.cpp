@@ -31,23 +31,6 @@ const std::vector<Zone*>& column(unsigned c) {
 
 }  // namespace
 
-SpriteRef lab_screen_sprite(const Play&, bool, bool) { return loaded("lab"); }
-
-SpriteBox lab_screen_box(const Play& play, const std::string& name) {
-  SpriteRef s = lab_screen_sprite(play, false, false);
-  if (!s.ref) return SpriteBox();
-  return s.ref->get_box(name);
-}
-
-const std::vector<std::string>& memory_tags() {
-  static const std::vector<std::string> tags = [] {
-    std::vector<std::string> out;
-    for_each_cutscene_tag([&out](std::string t) { out.push_back(std::move(t)); });
-    return out;
-  }();
-  return tags;
-}
-
 void Play::handle_lab_event(const SDL_Event& event) {
   if (event.type != SDL_KEYDOWN) return;
   const SDL_Scancode k = event.key.keysym.scancode;
@@ -77,6 +60,7 @@ void Play::handle_lab_event(const SDL_Event& event) {
       s.zone = column(c)[r];
       challenge.launch(s);
       Basis::run(&challenge, nullptr);
+      update_file_labels();
       if (team) team->set_flag("flag-did-challenge");
       if (at) BackgroundMusic::fade_to(at->get_zone().music);
     }
