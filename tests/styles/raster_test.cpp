@@ -133,6 +133,28 @@ TEST(Raster, WithoutGraphicsTheLayerIsEmpty) {
   EXPECT_EQ(layer->texture_size, Vector2ui(0, 0));
 }
 
+// Stopping the style threads releases a job waiting for the main thread
+// (nobody serves the hooks here) with an empty layer instead of hanging.
+TEST(RasterDeathTest, StoppingReleasesAJobWaitingForTheMainThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        RasterGutsCompute::render_tile = paint_left_half;
+        auto job = std::make_shared<SplitJob>(std::vector<Box2f>{Box2f(Vector2f(-1, -1), Vector2f(1, 1))});
+        enqueue_compute(job);
+        std::string step;
+        float fraction;
+        do {
+          SDL_Delay(1);
+          job->get_progress(step, fraction);
+        } while (step != "tiles");
+        stop_style_threads();
+        auto layer = job->poll();
+        std::exit(layer && layer->verts.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 AmbientParams ambient_defaults() {
   AmbientParams p;
   ParamDefaulter d;
