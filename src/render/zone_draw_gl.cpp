@@ -104,7 +104,7 @@ void draw_geom(const StaticGeom& g) {
   glEnd();
 }
 
-void draw_outlines(const Zone& zone, const std::vector<Matrix<float, 2, 3>>& xforms) {
+void draw_outlines(const Zone& zone, const std::vector<Vector3f>& poses) {
   glColor3f(0.5f, 0.5f, 0.5f);
   for (const StaticGeom& g : zone.statics)
     if (g.collide != 1 && g.collide != 2) draw_geom(g);
@@ -122,11 +122,10 @@ void draw_outlines(const Zone& zone, const std::vector<Matrix<float, 2, 3>>& xfo
   glMatrixMode(GL_MODELVIEW);
   for (size_t i = 0; i < zone.dynamics.size(); ++i) {
     const DynamicItem& item = zone.dynamics[i];
-    const Matrix<float, 2, 3>& t = xforms[i];
-    const float angle = std::atan2(t.m[1][0], t.m[0][0]);
+    const Vector3f& p = poses[i];
     glPushMatrix();
-    glTranslatef(t.m[0][2], t.m[1][2], 0.0f);
-    glRotatef(angle * 180.0f / float(M_PI), 0.0f, 0.0f, 1.0f);
+    glTranslatef(p.c[0], p.c[1], 0.0f);
+    glRotatef(p.c[2] * 180.0f / float(M_PI), 0.0f, 0.0f, 1.0f);
     glTranslated(-item.com.x, -item.com.y, 0.0);
     for (const StaticGeom& g : item.shape) draw_geom(g);
     glPopMatrix();
@@ -332,7 +331,9 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   }
 
   std::vector<Matrix<float, 2, 3>> xforms;
+  std::vector<Vector3f> poses;
   xforms.reserve(dynamics.size());
+  poses.reserve(dynamics.size());
   for (size_t i = 0; i < dynamics.size(); ++i) {
     Vector3f p(float(dynamics[i].pos.c[0]), float(dynamics[i].pos.c[1]),
                float(dynamics[i].pos.c[2]));
@@ -345,11 +346,12 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
     t.m[1][1] = std::cos(p.c[2]);
     t.m[1][2] = p.c[1];
     xforms.push_back(t);
+    poses.push_back(p);
   }
 
   for (const StyleLayer& layer : layers)
     if (layer.disrupt == 0) layer.draw(tick, sub_tick, xforms);
-  if (layers.empty()) draw_outlines(*this, xforms);
+  if (layers.empty()) draw_outlines(*this, poses);
 
   if (info.extra.ref) info.extra.ref->draw();
   draw_gems(*this, info, state, false, false);

@@ -13,15 +13,15 @@
 namespace {
 
 // Border (-6, -4) to (6, 4); a two-sided block at the origin, a one-sided
-// block at (4, 0) and a body (a 1 x 1 box about its centre of mass) placed
-// at (-4, -2).
+// block at (4, 0) and a body (a 2 x 1 box, its centre of mass 0.5 from its
+// left end) placed at (-4, -2).
 Zone outline_zone() {
   Zone z;
   z.border = Box2d(Vector2d(-6, -4), Vector2d(6, 4));
   z.statics = {make_box(-1, -1, 1, 1), make_box(3, -1, 5, 1)};
   z.statics[1].collide = 1;
   DynamicItem body;
-  body.shape = {make_box(0, 0, 1, 1)};
+  body.shape = {make_box(0, 0, 2, 1)};
   body.com = Vector2d(0.5, 0.5);
   body.pos = Vector3d(-4, -2, 0);
   z.dynamics = {body};
@@ -67,7 +67,7 @@ TEST_F(ZoneDrawTest, WithoutLayersOutlinesStandInAndTheMaskBlacksOutTheRest) {
 TEST_F(ZoneDrawTest, BodiesFollowTheDrawStateAndTheMaskFollowsATurnedCamera) {
   const Zone z = outline_zone();
   DrawState s = state_for(z);
-  s.dynamics[0].pos = Vector3f(-4.0f, 2.0f, 0.0f);
+  s.dynamics[0].pos = Vector3f(-4.0f, 2.0f, float(M_PI / 2));
   glRotatef(45, 0, 0, 1);
   glScalef(0.7f, 0.7f, 1);
   clear(1, 1, 1);
@@ -82,7 +82,10 @@ TEST_F(ZoneDrawTest, BodiesFollowTheDrawStateAndTheMaskFollowsATurnedCamera) {
   world_camera();
   clear(1, 1, 1);
   z.draw(info, &s);
+  // Turned a quarter turn about its centre of mass: its long end points up.
   EXPECT_RGB(at(-4.1, 2.1), 128, 179, 128, 3);
+  EXPECT_RGB(at(-4.1, 3.2), 128, 179, 128, 3);
+  EXPECT_RGB(at(-2.9, 2.1), 255, 255, 255, 0);
   EXPECT_RGB(at(-4.1, -2.1), 255, 255, 255, 0);
 }
 
