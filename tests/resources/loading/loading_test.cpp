@@ -40,7 +40,7 @@ struct GameCopy {
     fs::create_directories(root / "home");
     fs::create_directories(root / "game");
     const fs::path data(ORMIK_DATA);
-    for (const char* item : {"e_fonts", "e_levels", "name.tables"})
+    for (const char* item : {"e_fonts", "e_levels", "name.tables", "dialog"})
       fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
     // Caches count as fresh only when strictly newer, in whole seconds, than
     // their sources: sources as old as a checkout's.
@@ -107,7 +107,10 @@ TEST(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   ASSERT_TRUE(TeamObject::platform);
   EXPECT_EQ(TeamObject::platform().ref, sprite_team_platform.sprite.ref);
   ASSERT_NE(Team::scripts, nullptr);
-  EXPECT_TRUE(Team::scripts->names().empty());  // no dialog folder here
+  // The shipped scenes are registered; the scenes not written yet are not.
+  EXPECT_TRUE(Team::scripts->has("sheriff-intro"));
+  EXPECT_TRUE(Team::scripts->has("oracle-end-full"));
+  EXPECT_EQ(cut_scripts().count("oracle-gem-greed"), 0u);
   ASSERT_TRUE(Team::looks.car);
   EXPECT_EQ(Team::looks.car("Rocket").ref, sprite_team_car_none.sprite.ref);
   EXPECT_EQ(sprite_room_pad.sprite.ref, nullptr);
@@ -150,12 +153,15 @@ RunResult build_data(const GameCopy& copy) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// What building the shipped data may say: missing art, sounds, scripts and
+// What building the shipped data may say: missing art, sounds, scenes and
 // music, and what the program says on every start.
 bool expected_line(const std::string& line) {
+  // The PNG reader writes a message and its newline apart, so a message from
+  // another thread may come between them.
+  if (line.empty()) return true;
   for (const char* prefix :
        {"Missing sprite '", "Missing sample '", "Error opening sample file '", "Trying to bake a sprite with no meshiness",
-        "WARNING: Script '", "Regenerating", "Couldn't open stroke texture", "  cannot open file",
+        "WARNING: Script '", "Section '", "Error loading '", "Regenerating", "Couldn't open stroke texture", "  cannot open file",
         "Zone ", "OpenGL info:", "  Vendor: ", "  Renderer: ", "  Version: ",
         "  Shading Language Version: ", "Using ", "Error setting up VSYNC", "Data built."})
     if (starts_with(line, prefix)) return true;

@@ -48,7 +48,7 @@ TEST(Manifest, PhasesHoldTheirEntriesAndOnlyTheTeamsWaitForATrigger) {
     EXPECT_EQ(e.loadable->triggered, e.kind != ManifestEntry::Teams) << e.name;
   }
   EXPECT_EQ(distinct.size(), manifest_entries().size());
-  // Phase 2 lacks the gem engines' loader, which is not part of the game yet.
+  // Phase 2 lacks the gem engines' loader until the game data has gem meshes.
   const std::map<unsigned, int> phases = {{0, 2}, {2, 12}, {3, 128}, {4, 56}, {5, 74}};
   EXPECT_EQ(per_phase, phases);
   EXPECT_EQ(per_kind[ManifestEntry::Font], 2);
