@@ -1,4 +1,10 @@
 // The gem styles, their list and their draw engines' programs and drawing.
+//
+// Index of this file:
+//   [SECTION] Shader texts
+//   [SECTION] Helpers
+//   [SECTION] Engines
+//   [SECTION] Styles
 #include <GL/gl.h>
 #include <GL/glext.h>
 
