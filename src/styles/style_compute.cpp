@@ -77,6 +77,9 @@ class ComputePool {
 
   void enqueue(const std::shared_ptr<StyleGutsCompute>& to_launch);
   void stop();
+  // Finishes a computation that will never run with an empty record; the
+  // caller holds the lock its progress is under.
+  static void deliver_empty(StyleGutsCompute& job);
 
  private:
   static int wrap_thread_main(void* pool);
@@ -116,6 +119,11 @@ void ComputePool::enqueue(const std::shared_ptr<StyleGutsCompute>& to_launch) {
   to_launch->progress = 0.0f;
   to_launch->prog_lock.store(queue_lock);
   SDL_LockMutex(queue_lock);
+  if (quit) {
+    deliver_empty(*to_launch);  // launched during shutdown: nothing will run it
+    SDL_UnlockMutex(queue_lock);
+    return;
+  }
   queue.push_back(to_launch);
   SDL_CondSignal(queue_cond);
   SDL_UnlockMutex(queue_lock);
@@ -133,13 +141,20 @@ void ComputePool::stop() {
     SDL_WaitThread(threads.back(), nullptr);
     threads.pop_back();
   }
-  // What is still queued never runs; its owners may still poll it, so the
-  // queue lock stays alive for them.
+  // What is still queued never runs. Its owners may be waiting for it (a
+  // level build on the loader thread), so each gets an empty record rather
+  // than leaving them to wait for ever.
   SDL_LockMutex(queue_lock);
   std::deque<std::shared_ptr<StyleGutsCompute>> left;
   left.swap(queue);
+  for (auto& job : left) deliver_empty(*job);
   SDL_UnlockMutex(queue_lock);
   left.clear();
+}
+
+void ComputePool::deliver_empty(StyleGutsCompute& job) {
+  if (!job.result) job.result = std::make_unique<StyleLayer>();
+  job.prog_lock.store(nullptr);
 }
 
 int ComputePool::wrap_thread_main(void* pool) {

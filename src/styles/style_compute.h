@@ -58,7 +58,7 @@ class StyleGutsCompute {
 void enqueue_compute(const std::shared_ptr<StyleGutsCompute>& to_launch);
 
 // Stops the pool (called by main's shutdown, and at exit when main did not):
-// queued computations never run, computations waiting for the main thread
-// are released as abandoned, running ones are waited for. Later launches
-// are queued but never run.
+// running computations are waited for, those waiting for the main thread
+// are released, and queued or later ones never run. Whatever never runs or
+// is released delivers an empty record, so nobody waits for it for ever.
 void stop_style_threads();

@@ -133,24 +133,34 @@ TEST(Raster, WithoutGraphicsTheLayerIsEmpty) {
   EXPECT_EQ(layer->texture_size, Vector2ui(0, 0));
 }
 
-// Stopping the style threads releases a job waiting for the main thread
-// (nobody serves the hooks here) with an empty layer instead of hanging.
-TEST(RasterDeathTest, StoppingReleasesAJobWaitingForTheMainThread) {
+// Stopping the style threads releases jobs waiting for the main thread
+// (nobody serves the hooks here) and jobs still queued, each with an empty
+// layer, instead of leaving their owners waiting.
+TEST(RasterDeathTest, StoppingReleasesWaitingAndQueuedJobs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         RasterGutsCompute::render_tile = paint_left_half;
-        auto job = std::make_shared<SplitJob>(std::vector<Box2f>{Box2f(Vector2f(-1, -1), Vector2f(1, 1))});
-        enqueue_compute(job);
-        std::string step;
-        float fraction;
-        do {
-          SDL_Delay(1);
-          job->get_progress(step, fraction);
-        } while (step != "tiles");
+        std::vector<std::shared_ptr<SplitJob>> jobs;
+        for (int i = 0; i < 5; ++i) {
+          jobs.push_back(std::make_shared<SplitJob>(std::vector<Box2f>{Box2f(Vector2f(-1, -1), Vector2f(1, 1))}));
+          enqueue_compute(jobs.back());
+        }
+        for (int i = 0; i < 4; ++i) {
+          std::string step;
+          float fraction;
+          do {
+            SDL_Delay(1);
+            jobs[i]->get_progress(step, fraction);
+          } while (step != "tiles");
+        }
         stop_style_threads();
-        auto layer = job->poll();
-        std::exit(layer && layer->verts.empty() ? 0 : 1);
+        bool all_empty = true;
+        for (auto& job : jobs) {
+          auto layer = job->poll();
+          all_empty = all_empty && layer && layer->verts.empty();
+        }
+        std::exit(all_empty ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }
