@@ -5,11 +5,14 @@
 #include "resources/manifest.h"
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 
 #include "core/box.h"
 #include "core/vector.h"
 #include "editor/edit.h"
+#include "play/overlay.h"
+#include "story/cut_scene.h"
 #include "teams/team.h"
 #include "teams/team_object.h"
 #include "world/gen_level.h"
@@ -621,21 +624,6 @@ const std::vector<ManifestEntry>& manifest_entries() {
 
 namespace {
 
-// The loaded scripts as the teams see them. Plays nothing: the cut-scene
-// player is not part of the game yet.
-class ManifestScripts : public CutsceneScripts {
- public:
-  std::vector<std::string> names() const override {
-    std::vector<std::string> out;
-    for (const auto& entry : cut_scripts()) out.push_back(entry.first);
-    return out;
-  }
-  bool has(const std::string& name) const override { return cut_scripts().count(name) != 0; }
-  CutScenePtr play(const std::string&, Team&, const DialogVariables&) const override {
-    return nullptr;
-  }
-};
-
 // Until team looks are generated from the names, every member and vehicle
 // shows its role's fallback sprite.
 std::function<SpriteRef(const std::string&)> fallback_look(const LoadableSprite& sprite) {
@@ -654,8 +642,19 @@ void install_resource_hooks() {
   if (!looks.kid1) looks.kid1 = fallback_look(sprite_team_kid1_none);
   if (!looks.kid2) looks.kid2 = fallback_look(sprite_team_kid2_none);
   if (!looks.car) looks.car = fallback_look(sprite_team_car_none);
-  static const ManifestScripts scripts;
-  if (!Team::scripts) Team::scripts = &scripts;
+  if (!Team::scripts || !PlayHooks::cutscene_overlay) install_cut_scenes();
+  if (!PlayHooks::game_sprite) PlayHooks::game_sprite = manifest_sprite;
+}
+
+SpriteRef manifest_sprite(const std::string& name) {
+  static const std::map<std::string, const LoadableSprite*> by_name = [] {
+    std::map<std::string, const LoadableSprite*> m;
+    for (const ManifestEntry& e : manifest_entries())
+      if (e.kind == ManifestEntry::Sprite) m.emplace(e.name, static_cast<const LoadableSprite*>(e.loadable));
+    return m;
+  }();
+  auto f = by_name.find(name);
+  return f == by_name.end() ? SpriteRef() : f->second->sprite;
 }
 
 void ManifestZones::do_mainthread_setup(bool& again) {

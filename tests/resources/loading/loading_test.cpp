@@ -18,6 +18,7 @@
 #include "core/work_queue.h"
 #include "resources/load_screen.h"
 #include "resources/manifest.h"
+#include "play/overlay.h"
 #include "sim/path_store.h"
 #include "teams/team.h"
 #include "teams/team_object.h"
@@ -114,9 +115,15 @@ TEST(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   ASSERT_TRUE(Team::looks.car);
   EXPECT_EQ(Team::looks.car("Rocket").ref, sprite_team_car_none.sprite.ref);
   EXPECT_EQ(sprite_room_pad.sprite.ref, nullptr);
+  // The play screen finds the manifest's sprites, registered or not.
+  ASSERT_EQ(PlayHooks::game_sprite, &manifest_sprite);
+  EXPECT_NE(PlayHooks::cutscene_overlay, nullptr);
+  EXPECT_EQ(play_sprite("team-platform").ref, sprite_team_platform.sprite.ref);
+  EXPECT_EQ(play_sprite("no-such-sprite").ref, nullptr);
 
   ASSERT_TRUE(load(5));
   EXPECT_NE(sprite_room_pad.sprite.ref, nullptr);
+  EXPECT_EQ(play_sprite("lab").ref, &sprite_lab.placeholder);  // no art: the template
   EXPECT_EQ(loaded_sprites().count("room-pad"), 1u);
 
   // A second trigger is reported and changes nothing.
