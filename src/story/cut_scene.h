@@ -132,6 +132,5 @@ class CutScene : public Overlay {
 // The room's camera box: "camera-<camera>", else "camera", else the unit box.
 SpriteBox camera_box(const CutRoom& room);
 
-// Installs the loaded scripts and this player as the teams' scene source,
-// and the cut-scene overlay of the play screen.
+// The story's hooks for the teams and the play screen (install_story).
 void install_cut_scenes();

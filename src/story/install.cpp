@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "play/overlay.h"
+#include "story/config_overlay.h"
 #include "story/cut_scene.h"
+#include "story/install.h"
 #include "teams/team.h"
 
 namespace {
@@ -28,8 +30,11 @@ Overlay* as_overlay(CutScene* scene) { return scene; }
 
 }  // namespace
 
-void install_cut_scenes() {
+void install_story() {
   static const StoryScripts scripts;
   Team::scripts = &scripts;
   PlayHooks::cutscene_overlay = as_overlay;
+  PlayHooks::make_config_overlay = [] { return std::make_unique<ConfigOverlay>(); };
 }
+
+void install_cut_scenes() { install_story(); }

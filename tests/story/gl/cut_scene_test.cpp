@@ -8,6 +8,8 @@
 #include "sprites/loadable_sprite.h"
 #include "sprites/mesh_sprite.h"
 #include "story/cut_scene.h"
+#include "story/install.h"
+#include "teams/team.h"
 #include "story_fixture.h"
 
 namespace {
@@ -235,6 +237,26 @@ TEST_F(CutSceneTest, DrawsDimmedScreenRoomAndWhiteBalloons) {
   const Box2d& b = scene.balloons[0].box;
   const double y = (b.min.y + b.max.y) / 2 + scene.scroll + scene.floor;
   EXPECT_RGB(at(-1.25, y), 255, 255, 255, 3);  // the balloon, left of its text
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CutSceneTest, InstalledHooksPlayLoadedScriptsForATeam) {
+  install_story();
+  ASSERT_TRUE(Team::scripts);
+  static CutScript script = parse("<Room:lab>\n(#) Prof: {Gem}\n");
+  cut_scripts().emplace("test-intro", &script);
+  EXPECT_TRUE(Team::scripts->has("test-intro"));
+  EXPECT_FALSE(Team::scripts->has("nope"));
+  Team team("Ada", "Bo", "Cy", "Dee");
+  CutScenePtr scene = Team::scripts->play("test-intro", team, {{"Gem", "Ruby"}});
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->vars.at("Gem"), "Ruby");
+  EXPECT_EQ(PlayHooks::cutscene_overlay(scene.get()), scene.get());
+  EXPECT_EQ(Team::scripts->play("nope", team, {}), nullptr);
+  ASSERT_TRUE(PlayHooks::make_config_overlay);
 }
 
 }  // namespace

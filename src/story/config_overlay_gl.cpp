@@ -1,0 +1,123 @@
+#include <GL/gl.h>
+
+#include "core/assert.h"
+#include "story/config_overlay.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/Graphics.h"
+
+namespace {
+
+double aspect() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
+
+void draw_sprite(const SpriteRef& s) {
+  if (s.ref) s.ref->draw();
+}
+
+// Made once per run, on first use.
+SpriteRef need_restart, yes, no;
+
+}  // namespace
+
+void restart_required(float x) {
+  if (!need_restart.ref) need_restart = typeset_restart_mark();
+  ASSERT(need_restart.ref != nullptr);
+  glPushMatrix();
+  glTranslatef(x, 0, 0);
+  draw_sprite(need_restart);
+  glPopMatrix();
+}
+
+void TitleItem::draw() { draw_sprite(label_sprite); }
+
+void VolumeItem::draw() {
+  TitleItem::draw();
+  const float w = 0.5f * *volume;
+  glBegin(GL_QUADS);
+  glColor4f(1, 1, 1, 0.7f);
+  glVertex2f(0, 0.0175f);
+  glVertex2f(0.5f, 0.0175f);
+  glVertex2f(0.5f, 0.0525f);
+  glVertex2f(0, 0.0525f);
+  glColor4f(0, 0, 0, 1);
+  glVertex2f(w - 0.007f, 0);
+  glVertex2f(w + 0.007f, 0);
+  glVertex2f(w + 0.007f, 0.07f);
+  glVertex2f(w - 0.007f, 0.07f);
+  glEnd();
+  glColor4f(1, 1, 1, 1);
+}
+
+void ToggleItem::draw() {
+  TitleItem::draw();
+  if (!yes.ref) {
+    ASSERT(no.ref == nullptr);
+    yes = typeset_value("Yes");
+    no = typeset_value("No");
+  }
+  ASSERT(yes.ref != nullptr);
+  ASSERT(no.ref != nullptr);
+  draw_sprite(*flag ? yes : no);
+  if (running_flag && *flag != *running_flag) restart_required(0.21f);
+}
+
+void KeyItem::draw() {
+  TitleItem::draw();
+  draw_sprite(key_sprite);
+}
+
+void ResolutionItem::draw() {
+  TitleItem::draw();
+  draw_sprite(value_sprite);
+  if (window_width != unsigned(Graphics::screen_x) || window_height != unsigned(Graphics::screen_y))
+    restart_required(0.49f);
+}
+
+void SamplesItem::draw() {
+  TitleItem::draw();
+  draw_sprite(value_sprite);
+  if (int(window_aa_samples) != Framebuffer::configured_samples) restart_required(0.49f);
+}
+
+void ConfigOverlay::draw() {
+  const float a = float(aspect());
+  glBegin(GL_QUAD_STRIP);
+  glColor4f(0.2f, 0.2f, 0.2f, 0.4f);
+  glVertex2f(-a, -1);
+  glColor4f(0.4f, 0.4f, 0.4f, 0.4f);
+  glVertex2f(-a, 1);
+  glColor4f(0.2f, 0.2f, 0.2f, 0.6f);
+  glVertex2f(0, -1);
+  glColor4f(0.4f, 0.4f, 0.4f, 0.6f);
+  glVertex2f(0, 1);
+  glColor4f(0.2f, 0.2f, 0.2f, 0.4f);
+  glVertex2f(a, -1);
+  glColor4f(0.4f, 0.4f, 0.4f, 0.4f);
+  glVertex2f(a, 1);
+  glEnd();
+
+  const float y0 = scroll - 0.08f * float(current_item) - 0.005f, y1 = y0 + 0.08f;
+  glBegin(GL_QUAD_STRIP);
+  glColor4f(0, 0, 0, 0.3f);
+  glVertex2f(-a, y0);
+  glVertex2f(-a, y1);
+  glColor4f(0, 0, 0, 0.6f);
+  glVertex2f(-0.01f, y0);
+  glVertex2f(-0.01f, y1);
+  glColor4f(1, 1, 1, 0.6f);
+  glVertex2f(-0.01f, y0);
+  glVertex2f(-0.01f, y1);
+  glColor4f(1, 1, 1, 0.3f);
+  glVertex2f(a, y0);
+  glVertex2f(a, y1);
+  glEnd();
+  glColor4f(1, 1, 1, 1);
+
+  for (size_t i = 0; i < items.size(); ++i) {
+    glPushMatrix();
+    glTranslatef(0, scroll - 0.08f * float(i), 0);
+    items[i]->draw();
+    glPopMatrix();
+  }
+  draw_sprite(title_sprite);
+  draw_sprite(hint_sprite);
+}

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "sprites/typeset.h"
+#include "story/config_overlay.h"
+#include "story_fixture.h"
+
+namespace {
+
+// The menu with its texts recorded instead of typeset (each a plain
+// sprite), a fixed list of display modes, the configuration saved into a
+// fresh home folder and put back afterwards.
+class ConfigOverlayTest : public StoryTest {
+ protected:
+  void SetUp() override {
+    StoryTest::SetUp();
+    home_ = std::filesystem::path(testing::TempDir()) / ("config-home-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_);
+    old_home_ = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home_.c_str(), 1);
+    ConfigOverlay::typeset = [this](const std::string& text, const TypesetParams& p) {
+      texts.push_back(text);
+      heights.push_back(p.height);
+      return SpriteRef(new BlankSprite(Box2d(Vector2d(0, 0), Vector2d(0.1, 0.07)),
+                                       Vector4f(1, 1, 1, 1)));
+    };
+    ConfigOverlay::display_modes = [] {
+      return std::vector<std::pair<uint32_t, uint32_t>>{{1280, 720}, {64, 48}};
+    };
+    saved_music_ = sound_music_volume;
+    saved_omk_ = sound_omk_volume;
+    saved_past_ = key_past;
+    saved_fore_ = key_fore;
+    saved_sound_ = sound_enabled;
+    saved_w_ = window_width;
+    saved_h_ = window_height;
+    saved_fs_ = window_fullscreen;
+    sound_enabled = true;
+    window_width = 64;
+    window_height = 48;
+  }
+  void TearDown() override {
+    sound_music_volume = saved_music_;
+    sound_omk_volume = saved_omk_;
+    key_past = saved_past_;
+    key_fore = saved_fore_;
+    sound_enabled = saved_sound_;
+    window_width = saved_w_;
+    window_height = saved_h_;
+    window_fullscreen = saved_fs_;
+    ConfigOverlay::typeset = typeset_sprite;
+    setenv("HOME", old_home_.c_str(), 1);
+    std::filesystem::remove_all(home_);
+  }
+  std::string config_file() const {
+    std::ifstream in(home_ / ".ormik" / "ormik.conf");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool send(ConfigOverlay& o, SDL_Scancode code) {
+    bool done = true;
+    o.handle_event(key(SDLK_UNKNOWN, code), done);
+    return done;
+  }
+  void select_row(ConfigOverlay& o, unsigned row) { o.current_item = row; }
+
+  std::vector<std::string> texts;
+  std::vector<double> heights;
+  std::filesystem::path home_;
+  std::string old_home_;
+  float saved_music_, saved_omk_;
+  X_SDL_Scancode saved_past_, saved_fore_;
+  bool saved_sound_, saved_fs_;
+  unsigned saved_w_, saved_h_;
+};
+
+const char* const Labels[29] = {
+    "Sound",          "  Music Volume",        "  Sound Volume", "  Omk Volume",
+    "Video",          "  Resolution",          "  Full-Screen",  "  AA Samples",
+    "  Simple Future", "  Simple Load Screen", "Key Bindings",   "  [reset all]",
+    "  Toggle Path Select", "  In-Game",       "    Omk Fore",   "    Omk Aft",
+    "    Omk Left",   "    Omk Right",         "    Past",       "    Future",
+    "    Faster Time", "    Slower Time",      "  At Portal",    "    Onward",
+    "    Backward",   "  Path Select",         "    Path Up",    "    Path Down",
+    "[done]"};
+
+TEST_F(ConfigOverlayTest, RowsInMenuOrderWithEveryTextTypesetOnceOnOpening) {
+  ConfigOverlay o;
+  ASSERT_EQ(o.items.size(), 29u);
+  EXPECT_EQ(o.current_item, 1u);
+  EXPECT_EQ(texts.size(), 46u);
+  for (const char* l : Labels)
+    EXPECT_NE(std::find(texts.begin(), texts.end(), l), texts.end()) << l;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Configure"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "64 x 48"), texts.end());
+  EXPECT_EQ(texts.back(),
+            "(use {key:up}{key:down}{key:left}{key:right}{key:return}{key:escape})");
+  EXPECT_FLOAT_EQ(o.scroll, o.target_scroll());
+  EXPECT_FLOAT_EQ(o.scroll, 0.82f);
+  EXPECT_FLOAT_EQ(float(heights[0]), 0.056f);
+
+  sound_enabled = false;
+  texts.clear();
+  ConfigOverlay quiet;
+  EXPECT_EQ(quiet.items.size(), 27u);
+  EXPECT_EQ(texts[1], "  (Disabled in ormik.conf)");
+  EXPECT_EQ(quiet.current_item, 3u);  // "  Resolution"
+  EXPECT_EQ(texts.size(), 44u);
+}
+
+TEST_F(ConfigOverlayTest, SelectionSkipsHeadingsAndNeverWraps) {
+  ConfigOverlay o;
+  struct Case {
+    unsigned from;
+    SDL_Scancode key;
+    unsigned to;
+  } cases[] = {
+      {1, key_config_up, 1},    // only a heading above
+      {28, key_config_down, 28},  // the last row
+      {12, key_config_up, 11},  // Toggle Path Select -> [reset all]
+      {11, key_config_down, 12},
+      {21, key_config_down, 23},  // Slower Time skips At Portal
+      {14, key_config_up, 12},    // Omk Fore skips In-Game
+  };
+  for (const Case& c : cases) {
+    select_row(o, c.from);
+    EXPECT_FALSE(send(o, c.key));
+    EXPECT_EQ(o.current_item, c.to) << c.from;
+  }
+}
+
+TEST_F(ConfigOverlayTest, QuitClosesUnlessAKeyRowIsWaitingThenItBecomesTheBinding) {
+  ConfigOverlay o;
+  EXPECT_TRUE(send(o, key_quit));
+  select_row(o, 14);  // Omk Fore
+  auto* row = dynamic_cast<KeyItem*>(o.items[14].get());
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(send(o, key_config_select));
+  EXPECT_TRUE(row->waiting);
+  EXPECT_EQ(texts.back(), "[press a key]");
+  EXPECT_FALSE(send(o, SDL_SCANCODE_UNKNOWN));  // no name: swallowed, still waiting
+  EXPECT_TRUE(row->waiting);
+  EXPECT_FALSE(send(o, key_config_down));  // even navigation is bound
+  EXPECT_EQ(o.current_item, 14u);
+  EXPECT_FALSE(row->waiting);
+  EXPECT_EQ(SDL_Scancode(key_fore), SDL_Scancode(key_config_down));
+  EXPECT_EQ(texts.back(), "{key:" + scancode_name(key_config_down) + "}");
+  EXPECT_NE(config_file().find("key.fore " + scancode_name(key_config_down)), std::string::npos);
+  send(o, key_config_select);
+  EXPECT_FALSE(send(o, key_quit));
+  EXPECT_EQ(SDL_Scancode(key_fore), SDL_Scancode(key_quit));
+}
+
+TEST_F(ConfigOverlayTest, ResetAllRestoresEveryKeyRowAndDoneCloses) {
+  ConfigOverlay o;
+  key_past = SDL_SCANCODE_W;
+  key_fore = SDL_SCANCODE_Q;
+  select_row(o, 11);
+  EXPECT_FALSE(send(o, key_config_select));
+  EXPECT_EQ(SDL_Scancode(key_past), SDL_SCANCODE_A);
+  EXPECT_EQ(SDL_Scancode(key_fore), SDL_SCANCODE_UP);
+  EXPECT_NE(config_file().find("key.past a"), std::string::npos);
+  select_row(o, 28);
+  EXPECT_TRUE(send(o, key_config_select));
+}
+
+TEST_F(ConfigOverlayTest, VolumeStepsClampAndSelectMutesAndRestores) {
+  ConfigOverlay o;
+  sound_music_volume = 0.8f;
+  select_row(o, 1);
+  send(o, key_config_left);
+  EXPECT_FLOAT_EQ(sound_music_volume, 0.76875f);
+  send(o, key_config_select);
+  EXPECT_EQ(sound_music_volume, 0.0f);
+  send(o, key_config_select);
+  EXPECT_FLOAT_EQ(sound_music_volume, 0.8f);
+  sound_music_volume = 0.02f;
+  send(o, key_config_left);
+  EXPECT_EQ(sound_music_volume, 0.0f);
+  sound_omk_volume = 1.0f;
+  select_row(o, 3);
+  send(o, key_config_right);
+  EXPECT_EQ(sound_omk_volume, 1.0f);
+  EXPECT_NE(config_file().find("sound.omk-volume"), std::string::npos);  // saved anyway
+}
+
+TEST_F(ConfigOverlayTest, ResolutionAndTogglesWriteTheConfiguration) {
+  ConfigOverlay o;
+  auto* res = dynamic_cast<ResolutionItem*>(o.items[5].get());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->resolutions.front(), std::make_pair(64u, 48u));  // the window in force
+  EXPECT_EQ(res->selected, 0u);
+  select_row(o, 5);
+  send(o, key_config_left);  // already first: nothing, and nothing saved
+  EXPECT_EQ(window_width, 64u);
+  EXPECT_EQ(config_file(), "");
+  send(o, key_config_right);
+  EXPECT_EQ(window_width, 800u);
+  EXPECT_EQ(window_height, 600u);
+  EXPECT_EQ(texts.back(), "800 x 600");
+  window_fullscreen = false;
+  select_row(o, 6);
+  send(o, key_config_left);
+  EXPECT_TRUE(window_fullscreen);
+  send(o, key_config_right);
+  EXPECT_FALSE(window_fullscreen);
+}
+
+TEST_F(ConfigOverlayTest, ScrollEasesTowardTheSelection) {
+  ConfigOverlay o;
+  select_row(o, 28);
+  bool done = true;
+  o.update(0.1f, done);
+  EXPECT_FALSE(done);
+  EXPECT_NEAR(o.scroll, 0.82f + (1.35f - 0.82f) / 2, 1e-5);
+}
+
+TEST_F(ConfigOverlayTest, DrawsItsBackdropAndRowsWithRealText) {
+  ConfigOverlay::typeset = typeset_sprite;
+  ConfigOverlay o;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScaled(3.0 / 4.0, 1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  window_width = 1920;  // a restart is needed
+  o.draw();
+  Framebuffer::output().resolve_screen();
+  const auto corner = at(1.3, -0.95);
+  EXPECT_GT(corner[0], 0);  // the grey backdrop
+  Graphics::gl_errors("config test");
+}
+
+}  // namespace
