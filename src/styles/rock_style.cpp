@@ -169,7 +169,10 @@ double MakeRocks::path_distance(const Vector2d& p) const {
 
 // Sites far beyond any sensible level (a padding of thousands of steps)
 // would keep a regeneration busy for hours: such a grid places no splits.
-constexpr double MaxSplitSites = 5e7;
+// Likewise a split count typed far too large stops adding splits at a cap
+// instead of exhausting memory.
+constexpr double MaxSplitSites = 1e7;
+constexpr size_t MaxSplitSegments = 4000000;
 
 void MakeRocks::make_splits() {
   set_progress("split", 0.0f, &cancel);
@@ -193,6 +196,10 @@ void MakeRocks::make_splits() {
       if (path_distance(s) > reach) continue;
       const uint32_t count = randInt(rng, MinSplits, MaxSplits);
       const double base = u(rng()) * 6.283185307179586;
+      if (splits.size() + count > MaxSplitSegments) {
+        log_warning() << "Rock splits exceed " << MaxSplitSegments << "; no more are placed." << std::endl;
+        return;
+      }
       for (uint32_t i = 0; i < count; ++i) {
         const uint32_t r = rng();
         const double angle = ((u(r) + double(i) - 0.4) / double(count)) * 1.5 * 3.141592653589793 + base;

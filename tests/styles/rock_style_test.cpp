@@ -97,7 +97,18 @@ TEST(RockStyle, NoOutlinesOrNegativeReachGiveEmptyLayers) {
   EXPECT_TRUE(r.verts.empty() && r.colors.empty() && r.ranges.empty());
   EXPECT_EQ(r.disrupt, 2);
 
+  // Absurd counts and paddings stop at a cap with a warning, not in an
+  // endless computation.
   Zone zone = rock_zone();
+  for (const ParamList& absurd : {ParamList{{"type", "r"}, {"MaxSplits", "4000000000"}},
+                                  ParamList{{"type", "r"}, {"Padding", "1e9"}}}) {
+    E_StyleLayer layer;
+    layer.params = absurd;
+    testing::internal::CaptureStderr();
+    run_layer(layer, zone);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Rock split"), std::string::npos);
+  }
+
   E_StyleLayer negative;
   negative.params = {{"type", "r"}, {"MaxDis", "-1"}};
   testing::internal::CaptureStderr();
