@@ -245,6 +245,13 @@ TEST_F(ZoneDrawTest, APortalViewShowsTheNeighbourOnlyInsideTheOpening) {
   GLint draw_fb = -1;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fb);
   EXPECT_EQ(draw_fb, 0);
+
+  // Closed, nothing of the neighbour shows.
+  info.fade = 0.0f;
+  clear(0, 0, 1);
+  z.draw(info, nullptr);
+  for (double x : {-0.9, -0.5, 0.2})
+    for (double y : {-1.0, 0.1, 1.2}) EXPECT_EQ(at(x, y), (std::array<int, 3>{0, 0, 255}));
 }
 
 }  // namespace
