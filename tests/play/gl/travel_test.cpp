@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "play/gl/play_fixture.h"
+#include "sim/path_store.h"
+#include "teams/team.h"
+#include "world/world.h"
+
+namespace {
+
+// A world of two zones: its start leads into "floor" at "in"; "floor"'s "out"
+// leads into "box" at "in"; "floor"'s "in" leads back to the start.
+class TravelTest : public PlayTest {
+ protected:
+  Zone* box = zones.add(make_box_zone());
+  Team team{"Ann", "Bo", "Cy", "Dot"};
+
+  std::vector<const GemStyle*> (*styles)() = World::style_list;
+
+  void SetUp() override {
+    PlayTest::SetUp();
+    // Team files name the world's gem styles; this world has none.
+    World::style_list = [] { return std::vector<const GemStyle*>(); };
+    floor->gems.clear();
+    auto w = std::make_unique<World>();
+    w->name = "two";
+    w->zones = {floor, box};
+    w->connections[&w->start_side] = PortalConnection{floor, &floor->portals[0], false};
+    w->connections[&floor->portals[0]] = PortalConnection{nullptr, &w->start_side, false};
+    w->connections[&floor->portals[1]] = PortalConnection{box, &box->portals[0], false};
+    w->connections[&box->portals[0]] = PortalConnection{floor, &floor->portals[1], false};
+    w->init();
+    team.world = std::move(w);
+    team.cutscenes.insert("flag-did-basic-tutorial");  // no tutorial offer
+    Team::current = &team;
+    PathsDB::start_loading_for(paths_name(nullptr));
+  }
+  void TearDown() override {
+    Team::current = nullptr;
+    World::style_list = styles;
+    PlayTest::TearDown();
+  }
+
+  // Frames until the travel has ended (or a limit).
+  static void travel(Play& play) {
+    // A prepared run computes on its own thread while the fade waits for it.
+    for (int i = 0; i < 5000 && play.mode != MODE_DIRECT; ++i) {
+      play.update(0.05f);
+      SDL_Delay(1);
+    }
+  }
+  static Start start(const Zone* z, uint32_t portal = 0) {
+    Start s;
+    s.zone = z;
+    s.portal = portal;
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST_F(TravelTest, OnwardCarriesTheRunIntoTheJourneyAndTheNextZone) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  run_queue(play);
+  ASSERT_EQ(play.at->get_status(), STATUS_WON);
+  play.handle_event(key(key_onward));
+  EXPECT_EQ(play.mode, MODE_TRAVEL_OUT);
+  EXPECT_EQ(play.travel_portal, &floor->portals[1]);
+  ASSERT_EQ(team.journey.size(), 1u);
+  EXPECT_EQ(team.journey[0]->ticks, won->ticks);
+  EXPECT_TRUE(std::filesystem::exists(home + "/.ormik/teams/" + team.filename + "/info"));
+  travel(play);
+  EXPECT_EQ(&play.at->get_zone(), box);
+  EXPECT_EQ(play.travel_portal, nullptr);
+  EXPECT_EQ(play.travel_fade, 0.0);
+  EXPECT_EQ(play.journey_ticks, won->ticks);
+}
+
+TEST_F(TravelTest, BackwardAtTheStartResumesThePreviousZonesRun) {
+  auto won = winning();
+  team.journey.push_back(won);
+  Play play;
+  play.launch(start(box));
+  play.handle_event(key(key_backward));
+  EXPECT_EQ(play.mode, MODE_TRAVEL_OUT);
+  EXPECT_TRUE(team.journey.empty());
+  EXPECT_TRUE(play.has_journey());  // being resumed
+  travel(play);
+  EXPECT_EQ(&play.at->get_zone(), floor);
+  EXPECT_EQ(play.at->get_tick(), won->ticks);
+  EXPECT_EQ(play.at->get_status(), STATUS_WON);
+}
+
+TEST_F(TravelTest, BackwardFromTheFirstZoneReturnsToTheLab) {
+  Play play;
+  play.launch(start(floor));
+  play.handle_event(key(key_backward));
+  EXPECT_EQ(play.mode, MODE_TRAVEL_OUT);
+  EXPECT_EQ(play.travel_portal, &floor->portals[0]);
+  travel(play);
+  EXPECT_TRUE(play.in_lab());
+}
+
+TEST_F(TravelTest, QuitPutsTheRunIntoTheJourneyAndFadesToTheLab) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  play.update(0.066f);
+  const uint32_t t = play.at->get_tick();
+  play.lab_choice = Vector2ui(0u, 0u);
+  play.handle_event(key(key_quit));
+  EXPECT_EQ(play.mode, MODE_TRAVEL_OUT);
+  EXPECT_EQ(play.travel_portal, nullptr);
+  ASSERT_EQ(team.journey.size(), 1u);
+  EXPECT_EQ(team.journey[0]->ticks, 0xFFFFFFFFu);  // an unfinished run
+  EXPECT_EQ(play.lab_choice, Vector2ui(1u, 1u));
+  play.handle_event(key(key_quit));  // ignored while travelling
+  travel(play);
+  EXPECT_TRUE(play.in_lab());
+  EXPECT_TRUE(play.has_journey());
+  EXPECT_EQ(play.journey_ticks, t);
+}
+
+TEST_F(TravelTest, ControlInTheLabResumesTheJourney) {
+  auto won = winning();
+  std::vector<ControlRun> half = {{thrust(0, 1), 30}};
+  auto part = record_run(start_of(floor), half);
+  team.journey.push_back(part);
+  team.set_flag("flag-did-challenge");
+  Play play;
+  play.launch(start(lab_zone()));
+  play.handle_event(key(key_select));
+  EXPECT_EQ(play.mode, MODE_TRAVEL_OUT);
+  EXPECT_EQ(play.travel_portal, nullptr);
+  travel(play);
+  EXPECT_EQ(&play.at->get_zone(), floor);
+  EXPECT_EQ(play.at->get_tick(), 30u);
+}
+
+TEST_F(TravelTest, LeavingThroughTheStartSideEndsTheJourneyWithItsScene) {
+  // "out" now leads back to the world's start, upright; nothing else is joined.
+  World& w = *team.world;
+  w.connections.clear();
+  w.connections[&w.start_side] = PortalConnection{floor, &floor->portals[1], true};
+  w.connections[&floor->portals[1]] = PortalConnection{nullptr, &w.start_side, true};
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  run_queue(play);
+  play.handle_event(key(key_onward));
+  EXPECT_EQ(play.mode, MODE_DIRECT);
+  EXPECT_TRUE(team.cutscenes.count("end-none"));
+  // The saved team keeps the finished journey; play goes on without it.
+  EXPECT_TRUE(team.journey.empty());
+  auto saved = Team::load(team.filename);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->journey.size(), 1u);
+}
+
+TEST_F(TravelTest, ALostRunQueuesItsSceneOnce) {
+  Zone* fall = zones.add(make_void_zone());
+  Play play;
+  play.launch(fall, 0);
+  play.control_queue.assign(3000, Control::from_packed(4));
+  for (int i = 0; i < 2000 && play.at->get_status() == STATUS_PLAYING; ++i) play.update(0.066f);
+  ASSERT_EQ(play.at->get_status(), STATUS_LOST);
+  EXPECT_EQ(play.cutscene_queue.size(), 1u);
+  play.update(0.066f);
+  EXPECT_TRUE(team.cutscenes.count("lost"));
+  EXPECT_TRUE(play.cutscene_queue.empty());
+  play.update(0.066f);
+  EXPECT_TRUE(play.cutscene_queue.empty());
+}
