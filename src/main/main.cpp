@@ -18,6 +18,7 @@
 #include "resources/load_screen.h"
 #include "sim/path.h"
 #include "sim/path_store.h"
+#include "styles/style_compute.h"
 #include "teams/load_teams.h"
 #include "tools/trim_paths.h"
 #include "tools/update_claims.h"
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
 
   // Threads stop, in this order, before what they may use goes away.
   Path::stop_validation();
+  stop_style_threads();
   PathsDB::shutdown();
   Loadable::deinit();
   BackgroundMusic::stop();
