@@ -61,19 +61,35 @@ bool load(unsigned phase) {
   return !quit_all && Loadable::phase_done(phase);
 }
 
-TEST(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
+// The program's start-up and shutdown around the loader, in the copy.
+class ManifestLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before = fs::current_path();
+    fs::current_path(copy.game());
+    setenv("HOME", (copy.root / "home").c_str(), 1);
+    Graphics::screen_x = 64;
+    Graphics::screen_y = 48;
+    ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+    ASSERT_TRUE(Framebuffer::init());
+    Basis::min_frame_ms = 0;
+    main_thread_id = SDL_ThreadID();
+    main_queue = std::make_unique<MainThreadQueue>();
+    Loadable::init();
+  }
+  void TearDown() override {
+    PathsDB::shutdown();
+    Loadable::deinit();
+    main_queue.reset();
+    Framebuffer::deinit();
+    Graphics::deinit();
+    fs::current_path(before);
+  }
   GameCopy copy;
-  const fs::path before = fs::current_path();
-  fs::current_path(copy.game());
-  setenv("HOME", (copy.root / "home").c_str(), 1);
-  Graphics::screen_x = 64;
-  Graphics::screen_y = 48;
-  ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
-  ASSERT_TRUE(Framebuffer::init());
-  Basis::min_frame_ms = 0;
-  main_thread_id = SDL_ThreadID();
-  main_queue = std::make_unique<MainThreadQueue>();
-  Loadable::init();
+  fs::path before;
+};
+
+TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
 
   // Nothing raised the allowed phase: only the fonts load.
   ASSERT_TRUE(load(0));
@@ -131,13 +147,37 @@ TEST(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   load_teams.trigger();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loadable being double-triggered\n");
   EXPECT_TRUE(Loadable::phase_done(5));
+}
 
-  PathsDB::shutdown();
-  Loadable::deinit();
-  main_queue.reset();
-  Framebuffer::deinit();
-  Graphics::deinit();
-  fs::current_path(before);
+TEST_F(ManifestLoading, EveryPhaseAllowedAtOnceStillLoadsInOrder) {
+  // Checked every frame, on what the main-thread steps publish: a phase's
+  // results show only once every lower phase is done, and the teams are
+  // triggered before phase 5 starts.
+  int frames = 0;
+  LoadScreen screen(
+      [&] {
+        ++frames;
+        const auto& registered = loaded_sprites();
+        if (registered.count("team-prof-1")) {
+          EXPECT_TRUE(Loadable::phase_done(2));
+        }
+        if (!Zone::all_zones.empty()) {
+          EXPECT_TRUE(Loadable::phase_done(3));
+        }
+        if (registered.count("room-pad")) {
+          EXPECT_TRUE(load_teams.triggered);
+          EXPECT_TRUE(Loadable::phase_done(4));
+        }
+        return Loadable::phase_done(5);
+      },
+      nullptr);
+  Loadable::allow_phase(4294967294u);
+  bool quit_all = false;
+  Basis::run(&screen, &quit_all);
+  EXPECT_FALSE(quit_all);
+  EXPECT_GT(frames, 1);
+  EXPECT_NE(sprite_room_pad.sprite.ref, nullptr);
+  EXPECT_EQ(Zone::all_zones.size(), 3u);
 }
 
 struct RunResult {
