@@ -39,6 +39,9 @@
 
 class PathSelectOverlay;
 
+// One level of the portal glimmer's noise texture (every level alike).
+void glimmer_level(uint32_t level, const Vector2ui& size, std::vector<Vector4ub>& pixels);
+
 enum PlayMode : uint32_t {
   MODE_DIRECT = 0,       // playing, or standing in the lab
   MODE_PATH_SELECT = 1,  // the path-select overlay is open
@@ -179,4 +182,7 @@ class Play : public Basis::Screen, public PlayCamera {
   void recall_input(const SDL_Event& event, bool& done);
   // Drawing helpers (play_draw_gl.cpp).
   void update_result_flags();
+  void draw_lab_highlights();
+  // The path computer's readout in the lower right corner.
+  void draw_readout(const FutureInfo& fi);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "Scene/text_draw.h"
 #include "core/config.h"
@@ -17,6 +18,7 @@
 #include "render/draw_info.h"
 #include "render/flames.h"
 #include "render/gem_style.h"
+#include "render/gl_util.h"
 #include "render/wheel.h"
 #include "sim/path_store.h"
 #include "sprites/loadable_sprite.h"
@@ -62,7 +64,97 @@ unsigned int futures_tint() {
   return tex.name;
 }
 
+// [SECTION] Portal glimmer
+
+const char* glimmer_vs =
+    "uniform sampler2D tex;\n"
+    "uniform float ofs;\n"
+    "uniform float fade;\n"
+    "void main() {\n"
+    "\tfloat amt = texture2D(tex, vec2(ofs, gl_Vertex.w)).a;\n"
+    "\tgl_Position = gl_ModelViewProjectionMatrix * vec4(gl_Vertex.x * 1.5 * amt, gl_Vertex.y, 0.0, 1.0);\n"
+    "\tgl_TexCoord[0] = vec4(gl_Color.rgb, gl_Color.a * gl_Vertex.z * fade);\n"
+    "}\n";
+const char* glimmer_fs =
+    "void main() { \n"
+    "\tgl_FragColor = gl_TexCoord[0];\n"
+    "} \n";
+
+// 32 slices along the portal, each a diamond of four triangles.
+const std::vector<Vector4f>& glimmer_verts() {
+  static const std::vector<Vector4f> verts = [] {
+    std::vector<Vector4f> v;
+    for (int k = 0; k < 32; ++k) {
+      const float w = (float(k) + 0.5f) * 0.03125f;
+      const float y = float(w * PortalSize[1] - 0.5 * PortalSize[1]);
+      const float d = float(PortalSize[1] * 0.07);
+      const Vector4f C(0, y, 1, w), R(d, y, 0, w), T(0, y + d, 0.2f, w), L(-d, y, 0, w), B(0, y - d, 0.2f, w);
+      for (const Vector4f& p : {C, R, T, C, T, L, C, L, B, C, B, R}) v.push_back(p);
+    }
+    return v;
+  }();
+  return verts;
+}
+
 }  // namespace
+
+// The glimmer noise: rows of random alphas, each smeared twice toward its
+// end, wrapping from the row's last texel to its first.
+void glimmer_level(uint32_t, const Vector2ui& size, std::vector<Vector4ub>& data) {
+  std::mt19937 gen(0x11ff22ee);
+  for (auto& px : data) {
+    const float v = float(gen()) * float(1.0 / 4294967296.0) * 1.3f + 0.0f - 0.3f;
+    int alpha = 0;
+    if (v >= 0.0f) alpha = std::min(255, int(v * v * 255.0f + 0.5f));
+    px = Vector4ub(255, 255, 255, uint8_t(alpha));
+  }
+  for (uint32_t y = 0; y < size[1]; ++y) {
+    Vector4ub* row = &data[size_t(y) * size[0]];
+    for (int pass = 0; pass < 2; ++pass) {
+      unsigned e = row[size[0] - 1][3];
+      for (uint32_t x = 0; x < size[0]; ++x) {
+        e /= 2;
+        if (row[x][3] < e) row[x][3] = uint8_t(e);
+        e = row[x][3];
+      }
+    }
+  }
+}
+
+static void draw_glimmer(const PortalSide& to_portal, float glimmer_offset, float fade) {
+  static Graphics::ProgramObjectRef prog;
+  static GLTexture tex;
+  if (!prog.ref) prog = Graphics::get_program(glimmer_vs, glimmer_fs, 1);
+  ASSERT(prog.ref && "glimmer_prog.ref");
+  if (!tex.name)
+    tex.set(Vector2ui(256u, 32u), GLTexture::LevelFunction(glimmer_level), [] {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    });
+  const auto& verts = glimmer_verts();
+  glPushMatrix();
+  const Vector2d m = mouth(to_portal);
+  glTranslated(m[0], m[1], 0.0);
+  mult_frame(up_of(to_portal));
+  render_gl::use(prog);
+  render_gl::set1i(prog, "tex", 0);
+  render_gl::set1f(prog, "ofs", float(glimmer_offset + to_portal.pos[0]));
+  render_gl::set1f(prog, "fade", fade);
+  glBindTexture(GL_TEXTURE_2D, tex.name);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(4, GL_FLOAT, 16, verts.data());
+  glColor4f(0, 0, 0, 0.5f);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
+  render_gl::set1f(prog, "ofs", float(glimmer_offset + to_portal.pos[0] + 0.01));
+  glColor4f(1, 1, 1, 1);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  render_gl::use_none();
+  glPopMatrix();
+}
 
 // The looks of the gems: goals in a single level, the world's styles (ghosts
 // for gems taken earlier in the journey) otherwise.
@@ -102,6 +194,108 @@ void Play::update_result_flags() {
     if (!agnostic && c.state.mirrored() != start.world_state.mirrored()) continue;
     if (c.from == start.portal && c.to == exit && c.ticks < path->ticks) result_par = false;
   }
+}
+
+void Play::draw_lab_highlights() {
+  const SpriteRef S = lab_screen_sprite(*this, false, false);
+  const char* name = "recall";
+  if (lab_choice == Vector2ui(0u, 0u)) name = "memories";
+  else if (lab_choice == Vector2ui(1u, 0u)) name = "computer";
+  else if (lab_choice == Vector2ui(0u, 1u)) name = "challenge";
+  else if (lab_choice == Vector2ui(1u, 1u)) name = "play";
+  if (overlay) return;
+  if (!computer_open) {
+    const SpriteBox B = S.ref->get_box(name);
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINE_LOOP);
+    for (const Vector2d& v : {B.pos - B.right - B.up, B.pos + B.right - B.up, B.pos + B.right + B.up,
+                              B.pos - B.right + B.up})
+      glVertex2d(v[0], v[1]);
+    glEnd();
+    const ComputerLabels& L = computer_labels();
+    const auto lit = [this](unsigned x, unsigned y) { return lab_choice == Vector2ui(x, y); };
+    std::vector<SpriteRef> labels;
+    if (has_journey()) {
+      labels.push_back(lab_choice[0] == 2 ? L.recall_label_lit : L.recall_label);
+      labels.push_back(lit(1, 1) ? L.continue_label_lit : L.continue_label);
+    } else {
+      labels.push_back(lit(1, 1) ? L.start_label_lit : L.start_label);
+    }
+    labels.push_back(lit(0, 0) ? L.memories_label_lit : L.memories_label);
+    labels.push_back(lit(1, 0) ? L.computer_label_lit : L.computer_label);
+    labels.push_back(lit(0, 1) ? L.challenge_label_lit : L.challenge_label);
+    glColor4f(1, 1, 1, 1);
+    for (const SpriteRef& l : labels)
+      if (l.ref) l.ref->draw();
+    return;
+  }
+  std::string box;
+  if (lab_choice == Vector2ui(0u, 0u)) {
+    box = "lab-memory-" + memory_choice + ".box";
+  } else if (lab_choice == Vector2ui(0u, 1u)) {
+    const std::vector<Zone*>* vec[3] = {&Zone::c_zones, &Zone::b_zones, &Zone::a_zones};
+    ASSERT(challenge_choice[0] < 3 && "challenge_choice.x < 3");
+    // An empty column has no file to mark.
+    if (challenge_choice[1] >= vec[challenge_choice[0]]->size()) return;
+    box = "file-" + std::to_string(challenge_choice[0]) + "-" + std::to_string(challenge_choice[1]) + ".box";
+  } else {
+    return;
+  }
+  bool found = false;
+  const SpriteBox B = S.ref->get_box(box, &found);
+  if (!found) return;
+  glColor4f(1, 1, 1, float(0.2 + 0.1 * std::sin(2.0 * M_PI * 15.0 * screen_phase)));
+  glBegin(GL_QUADS);
+  for (const Vector2d& v : {B.pos - B.right * 1.1 - B.up * 1.1, B.pos + B.right * 1.1 - B.up * 1.1,
+                            B.pos + B.right * 1.1 + B.up * 1.1, B.pos - B.right * 1.1 + B.up * 1.1})
+    glVertex2d(v[0], v[1]);
+  glEnd();
+  glColor4f(1, 1, 1, 1);
+}
+
+void Play::draw_readout(const FutureInfo& fi) {
+  auto* M = new MultiSprite();
+  SpriteRef hold(M);
+  Transform2d T = Transform2d::identity();
+  T.m[0][2] = double(Graphics::screen_x) / double(Graphics::screen_y);
+  T.m[1][2] = -1.0;
+  const auto add = [M](const SpriteRef& s, const Transform2d& t, const std::string& prefix) {
+    if (s.ref) M->add_sprite(s, t, prefix);
+  };
+  if (fi.settled) {
+    add(play_sprite("computer-paper"), T, "");
+    const SpriteRef msg = play_sprite(!fi.target_portal ? "computer-message-norec"
+                                      : fi.gems.empty() ? "computer-message-rec"
+                                                        : "computer-message-recgem");
+    if (msg.ref) add(msg, box_transform(msg.ref->get_box("box"), M->get_box("message"), 6, 6, BoxUp), "message.");
+    if (fi.target_portal) {
+      uint32_t t = fi.par_ticks;
+      const std::pair<const char*, uint32_t> places[] = {{"message.h1", 10}, {"message.h10", 10}, {"message.s1", 10},
+                                                         {"message.s10", 6},  {"message.m1", 10},  {"message.m10", 10}};
+      for (auto [box, base] : places) {
+        const SpriteRef digit = play_sprite("computer-message-" + std::to_string(t % base));
+        t /= base;
+        if (digit.ref) add(digit, box_transform(digit.ref->get_box("box"), M->get_box(box), 0, 0, BoxUp), ".");
+      }
+    }
+  }
+  add(play_sprite("computer-body"), T, "");
+  std::vector<SpriteRef> possible;
+  for (int n = 1;; ++n) {
+    auto& m = loaded_sprites();
+    auto f = m.find("lab-computer-l-" + std::to_string(n));
+    if (f == m.end()) break;
+    possible.push_back(f->second);
+  }
+  if (possible.size() >= 2) {
+    for (int k = 1; k <= 5; ++k) {
+      const SpriteRef& l = possible[computer_lights[size_t(k - 1)] % possible.size()];
+      if (l.ref)
+        add(l, box_transform(l.ref->get_box("box"), M->get_box("l" + std::to_string(k)), 4, 4, 0), ".");
+    }
+  }
+  glColor4f(1, 1, 1, 1);
+  M->draw();
 }
 
 void Play::draw() {
@@ -191,6 +385,7 @@ void Play::draw() {
 
   // Neighbour zones behind the portals.
   if (!is_single_level() && world) {
+    for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < zone.portals.size(); ++i) {
       const PortalSide* p = &zone.portals[i];
       auto f = world->connections.find(p);
@@ -223,6 +418,12 @@ void Play::draw() {
       }
       const Vector2d mt = mouth(*to_portal);
       glTranslated(-mt[0], -mt[1], 0.0);
+      if (pass == 0) {
+        draw_glimmer(*to_portal, glimmer_offset, float(1.0 - travel_fade));
+        glPopMatrix();
+        Graphics::gl_errors("draw");
+        continue;
+      }
       ASSERT(zone.portals.size() == portal_fades.size() && "zone->portals.size() == portal_fades.size()");
       DrawInfo n;
       float fade = portal_fades[i].fade;
@@ -242,6 +443,8 @@ void Play::draw() {
       Graphics::gl_errors("draw");
     }
   }
+
+  if (lab) draw_lab_highlights();
 
   if (!lab) {
     if (mode == MODE_PATH_SELECT) {
@@ -274,7 +477,6 @@ void Play::draw() {
       glPopMatrix();
     }
   }
-  (void)asked;
 
   // Result marker.
   if (!lab && mode == MODE_DIRECT && at->get_status() != STATUS_PLAYING) {
@@ -365,6 +567,8 @@ void Play::draw() {
     glColor4f(1, 1, 1, 0.7f);
     draw_text("\u201c" + zone.name + "\u201d", Vector2f(0.0f, 0.927f), TextCentered, nullptr, 0.063f);
   }
+
+  if (asked && !path_select_overlay) draw_readout(fi);
 
   if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && !travel_portal) {
     glColor4f(0.2f, 0.0f, 0.2f, float(travel_fade));

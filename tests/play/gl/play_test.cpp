@@ -245,3 +245,21 @@ TEST_F(PlayTest, DrawingAFrameShowsTheZoneAndTheHint) {
   const auto hint = pixel(2, 2);
   EXPECT_GT(hint[0], 200);
 }
+
+TEST_F(PlayTest, GlimmerNoiseRepeatsAndSmearsAlongEachRow) {
+  const Vector2ui size(256u, 32u);
+  std::vector<Vector4ub> a(256 * 32), b(256 * 32);
+  glimmer_level(0, size, a);
+  glimmer_level(3, size, b);
+  EXPECT_EQ(a, b);
+  int zeros = 0;
+  for (uint32_t y = 0; y < size[1]; ++y)
+    for (uint32_t x = 1; x < size[0]; ++x) {
+      const auto& here = a[y * size[0] + x];
+      const auto& before = a[y * size[0] + x - 1];
+      EXPECT_EQ(here[0], 255);
+      EXPECT_GE(here[3], before[3] / 2) << x << "," << y;
+      zeros += here[3] == 0;
+    }
+  EXPECT_GT(zeros, 0);
+}

@@ -174,3 +174,19 @@ TEST_F(TravelTest, ALostRunQueuesItsSceneOnce) {
   play.update(0.066f);
   EXPECT_TRUE(play.cutscene_queue.empty());
 }
+
+TEST_F(TravelTest, DrawingThroughPortalsReportsOnlyTheDisconnectedOne) {
+  Play play;
+  play.launch(start(floor));
+  play.update(0.05f);
+  testing::internal::CaptureStderr();
+  play.draw();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("OpenGL error"), std::string::npos) << err;
+  // "far" leads nowhere: one warning in each of the two passes.
+  size_t count = 0;
+  for (size_t at = err.find("Disconnected portal"); at != std::string::npos;
+       at = err.find("Disconnected portal", at + 1))
+    ++count;
+  EXPECT_EQ(count, 2u) << err;
+}
