@@ -212,6 +212,20 @@ TEST_F(LoadScreenTest, SimpleModeUsesOneCurveOfFourPoints) {
   EXPECT_EQ(screen.fit_line().size(), 4u);
 }
 
+TEST_F(LoadScreenTest, DegenerateCurvesAreReportedAndKeepTheirWeights) {
+  graphics_simple_load_screen = true;
+  LoadScreen screen([] { return false; }, nullptr);
+  for (Vector2f& c : screen.circle) c = Vector2f(0.0f, 0.0f);
+  screen.particles[0].alpha = 1.0f;
+  screen.particles[0].weight = 0.25f;
+  testing::internal::CaptureStderr();
+  const std::vector<Vector2f> line = screen.fit_line();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "This isn't going to work out.\nThis isn't going to work out.\n");  // once per sweep
+  EXPECT_EQ(screen.particles[0].weight, 0.25f);
+  for (const Vector2f& v : line) EXPECT_EQ(v, Vector2f(0.0f, 0.0f));
+}
+
 TEST_F(LoadScreenTest, DimsTheScreenBehindAsItFadesIn) {
   Behind behind;
   LoadScreen screen([] { return false; }, &behind);
