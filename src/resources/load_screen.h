@@ -18,10 +18,10 @@ class LoadScreen : public Basis::Screen {
  public:
   // One Lissajous curve of the fit.
   struct Particle {
-    Vector2f freq;      // frequencies along x and y, the grid position
-    Vector2f offset;    // phase in turns, kept in (-1, 1)
-    Vector2f velocity;  // drift of offset in turns per second
-    float life = 0.0f;  // seconds fully present
+    Vector2f freq;        // frequencies along x and y, the grid position
+    Vector2f offset;      // phase in turns, kept in (-1, 1)
+    Vector2f velocity;    // drift of offset in turns per second
+    float life = 0.0f;    // seconds fully present
     float alpha = 0.0f;   // presence; negative delays the first rise
     float weight = 0.0f;  // coefficient in the fitted line, within +-alpha
 
@@ -43,8 +43,8 @@ class LoadScreen : public Basis::Screen {
   Basis::Screen* behind = nullptr;  // borrowed; may be null
   std::vector<Vector2f> circle;     // the unit circle at n points
   std::vector<Particle> particles;
-  unsigned figure = 0;       // current letter
-  float figure_time = 2.0f;  // seconds before the next letter
+  unsigned figure = 0;                         // current letter
+  float figure_time = 2.0f;                    // seconds before the next letter
   std::vector<std::vector<Vector2f>> figures;  // the seven letters at n points
   double fade = 0.0;                           // fade-in, 0 to 1
 

@@ -14,12 +14,21 @@
 #include "play/overlay.h"
 #include "story/cut_scene.h"
 #include "teams/team.h"
+#include "teams/team_looks.h"
 #include "teams/team_object.h"
 #include "world/gen_level.h"
 
 namespace {
 
+// Bake sizes: the largest on-screen size, as fractions of the window, at
+// which a sprite is baked into a texture; kNoBake: never baked.
 const Vector2f kNoBake(-1.0f, -1.0f);
+const Vector2f kBakeTenth(0.1f, 0.1f);
+const Vector2f kBakeFifth(0.2f, 0.2f);
+const Vector2f kBakeQuarter(0.25f, 0.25f);
+const Vector2f kBakeHalf(0.5f, 0.5f);
+const Vector2f kBakeWhole(1.0f, 1.0f);
+const Vector2f kBakeLab(4.0f, 4.0f);
 
 // The plain template: a half-transparent grey square.
 BlankSprite grey() {
@@ -94,209 +103,245 @@ LoadableSprite sprite_intro_ormik(2, "intro-ormik", grey(), true, kNoBake);
 LoadTable load_table(2);
 ManifestZones load_zones(4);
 LoadTeams load_teams(4);  // deferred: the levels loader triggers it
-LoadableSprite sprite_team_platform(4, "team-platform", platform_template(), false, Vector2f(1.0f, 1.0f));
+LoadableSprite sprite_team_platform(4, "team-platform", platform_template(), false, kBakeWhole);
 
 namespace {
 // Shared by the twelve team members' templates.
 const SpriteBox team_body_box(Vector2d(0.0, 1.0), Vector2d(0.5, 0.0), Vector2d(0.0, 1.0));
 }  // namespace
 
-LoadableSprite sprite_team_prof_none(3, "team-prof-none", person_template(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_1(3, "team-prof-1", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_2(3, "team-prof-2", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_3(3, "team-prof-3", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_none(3, "team-kid1-none", person_template(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_1(3, "team-kid1-1", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_2(3, "team-kid1-2", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_3(3, "team-kid1-3", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_none(3, "team-kid2-none", person_template(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_1(3, "team-kid2-1", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_2(3, "team-kid2-2", person_template(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_3(3, "team-kid2-3", person_template(), true, Vector2f(0.5f, 0.5f));
+LoadableSprite sprite_team_prof_none(3, "team-prof-none", person_template(), false, kBakeHalf);
+LoadableSprite sprite_team_prof_1(3, "team-prof-1", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_2(3, "team-prof-2", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_3(3, "team-prof-3", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_none(3, "team-kid1-none", person_template(), false, kBakeHalf);
+LoadableSprite sprite_team_kid1_1(3, "team-kid1-1", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_2(3, "team-kid1-2", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_3(3, "team-kid1-3", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_none(3, "team-kid2-none", person_template(), false, kBakeHalf);
+LoadableSprite sprite_team_kid2_1(3, "team-kid2-1", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_2(3, "team-kid2-2", person_template(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_3(3, "team-kid2-3", person_template(), true, kBakeHalf);
 LoadableSprite sprite_team_face_1(3, "team-face-1", grey(), true, kNoBake);
-LoadableSprite sprite_team_face_hair_1(3, "team-face-hair-1", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_1(3, "team-face-leye-1", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_1(3, "team-face-reye-1", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_1(3, "team-face-nose-1", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_1(3, "team-face-mouth-1", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_2(3, "team-face-hair-2", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_2(3, "team-face-leye-2", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_2(3, "team-face-reye-2", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_2(3, "team-face-nose-2", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_2(3, "team-face-mouth-2", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_3(3, "team-face-hair-3", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_3(3, "team-face-leye-3", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_3(3, "team-face-reye-3", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_3(3, "team-face-nose-3", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_3(3, "team-face-mouth-3", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_4(3, "team-face-hair-4", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_4(3, "team-face-leye-4", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_4(3, "team-face-reye-4", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_4(3, "team-face-nose-4", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_4(3, "team-face-mouth-4", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_5(3, "team-face-hair-5", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_5(3, "team-face-leye-5", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_5(3, "team-face-reye-5", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_5(3, "team-face-nose-5", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_5(3, "team-face-mouth-5", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_6(3, "team-face-hair-6", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_6(3, "team-face-leye-6", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_6(3, "team-face-reye-6", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_6(3, "team-face-nose-6", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_6(3, "team-face-mouth-6", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_7(3, "team-face-hair-7", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_7(3, "team-face-leye-7", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_7(3, "team-face-reye-7", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_7(3, "team-face-nose-7", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_7(3, "team-face-mouth-7", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_8(3, "team-face-hair-8", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_leye_8(3, "team-face-leye-8", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_reye_8(3, "team-face-reye-8", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_nose_8(3, "team-face-nose-8", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_mouth_8(3, "team-face-mouth-8", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_9(3, "team-face-hair-9", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_10(3, "team-face-hair-10", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_11(3, "team-face-hair-11", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_12(3, "team-face-hair-12", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_13(3, "team-face-hair-13", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_face_hair_14(3, "team-face-hair-14", grey(), true, Vector2f(0.25f, 0.25f));
-LoadableSprite sprite_team_kid1_costume_1(3, "team-kid1-costume-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_2(3, "team-kid1-costume-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_3(3, "team-kid1-costume-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_4(3, "team-kid1-costume-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_5(3, "team-kid1-costume-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_6(3, "team-kid1-costume-6", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_7(3, "team-kid1-costume-7", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_8(3, "team-kid1-costume-8", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_9(3, "team-kid1-costume-9", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_10(3, "team-kid1-costume-10", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_11(3, "team-kid1-costume-11", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_12(3, "team-kid1-costume-12", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_13(3, "team-kid1-costume-13", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid1_costume_14(3, "team-kid1-costume-14", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_1(3, "team-kid2-costume-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_2(3, "team-kid2-costume-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_3(3, "team-kid2-costume-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_4(3, "team-kid2-costume-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_5(3, "team-kid2-costume-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_6(3, "team-kid2-costume-6", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_7(3, "team-kid2-costume-7", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_8(3, "team-kid2-costume-8", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_9(3, "team-kid2-costume-9", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_10(3, "team-kid2-costume-10", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_11(3, "team-kid2-costume-11", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_12(3, "team-kid2-costume-12", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_13(3, "team-kid2-costume-13", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_kid2_costume_14(3, "team-kid2-costume-14", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_1(3, "team-prof-costume-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_2(3, "team-prof-costume-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_3(3, "team-prof-costume-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_4(3, "team-prof-costume-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_5(3, "team-prof-costume-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_6(3, "team-prof-costume-6", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_7(3, "team-prof-costume-7", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_8(3, "team-prof-costume-8", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_9(3, "team-prof-costume-9", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_10(3, "team-prof-costume-10", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_11(3, "team-prof-costume-11", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_12(3, "team-prof-costume-12", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_13(3, "team-prof-costume-13", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_prof_costume_14(3, "team-prof-costume-14", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_none(3, "team-car-none", boxes({"car"}), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_team_car_shadow(3, "team-car-shadow", grey(), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_team_car_bwheel_1(3, "team-car-bwheel-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fwheel_1(3, "team-car-fwheel-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bbody_1(3, "team-car-bbody-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fbody_1(3, "team-car-fbody-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_spring_1(3, "team-car-spring-1", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bwheel_2(3, "team-car-bwheel-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fwheel_2(3, "team-car-fwheel-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bbody_2(3, "team-car-bbody-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fbody_2(3, "team-car-fbody-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_spring_2(3, "team-car-spring-2", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bwheel_3(3, "team-car-bwheel-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fwheel_3(3, "team-car-fwheel-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bbody_3(3, "team-car-bbody-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fbody_3(3, "team-car-fbody-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_spring_3(3, "team-car-spring-3", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bwheel_4(3, "team-car-bwheel-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fwheel_4(3, "team-car-fwheel-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bbody_4(3, "team-car-bbody-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fbody_4(3, "team-car-fbody-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_spring_4(3, "team-car-spring-4", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bwheel_5(3, "team-car-bwheel-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fwheel_5(3, "team-car-fwheel-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_bbody_5(3, "team-car-bbody-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_fbody_5(3, "team-car-fbody-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_team_car_spring_5(3, "team-car-spring-5", grey(), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_marker_won(5, "marker-won", grey(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_marker_wonbest(5, "marker-wonbest", grey(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_marker_wonpar(5, "marker-wonpar", grey(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_marker_wonbestpar(5, "marker-wonbestpar", grey(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_marker_lost(5, "marker-lost", grey(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_marker_losttime(5, "marker-losttime", grey(), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab(5, "lab", boxes({"prof", "kid1", "kid2", "car", "camera", "portal", "play", "recall", "challenge",
-                "challenge-file-0", "challenge-file-1", "challenge-file-2", "computer", "memories"}), false, Vector2f(4.0f, 4.0f));
-LoadableSprite sprite_lab_filefront(5, "lab-filefront", boxes({"box", "label"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_userfront(5, "lab-userfront", boxes({"box", "label"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_computer(5, "lab-computer", boxes({"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "screen"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_computer_screen_on(5, "lab-computer-screen-on", boxes({"box"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_computer_screen_off(5, "lab-computer-screen-off", boxes({"box"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_computer_l_1(5, "lab-computer-l-1", boxes({"box"}), true, Vector2f(0.1f, 0.1f));
-LoadableSprite sprite_lab_computer_l_2(5, "lab-computer-l-2", boxes({"box"}), true, Vector2f(0.1f, 0.1f));
-LoadableSprite sprite_lab_computer_l_3(5, "lab-computer-l-3", boxes({"box"}), true, Vector2f(0.1f, 0.1f));
-LoadableSprite sprite_lab_computer_l_4(5, "lab-computer-l-4", boxes({"box"}), true, Vector2f(0.1f, 0.1f));
-LoadableSprite sprite_computer_body(5, "computer-body", boxes({"l1", "l2", "l3", "l4", "l5"}), false, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_paper(5, "computer-paper", boxes({"message"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_computer_message_rec(5, "computer-message-rec", boxes({"box"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_computer_message_recgem(5, "computer-message-recgem", boxes({"box"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_computer_message_norec(5, "computer-message-norec", boxes({"box"}), false, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_computer_message_marker(5, "computer-message-marker", boxes({"portal"}), false, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_0(5, "computer-message-0", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_1(5, "computer-message-1", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_2(5, "computer-message-2", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_3(5, "computer-message-3", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_4(5, "computer-message-4", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_5(5, "computer-message-5", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_6(5, "computer-message-6", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_7(5, "computer-message-7", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_8(5, "computer-message-8", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_computer_message_9(5, "computer-message-9", boxes({"box"}), true, Vector2f(0.2f, 0.2f));
-LoadableSprite sprite_lab_memory_intro(5, "lab-memory-intro", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_charity(5, "lab-memory-gem-charity", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_greed(5, "lab-memory-gem-greed", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_tolerance(5, "lab-memory-gem-tolerance", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_wrath(5, "lab-memory-gem-wrath", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_bigotry(5, "lab-memory-gem-bigotry", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_sloth(5, "lab-memory-gem-sloth", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_diligence(5, "lab-memory-gem-diligence", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_gluttony(5, "lab-memory-gem-gluttony", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_temperance(5, "lab-memory-gem-temperance", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_faith(5, "lab-memory-gem-faith", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_rationality(5, "lab-memory-gem-rationality", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_humility(5, "lab-memory-gem-humility", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_hubris(5, "lab-memory-gem-hubris", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_gem_creativity(5, "lab-memory-gem-creativity", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_shadow(5, "lab-memory-shadow", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_lost(5, "lab-memory-lost", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_end_badgravity(5, "lab-memory-end-badgravity", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_end_badmirror(5, "lab-memory-end-badmirror", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_end_none(5, "lab-memory-end-none", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_end_some(5, "lab-memory-end-some", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_lab_memory_end_full(5, "lab-memory-end-full", boxes({"box"}), true, Vector2f(0.5f, 0.5f));
-LoadableSprite sprite_ui_name_prof(4, "ui-name-prof", boxes({"name"}), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_ui_name_kid1(4, "ui-name-kid1", boxes({"name"}), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_ui_name_kid2(4, "ui-name-kid2", boxes({"name"}), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_ui_name_car(4, "ui-name-car", boxes({"name"}), false, Vector2f(1.0f, 1.0f));
+LoadableSprite sprite_team_face_hair_1(3, "team-face-hair-1", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_1(3, "team-face-leye-1", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_1(3, "team-face-reye-1", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_1(3, "team-face-nose-1", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_1(3, "team-face-mouth-1", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_2(3, "team-face-hair-2", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_2(3, "team-face-leye-2", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_2(3, "team-face-reye-2", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_2(3, "team-face-nose-2", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_2(3, "team-face-mouth-2", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_3(3, "team-face-hair-3", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_3(3, "team-face-leye-3", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_3(3, "team-face-reye-3", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_3(3, "team-face-nose-3", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_3(3, "team-face-mouth-3", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_4(3, "team-face-hair-4", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_4(3, "team-face-leye-4", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_4(3, "team-face-reye-4", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_4(3, "team-face-nose-4", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_4(3, "team-face-mouth-4", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_5(3, "team-face-hair-5", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_5(3, "team-face-leye-5", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_5(3, "team-face-reye-5", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_5(3, "team-face-nose-5", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_5(3, "team-face-mouth-5", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_6(3, "team-face-hair-6", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_6(3, "team-face-leye-6", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_6(3, "team-face-reye-6", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_6(3, "team-face-nose-6", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_6(3, "team-face-mouth-6", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_7(3, "team-face-hair-7", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_7(3, "team-face-leye-7", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_7(3, "team-face-reye-7", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_7(3, "team-face-nose-7", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_7(3, "team-face-mouth-7", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_8(3, "team-face-hair-8", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_leye_8(3, "team-face-leye-8", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_reye_8(3, "team-face-reye-8", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_nose_8(3, "team-face-nose-8", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_mouth_8(3, "team-face-mouth-8", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_9(3, "team-face-hair-9", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_10(3, "team-face-hair-10", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_11(3, "team-face-hair-11", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_12(3, "team-face-hair-12", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_13(3, "team-face-hair-13", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_face_hair_14(3, "team-face-hair-14", grey(), true, kBakeQuarter);
+LoadableSprite sprite_team_kid1_costume_1(3, "team-kid1-costume-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_2(3, "team-kid1-costume-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_3(3, "team-kid1-costume-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_4(3, "team-kid1-costume-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_5(3, "team-kid1-costume-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_6(3, "team-kid1-costume-6", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_7(3, "team-kid1-costume-7", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_8(3, "team-kid1-costume-8", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_9(3, "team-kid1-costume-9", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_10(3, "team-kid1-costume-10", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_11(3, "team-kid1-costume-11", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_12(3, "team-kid1-costume-12", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_13(3, "team-kid1-costume-13", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid1_costume_14(3, "team-kid1-costume-14", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_1(3, "team-kid2-costume-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_2(3, "team-kid2-costume-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_3(3, "team-kid2-costume-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_4(3, "team-kid2-costume-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_5(3, "team-kid2-costume-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_6(3, "team-kid2-costume-6", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_7(3, "team-kid2-costume-7", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_8(3, "team-kid2-costume-8", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_9(3, "team-kid2-costume-9", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_10(3, "team-kid2-costume-10", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_11(3, "team-kid2-costume-11", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_12(3, "team-kid2-costume-12", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_13(3, "team-kid2-costume-13", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_kid2_costume_14(3, "team-kid2-costume-14", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_1(3, "team-prof-costume-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_2(3, "team-prof-costume-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_3(3, "team-prof-costume-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_4(3, "team-prof-costume-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_5(3, "team-prof-costume-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_6(3, "team-prof-costume-6", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_7(3, "team-prof-costume-7", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_8(3, "team-prof-costume-8", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_9(3, "team-prof-costume-9", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_10(3, "team-prof-costume-10", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_11(3, "team-prof-costume-11", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_12(3, "team-prof-costume-12", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_13(3, "team-prof-costume-13", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_prof_costume_14(3, "team-prof-costume-14", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_none(3, "team-car-none", boxes({"car"}), false, kBakeWhole);
+LoadableSprite sprite_team_car_shadow(3, "team-car-shadow", grey(), false, kBakeWhole);
+LoadableSprite sprite_team_car_bwheel_1(3, "team-car-bwheel-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fwheel_1(3, "team-car-fwheel-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bbody_1(3, "team-car-bbody-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fbody_1(3, "team-car-fbody-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_spring_1(3, "team-car-spring-1", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bwheel_2(3, "team-car-bwheel-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fwheel_2(3, "team-car-fwheel-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bbody_2(3, "team-car-bbody-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fbody_2(3, "team-car-fbody-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_spring_2(3, "team-car-spring-2", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bwheel_3(3, "team-car-bwheel-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fwheel_3(3, "team-car-fwheel-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bbody_3(3, "team-car-bbody-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fbody_3(3, "team-car-fbody-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_spring_3(3, "team-car-spring-3", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bwheel_4(3, "team-car-bwheel-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fwheel_4(3, "team-car-fwheel-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bbody_4(3, "team-car-bbody-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fbody_4(3, "team-car-fbody-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_spring_4(3, "team-car-spring-4", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bwheel_5(3, "team-car-bwheel-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fwheel_5(3, "team-car-fwheel-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_bbody_5(3, "team-car-bbody-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_fbody_5(3, "team-car-fbody-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_team_car_spring_5(3, "team-car-spring-5", grey(), true, kBakeHalf);
+LoadableSprite sprite_marker_won(5, "marker-won", grey(), false, kBakeHalf);
+LoadableSprite sprite_marker_wonbest(5, "marker-wonbest", grey(), false, kBakeHalf);
+LoadableSprite sprite_marker_wonpar(5, "marker-wonpar", grey(), false, kBakeHalf);
+LoadableSprite sprite_marker_wonbestpar(5, "marker-wonbestpar", grey(), false, kBakeHalf);
+LoadableSprite sprite_marker_lost(5, "marker-lost", grey(), false, kBakeHalf);
+LoadableSprite sprite_marker_losttime(5, "marker-losttime", grey(), false, kBakeHalf);
+LoadableSprite sprite_lab(5, "lab",
+                          boxes({"prof", "kid1", "kid2", "car", "camera", "portal", "play",
+                                 "recall", "challenge", "challenge-file-0", "challenge-file-1",
+                                 "challenge-file-2", "computer", "memories"}),
+                          false, kBakeLab);
+LoadableSprite sprite_lab_filefront(5, "lab-filefront", boxes({"box", "label"}), false, kBakeHalf);
+LoadableSprite sprite_lab_userfront(5, "lab-userfront", boxes({"box", "label"}), false, kBakeHalf);
+LoadableSprite sprite_lab_computer(5, "lab-computer",
+                                   boxes({"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9",
+                                          "screen"}),
+                                   false, kBakeHalf);
+LoadableSprite sprite_lab_computer_screen_on(5, "lab-computer-screen-on", boxes({"box"}), false,
+                                             kBakeHalf);
+LoadableSprite sprite_lab_computer_screen_off(5, "lab-computer-screen-off", boxes({"box"}), false,
+                                              kBakeHalf);
+LoadableSprite sprite_lab_computer_l_1(5, "lab-computer-l-1", boxes({"box"}), true, kBakeTenth);
+LoadableSprite sprite_lab_computer_l_2(5, "lab-computer-l-2", boxes({"box"}), true, kBakeTenth);
+LoadableSprite sprite_lab_computer_l_3(5, "lab-computer-l-3", boxes({"box"}), true, kBakeTenth);
+LoadableSprite sprite_lab_computer_l_4(5, "lab-computer-l-4", boxes({"box"}), true, kBakeTenth);
+LoadableSprite sprite_computer_body(5, "computer-body", boxes({"l1", "l2", "l3", "l4", "l5"}),
+                                    false, kBakeFifth);
+LoadableSprite sprite_computer_paper(5, "computer-paper", boxes({"message"}), false, kBakeHalf);
+LoadableSprite sprite_computer_message_rec(5, "computer-message-rec", boxes({"box"}), false,
+                                           kBakeHalf);
+LoadableSprite sprite_computer_message_recgem(5, "computer-message-recgem", boxes({"box"}), false,
+                                              kBakeHalf);
+LoadableSprite sprite_computer_message_norec(5, "computer-message-norec", boxes({"box"}), false,
+                                             kBakeHalf);
+LoadableSprite sprite_computer_message_marker(5, "computer-message-marker", boxes({"portal"}),
+                                              false, kBakeFifth);
+LoadableSprite sprite_computer_message_0(5, "computer-message-0", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_1(5, "computer-message-1", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_2(5, "computer-message-2", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_3(5, "computer-message-3", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_4(5, "computer-message-4", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_5(5, "computer-message-5", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_6(5, "computer-message-6", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_7(5, "computer-message-7", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_8(5, "computer-message-8", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_computer_message_9(5, "computer-message-9", boxes({"box"}), true, kBakeFifth);
+LoadableSprite sprite_lab_memory_intro(5, "lab-memory-intro", boxes({"box"}), true, kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_charity(5, "lab-memory-gem-charity", boxes({"box"}), true,
+                                             kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_greed(5, "lab-memory-gem-greed", boxes({"box"}), true,
+                                           kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_tolerance(5, "lab-memory-gem-tolerance", boxes({"box"}), true,
+                                               kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_wrath(5, "lab-memory-gem-wrath", boxes({"box"}), true,
+                                           kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_bigotry(5, "lab-memory-gem-bigotry", boxes({"box"}), true,
+                                             kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_sloth(5, "lab-memory-gem-sloth", boxes({"box"}), true,
+                                           kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_diligence(5, "lab-memory-gem-diligence", boxes({"box"}), true,
+                                               kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_gluttony(5, "lab-memory-gem-gluttony", boxes({"box"}), true,
+                                              kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_temperance(5, "lab-memory-gem-temperance", boxes({"box"}),
+                                                true, kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_faith(5, "lab-memory-gem-faith", boxes({"box"}), true,
+                                           kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_rationality(5, "lab-memory-gem-rationality", boxes({"box"}),
+                                                 true, kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_humility(5, "lab-memory-gem-humility", boxes({"box"}), true,
+                                              kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_hubris(5, "lab-memory-gem-hubris", boxes({"box"}), true,
+                                            kBakeHalf);
+LoadableSprite sprite_lab_memory_gem_creativity(5, "lab-memory-gem-creativity", boxes({"box"}),
+                                                true, kBakeHalf);
+LoadableSprite sprite_lab_memory_shadow(5, "lab-memory-shadow", boxes({"box"}), true, kBakeHalf);
+LoadableSprite sprite_lab_memory_lost(5, "lab-memory-lost", boxes({"box"}), true, kBakeHalf);
+LoadableSprite sprite_lab_memory_end_badgravity(5, "lab-memory-end-badgravity", boxes({"box"}),
+                                                true, kBakeHalf);
+LoadableSprite sprite_lab_memory_end_badmirror(5, "lab-memory-end-badmirror", boxes({"box"}), true,
+                                               kBakeHalf);
+LoadableSprite sprite_lab_memory_end_none(5, "lab-memory-end-none", boxes({"box"}), true,
+                                          kBakeHalf);
+LoadableSprite sprite_lab_memory_end_some(5, "lab-memory-end-some", boxes({"box"}), true,
+                                          kBakeHalf);
+LoadableSprite sprite_lab_memory_end_full(5, "lab-memory-end-full", boxes({"box"}), true,
+                                          kBakeHalf);
+LoadableSprite sprite_ui_name_prof(4, "ui-name-prof", boxes({"name"}), false, kBakeWhole);
+LoadableSprite sprite_ui_name_kid1(4, "ui-name-kid1", boxes({"name"}), false, kBakeWhole);
+LoadableSprite sprite_ui_name_kid2(4, "ui-name-kid2", boxes({"name"}), false, kBakeWhole);
+LoadableSprite sprite_ui_name_car(4, "ui-name-car", boxes({"name"}), false, kBakeWhole);
 LoadableSprite sprite_ui_name_instr(4, "ui-name-instr", boxes({"box"}), true, kNoBake);
-LoadableSprite sprite_ui_name_go_bubble(4, "ui-name-go-bubble", grey(), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_ui_name_go_top(4, "ui-name-go-top", grey(), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_ui_name_go_mid(4, "ui-name-go-mid", grey(), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_ui_name_go_bot(4, "ui-name-go-bot", grey(), false, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_room_forest(5, "room-forest", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_room_pasture(5, "room-pasture", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_room_temple(5, "room-temple", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, Vector2f(1.0f, 1.0f));
-LoadableSprite sprite_room_pad(5, "room-pad", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, Vector2f(1.0f, 1.0f));
+LoadableSprite sprite_ui_name_go_bubble(4, "ui-name-go-bubble", grey(), false, kBakeWhole);
+LoadableSprite sprite_ui_name_go_top(4, "ui-name-go-top", grey(), false, kBakeWhole);
+LoadableSprite sprite_ui_name_go_mid(4, "ui-name-go-mid", grey(), false, kBakeWhole);
+LoadableSprite sprite_ui_name_go_bot(4, "ui-name-go-bot", grey(), false, kBakeWhole);
+LoadableSprite sprite_room_forest(5, "room-forest", boxes({"camera", "Prof", "Kid1", "Kid2"}), true,
+                                  kBakeWhole);
+LoadableSprite sprite_room_pasture(5, "room-pasture", boxes({"camera", "Prof", "Kid1", "Kid2"}),
+                                   true, kBakeWhole);
+LoadableSprite sprite_room_temple(5, "room-temple", boxes({"camera", "Prof", "Kid1", "Kid2"}), true,
+                                  kBakeWhole);
+LoadableSprite sprite_room_pad(5, "room-pad", boxes({"camera", "Prof", "Kid1", "Kid2"}), true,
+                               kBakeWhole);
 LoadableCutScript script_sheriff_intro(4, "sheriff-intro");
 LoadableCutScript script_sheriff_gem_charity(4, "sheriff-gem-charity");
 LoadableCutScript script_sheriff_gem_greed(4, "sheriff-gem-greed");
@@ -622,26 +667,12 @@ const std::vector<ManifestEntry>& manifest_entries() {
   return entries;
 }
 
-namespace {
-
-// Until team looks are generated from the names, every member and vehicle
-// shows its role's fallback sprite.
-std::function<SpriteRef(const std::string&)> fallback_look(const LoadableSprite& sprite) {
-  return [&sprite](const std::string&) { return sprite.sprite; };
-}
-
-}  // namespace
-
 void install_resource_hooks() {
   if (!make_editor_level) use_editor_for_levels();
   if (!LoadZones::start_shared_paths)
     LoadZones::start_shared_paths = [] { start_paths_loading(nullptr); };
   if (!TeamObject::platform) TeamObject::platform = [] { return sprite_team_platform.sprite; };
-  TeamLooks& looks = Team::looks;
-  if (!looks.prof) looks.prof = fallback_look(sprite_team_prof_none);
-  if (!looks.kid1) looks.kid1 = fallback_look(sprite_team_kid1_none);
-  if (!looks.kid2) looks.kid2 = fallback_look(sprite_team_kid2_none);
-  if (!looks.car) looks.car = fallback_look(sprite_team_car_none);
+  if (!Team::looks.prof) install_team_looks(manifest_sprite);
   if (!Team::scripts || !PlayHooks::cutscene_overlay) install_cut_scenes();
   if (!PlayHooks::game_sprite) PlayHooks::game_sprite = manifest_sprite;
 }
@@ -650,7 +681,8 @@ SpriteRef manifest_sprite(const std::string& name) {
   static const std::map<std::string, const LoadableSprite*> by_name = [] {
     std::map<std::string, const LoadableSprite*> m;
     for (const ManifestEntry& e : manifest_entries())
-      if (e.kind == ManifestEntry::Sprite) m.emplace(e.name, static_cast<const LoadableSprite*>(e.loadable));
+      if (e.kind == ManifestEntry::Sprite)
+        m.emplace(e.name, static_cast<const LoadableSprite*>(e.loadable));
     return m;
   }();
   auto f = by_name.find(name);

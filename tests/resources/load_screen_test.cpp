@@ -154,7 +154,8 @@ TEST_F(LoadScreenTest, CurvesAppearAlongTheGridDiagonalsAndWeightsStayWithinAlph
 
   // With curves present the line leaves the origin.
   float extent = 0.0f;
-  for (const Vector2f& v : screen.fit_line()) extent = std::max(extent, std::fabs(v.x) + std::fabs(v.y));
+  for (const Vector2f& v : screen.fit_line())
+    extent = std::max(extent, std::fabs(v.x) + std::fabs(v.y));
   EXPECT_GT(extent, 0.05f);
   EXPECT_NEAR(screen.fade, 1.0, 1e-6);
 }

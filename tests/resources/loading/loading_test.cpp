@@ -7,18 +7,18 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/loader.h"
 #include "core/work_queue.h"
+#include "play/overlay.h"
 #include "resources/load_screen.h"
 #include "resources/manifest.h"
-#include "play/overlay.h"
 #include "sim/path_store.h"
 #include "teams/team.h"
 #include "teams/team_object.h"
@@ -46,7 +46,8 @@ struct GameCopy {
     // Caches count as fresh only when strictly newer, in whole seconds, than
     // their sources: sources as old as a checkout's.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const auto& f : fs::recursive_directory_iterator(root / "game")) fs::last_write_time(f.path(), old);
+    for (const auto& f : fs::recursive_directory_iterator(root / "game"))
+      fs::last_write_time(f.path(), old);
   }
   ~GameCopy() { fs::remove_all(root); }
   fs::path game() const { return root / "game"; }
@@ -90,7 +91,6 @@ class ManifestLoading : public ::testing::Test {
 };
 
 TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
-
   // Nothing raised the allowed phase: only the fonts load.
   ASSERT_TRUE(load(0));
   EXPECT_NE(font_blank_check.font, nullptr);
@@ -129,7 +129,10 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   EXPECT_TRUE(Team::scripts->has("oracle-end-full"));
   EXPECT_EQ(cut_scripts().count("oracle-gem-greed"), 0u);
   ASSERT_TRUE(Team::looks.car);
-  EXPECT_EQ(Team::looks.car("Rocket").ref, sprite_team_car_none.sprite.ref);
+  EXPECT_EQ(Team::looks.car("").ref, sprite_team_car_none.sprite.ref);
+  const SpriteRef rocket = Team::looks.car("Rocket");
+  ASSERT_TRUE(dynamic_cast<const MultiSprite*>(rocket.ref));
+  EXPECT_EQ(static_cast<const MultiSprite*>(rocket.ref)->children.size(), 6u);
   EXPECT_EQ(sprite_room_pad.sprite.ref, nullptr);
   // The play screen finds the manifest's sprites, registered or not.
   ASSERT_EQ(PlayHooks::game_sprite, &manifest_sprite);
@@ -187,9 +190,9 @@ struct RunResult {
 
 RunResult build_data(const GameCopy& copy) {
   const fs::path log = copy.root / "log.txt";
-  const std::string cmd = "cd '" + copy.game().string() + "' && env HOME='" +
-                          (copy.root / "home").string() + "' SDL_AUDIODRIVER=dummy '" ORMIK_BIN
-                          "' build-data >'" + log.string() + "' 2>&1";
+  const std::string cmd =
+      "cd '" + copy.game().string() + "' && env HOME='" + (copy.root / "home").string() +
+      "' SDL_AUDIODRIVER=dummy '" ORMIK_BIN "' build-data >'" + log.string() + "' 2>&1";
   RunResult r;
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -207,8 +210,9 @@ bool expected_line(const std::string& line) {
   // another thread may come between them.
   if (line.empty()) return true;
   for (const char* prefix :
-       {"Missing sprite '", "Missing sample '", "Error opening sample file '", "Trying to bake a sprite with no meshiness",
-        "WARNING: Script '", "Section '", "Error loading '", "Regenerating", "Couldn't open stroke texture", "  cannot open file",
+       {"Missing sprite '", "Missing sample '", "Error opening sample file '",
+        "Trying to bake a sprite with no meshiness", "WARNING: Script '", "Section '",
+        "Error loading '", "Regenerating", "Couldn't open stroke texture", "  cannot open file",
         "Zone ", "OpenGL info:", "  Vendor: ", "  Renderer: ", "  Version: ",
         "  Shading Language Version: ", "Using ", "Error setting up VSYNC", "Data built."})
     if (starts_with(line, prefix)) return true;

@@ -30,7 +30,8 @@ const LoadableSprite& sprite(const std::string& name) {
   return *static_cast<const LoadableSprite*>(entry(name).loadable);
 }
 
-void expect_box(const SpriteBox& box, Vector2d pos, Vector2d right, Vector2d up, const std::string& what) {
+void expect_box(const SpriteBox& box, Vector2d pos, Vector2d right, Vector2d up,
+                const std::string& what) {
   const Vector2d got[3] = {box.pos, box.right, box.up};
   const Vector2d want[3] = {pos, right, up};
   for (int i = 0; i < 3; ++i)
@@ -126,8 +127,8 @@ TEST(Manifest, TemplatesCarryTheNamedBoxesOfTheirSprites) {
   EXPECT_EQ(grey.color, Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
 
   const std::map<std::string, size_t> box_counts = {
-      {"lab", 14},         {"lab-computer", 10}, {"computer-body", 5}, {"room-pad", 4},
-      {"lab-userfront", 2}, {"ui-name-car", 1},  {"team-car-none", 1}, {"lab-memory-shadow", 1}};
+      {"lab", 14},          {"lab-computer", 10}, {"computer-body", 5}, {"room-pad", 4},
+      {"lab-userfront", 2}, {"ui-name-car", 1},   {"team-car-none", 1}, {"lab-memory-shadow", 1}};
   for (const auto& [name, count] : box_counts)
     EXPECT_EQ(sprite(name).placeholder.boxes.size(), count) << name;
   EXPECT_TRUE(sprite("room-forest").placeholder.boxes.count("Kid2"));
@@ -145,14 +146,14 @@ TEST(Manifest, RegistrationAndBakeSizes) {
     bool registered;
     float bake;
   } cases[] = {
-      {"intro-ormik", true, -1.0f},        {"team-platform", false, 1.0f},
-      {"team-prof-none", false, 0.5f},     {"team-prof-1", true, 0.5f},
-      {"team-face-1", true, -1.0f},        {"team-face-nose-4", true, 0.25f},
-      {"team-car-none", false, 1.0f},      {"team-car-fbody-5", true, 0.5f},
-      {"marker-losttime", false, 0.5f},    {"lab", false, 4.0f},
-      {"lab-computer-l-3", true, 0.1f},    {"computer-body", false, 0.2f},
-      {"computer-message-7", true, 0.2f},  {"lab-memory-intro", true, 0.5f},
-      {"ui-name-instr", true, -1.0f},      {"ui-name-go-bot", false, 1.0f},
+      {"intro-ormik", true, -1.0f},       {"team-platform", false, 1.0f},
+      {"team-prof-none", false, 0.5f},    {"team-prof-1", true, 0.5f},
+      {"team-face-1", true, -1.0f},       {"team-face-nose-4", true, 0.25f},
+      {"team-car-none", false, 1.0f},     {"team-car-fbody-5", true, 0.5f},
+      {"marker-losttime", false, 0.5f},   {"lab", false, 4.0f},
+      {"lab-computer-l-3", true, 0.1f},   {"computer-body", false, 0.2f},
+      {"computer-message-7", true, 0.2f}, {"lab-memory-intro", true, 0.5f},
+      {"ui-name-instr", true, -1.0f},     {"ui-name-go-bot", false, 1.0f},
       {"room-temple", true, 1.0f},
   };
   for (const Case& c : cases) {
