@@ -97,26 +97,9 @@ void PathSelectOverlay::draw() {
   // The window of 20 ticks around the cursor, the rest compressed around it.
   const float E = float(extent[0]), R = float(extent[1]);
   const float a = float(Graphics::screen_x) / float(Graphics::screen_y);
-  float hi = T + 10.0f, lo;
-  if (hi > E + 0.5f) {
-    hi = E + 0.5f;
-    lo = hi - 20.0f;
-  } else {
-    lo = T - 10.0f;
-  }
-  if (lo < -0.5f) {
-    lo = -0.5f;
-    hi = 19.5f;
-  }
-  const float w = (hi - lo) * 0.02f;
-  const float avail = 2.0f * a - 0.1f - w;
-  const float f = (E - 20.0f) * 0.02f > avail ? avail / (E - 20.0f) : 0.02f;
-  const float x0 = 0.05f - a + f * lo, x1 = x0 + w;
-  const auto map_x = [&](float t) {
-    if (t < lo) return x0 + (t - lo) * f;
-    if (t < hi) return x0 + (t - lo) * 0.02f;
-    return x1 + (t - hi) * f;
-  };
+  const TickWindow win(E, T, a);
+  const float lo = win.lo, hi = win.hi, f = win.f, x0 = win.x0, x1 = win.x1;
+  const auto map_x = [&win](float t) { return win.map(t); };
   const float top = (R + 0.5f) * 0.05f - 0.9f + 0.03f;
 
   // The ruler.

@@ -11,7 +11,20 @@
 #include "play/path_select.h"
 #include "play/play.h"
 #include "sim/path_store.h"
+#include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
+
+namespace {
+
+struct RequireExtensions {
+  RequireExtensions() {
+    GL_ARB_shader_objects_NAMESPACE::require();
+    GL_ARB_framebuffer_object_NAMESPACE::require();
+    GL_EXT_blend_func_separate_NAMESPACE::require();
+  }
+} require_extensions;
+
+}  // namespace
 
 PathSelectOverlay::PathSelectOverlay(Play* p) : play(p) {
   ASSERT(play && "play");

@@ -235,3 +235,28 @@ Control PathSelection::control_for_step() {
   ASSERT(tick - seg->tick < seg->prefix.size() && "tick - current_seg->tick < current_seg->prefix.size()");
   return seg->prefix[tick - seg->tick];
 }
+
+TickWindow::TickWindow(float E, float T, float a) {
+  hi = T + 10.0f;
+  if (hi > E + 0.5f) {
+    hi = E + 0.5f;
+    lo = hi - 20.0f;
+  } else {
+    lo = T - 10.0f;
+  }
+  if (lo < -0.5f) {
+    lo = -0.5f;
+    hi = 19.5f;
+  }
+  const float w = (hi - lo) * 0.02f;
+  const float avail = 2.0f * a - 0.1f - w;
+  f = (E - 20.0f) * 0.02f > avail ? avail / (E - 20.0f) : 0.02f;
+  x0 = 0.05f - a + f * lo;
+  x1 = x0 + w;
+}
+
+float TickWindow::map(float t) const {
+  if (t < lo) return x0 + (t - lo) * f;
+  if (t < hi) return x0 + (t - lo) * 0.02f;
+  return x1 + (t - hi) * f;
+}

@@ -13,6 +13,20 @@
 #include "play/control_tree.h"
 #include "sim/sim_thread.h"
 
+// The chart's tick axis: a window of 20 ticks around the cursor drawn at
+// 0.02 view units a tick, the ticks before and after it compressed so that
+// tick 0 lies 0.05 inside the left edge of the view and, when compressed,
+// the last tick 0.05 inside the right edge.
+struct TickWindow {
+  float lo, hi;  // the window's ticks
+  float f;       // view units per tick outside the window
+  float x0, x1;  // the window's edges in view units
+
+  // end: the tree's last tick; tick: the cursor; aspect: the view's.
+  TickWindow(float end, float tick, float aspect);
+  float map(float t) const;
+};
+
 class PathSelection {
  public:
   enum TickMode : uint32_t { TICK_FREE = 0, TICK_AT_GEM = 1, TICK_AT_END = 2 };

@@ -8,7 +8,20 @@
 #include "core/log.h"
 #include "play/play.h"
 #include "teams/team.h"
+#include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
+
+namespace {
+
+struct RequireExtensions {
+  RequireExtensions() {
+    GL_ARB_shader_objects_NAMESPACE::require();
+    GL_ARB_texture_float_NAMESPACE::require();
+    GL_ARB_vertex_buffer_object_NAMESPACE::require();
+  }
+} require_extensions;
+
+}  // namespace
 
 bool Play::in_editor = false;
 SpriteRef (*Play::typeset)(const std::string&, const TypesetParams&) = typeset_sprite;

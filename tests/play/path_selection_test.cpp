@@ -132,3 +132,25 @@ TEST(PathSelection, RunsAreCutAtTheCursorAndStepsExtendTheEnd) {
   s.tick = 0;
   EXPECT_EQ(s.lit_portal(3), 3u);
 }
+
+TEST(TickWindow, ShortTreesKeepOneScaleLongOnesCompress) {
+  const float a = 4.0f / 3.0f;
+  // The whole tree within 20 ticks: the window clamps to -0.5..19.5.
+  const TickWindow small(12.0f, 5.0f, a);
+  EXPECT_EQ(small.lo, -0.5f);
+  EXPECT_EQ(small.hi, 19.5f);
+  EXPECT_EQ(small.f, 0.02f);
+  EXPECT_FLOAT_EQ(small.map(0.0f), 0.05f - a);
+  // A long tree: the window follows the cursor and the ends stay in view.
+  const TickWindow mid(1000.0f, 500.0f, a);
+  EXPECT_EQ(mid.lo, 490.0f);
+  EXPECT_EQ(mid.hi, 510.0f);
+  EXPECT_LT(mid.f, 0.02f);
+  EXPECT_NEAR(mid.map(0.0f), 0.05f - a, 1e-5f);
+  EXPECT_NEAR(mid.map(1000.0f), a - 0.05f, 1e-4f);
+  EXPECT_NEAR(mid.map(510.0f) - mid.map(490.0f), 0.4f, 1e-5f);
+  // Near the end: the last 20 ticks before end + 0.5.
+  const TickWindow end(1000.0f, 998.0f, a);
+  EXPECT_EQ(end.hi, 1000.5f);
+  EXPECT_EQ(end.lo, 980.5f);
+}

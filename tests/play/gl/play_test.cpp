@@ -263,3 +263,22 @@ TEST_F(PlayTest, GlimmerNoiseRepeatsAndSmearsAlongEachRow) {
     }
   EXPECT_GT(zeros, 0);
 }
+
+TEST_F(PlayTest, DrawingPathSelectShowsTheChartWithoutErrors) {
+  Zone* box = zones.add(make_box_zone());
+  auto run = record_run(start_of(box), {{thrust(0, 1), 40}, {thrust(1, 0), 20}});
+  Play play;
+  play.launch(*run);
+  run_queue(play);
+  play.handle_event(key(key_mode_toggle));
+  ASSERT_TRUE(play.path_select_overlay);
+  for (int i = 0; i < 50 && play.path_select_overlay->until_path->computing(); ++i) {
+    play.update(0.02f);
+    SDL_Delay(2);
+  }
+  play.update(0.02f);
+  testing::internal::CaptureStderr();
+  play.draw();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("OpenGL error"), std::string::npos) << err;
+}
