@@ -6,6 +6,7 @@
 #include "story/config_overlay.h"
 #include "story/cut_scene.h"
 #include "story/install.h"
+#include "story/tutorial.h"
 #include "teams/team.h"
 
 namespace {
@@ -35,6 +36,9 @@ void install_story() {
   Team::scripts = &scripts;
   PlayHooks::cutscene_overlay = as_overlay;
   PlayHooks::make_config_overlay = [] { return std::make_unique<ConfigOverlay>(); };
+  PlayHooks::make_tutorial = []() -> std::unique_ptr<Basis::Screen> {
+    return std::make_unique<Tutorial>();
+  };
 }
 
 void install_cut_scenes() { install_story(); }

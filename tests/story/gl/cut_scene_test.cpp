@@ -257,6 +257,7 @@ TEST_F(CutSceneTest, InstalledHooksPlayLoadedScriptsForATeam) {
   EXPECT_EQ(PlayHooks::cutscene_overlay(scene.get()), scene.get());
   EXPECT_EQ(Team::scripts->play("nope", team, {}), nullptr);
   ASSERT_TRUE(PlayHooks::make_config_overlay);
+  ASSERT_TRUE(PlayHooks::make_tutorial);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "Scene/scene_fixture.h"
+#include "core/config.h"
+#include "sim/paths_fixture.h"
+#include "story/tutorial.h"
+#include "story_fixture.h"
+#include "util/Basis/Basis.h"
+
+namespace {
+
+class TutorialTest : public StoryTest {
+ protected:
+  void push(Basis::Screen* s) { Basis::layers.push_back({s, false}); }
+  bool quit() const { return !Basis::layers.empty() && Basis::layers.back().quit; }
+  void TearDown() override { Basis::layers.clear(); }
+  static int step_of(const Tutorial& t) {
+    int i = 0;
+    for (const TutorialState* s = t.states.get(); s; s = s->next.get(), ++i)
+      if (s == t.current_state) return i;
+    return -1;
+  }
+  void press(Tutorial& t, SDL_Scancode code) { t.handle_event(key(SDLK_UNKNOWN, code)); }
+  ZonesFixture zones;
+};
+
+TEST_F(TutorialTest, WithoutThePracticeZoneItSaysSoAndLeaves) {
+  Logs logs = capture([&] {
+    Tutorial t;
+    push(&t);
+    EXPECT_TRUE(t.missing_zone);
+    t.update(0.01f);
+    EXPECT_TRUE(quit());
+    t.draw();  // still drawable: captions and legends only
+  });
+  EXPECT_NE(logs.err.find("The tutorial needs the zone 'x-t-move', which is not loaded."),
+            std::string::npos);
+}
+
+TEST_F(TutorialTest, KeysWalkTheSixStepsAndLeave) {
+  zones.add(make_box_zone("x-t-move"));
+  Tutorial t;
+  push(&t);
+  EXPECT_EQ(step_of(t), 0);
+  press(t, key_backward);  // nothing before the first
+  EXPECT_EQ(step_of(t), 0);
+  EXPECT_EQ(t.transition, 0.0);
+  for (int i = 1; i <= 5; ++i) {
+    press(t, key_onward);
+    EXPECT_EQ(step_of(t), i);
+    EXPECT_EQ(t.transition, 1.0);
+  }
+  EXPECT_FALSE(quit());
+  press(t, key_backward);
+  EXPECT_EQ(step_of(t), 4);
+  press(t, key_onward);
+  press(t, key_onward);  // onward on the last step leaves
+  EXPECT_TRUE(quit());
+  Basis::layers.clear();
+  Tutorial u;
+  push(&u);
+  press(u, key_quit);
+  EXPECT_TRUE(quit());
+}
+
+TEST_F(TutorialTest, TimeStandsOnTheIntroAndRunsForwardWhileMoving) {
+  zones.add(make_box_zone("x-t-move"));
+  Tutorial t;
+  push(&t);
+  t.update(0.5f);
+  EXPECT_EQ(t.at->get_tick(), 0u);
+  press(t, key_onward);  // MoveState: normal speed forward
+  EXPECT_EQ(t.at->get_tick(), 0u);  // a fresh run
+  t.update(0.066f);  // 6.6 ticks of time: seven ticks, the rest owed
+  EXPECT_EQ(t.at->get_tick(), 7u);
+  EXPECT_NEAR(t.acc, -0.004, 1e-9);
+  t.update(0.033f);
+  EXPECT_EQ(t.at->get_tick(), 10u);
+  // Entering a step again restarts the run.
+  press(t, key_backward);
+  EXPECT_EQ(t.at->get_tick(), 0u);
+  EXPECT_EQ(t.acc, 0.0);
+}
+
+TEST_F(TutorialTest, RunThatEndsStartsAgainInTheSameStep) {
+  zones.add(make_void_zone("x-t-move"));
+  Tutorial t;
+  push(&t);
+  press(t, key_onward);
+  uint32_t highest = 0;
+  bool restarted = false;
+  for (int i = 0; i < 600 && !restarted; ++i) {
+    t.update(0.05f);
+    const uint32_t tick = t.at->get_tick();
+    if (tick < highest) restarted = true;
+    highest = std::max(highest, tick);
+  }
+  EXPECT_TRUE(restarted);
+  EXPECT_EQ(step_of(t), 1);
+  EXPECT_FALSE(quit());
+}
+
+TEST_F(TutorialTest, CameraEasesBetweenStepsAndFramesTheZoneAboveTheCaption) {
+  zones.add(make_box_zone("x-t-move"));
+  Tutorial t;
+  push(&t);
+  const TutorialView first = t.view_to;
+  EXPECT_DOUBLE_EQ(first.scale, 10.0);  // a small zone: 0.1 view units per world unit
+  press(t, key_onward);
+  press(t, key_onward);
+  press(t, key_onward);  // TimeModState shows the time glyph: the zone sits higher
+  EXPECT_LT(t.view_to.center.y, first.center.y);
+  t.update(0.375f);
+  EXPECT_NEAR(t.transition, 0.5, 1e-6);
+  t.update(0.5f);
+  EXPECT_EQ(t.transition, 0.0);
+  const TutorialView shown = t.shown_view();
+  EXPECT_DOUBLE_EQ(shown.center.y, t.view_to.center.y);
+}
+
+TEST_F(TutorialTest, DrawsEveryStepWithoutGraphicsErrors) {
+  zones.add(make_box_zone("x-t-move"));
+  Tutorial t;
+  push(&t);
+  Logs logs = capture([&] {
+    for (int i = 0; i < 6; ++i) {
+      t.update(0.2f);
+      t.draw();
+      press(t, key_onward);
+    }
+  });
+  EXPECT_EQ(logs.err.find("OpenGL error"), std::string::npos) << logs.err;
+}
+
+}  // namespace
