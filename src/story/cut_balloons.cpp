@@ -64,6 +64,9 @@ void CutScene::push_dialog(const CutLine& line) {
   b.text = typeset(substitute(vars, line.text, nullptr), p);
 
   auto* mesh = dynamic_cast<MeshSprite*>(b.text.ref);
+  // A line that came out empty (its variables failed) gets an empty balloon
+  // of its own height, never one turned inside out.
+  if (mesh && mesh->mesh.verts.empty()) mesh = nullptr;
   if (line.mirror && mesh) {
     mesh->unbake();
     mesh->unbuffer();
@@ -72,7 +75,8 @@ void CutScene::push_dialog(const CutLine& line) {
     // The same share of the window as the typesetter baked it at.
     mesh->bake(float((bb.max.x - bb.min.x) / (2.0 * aspect)), (bb.max.y - bb.min.y) * 0.5f);
   }
-  const double text_bottom = mesh ? double(mesh->mesh.bounds.min.y) : top - Balloon::TextHeight;
+  const double text_bottom =
+      mesh ? std::min(double(mesh->mesh.bounds.min.y), top - Balloon::Inset) : top - Balloon::Inset;
   b.box = Box2d(Vector2d(left, text_bottom - Balloon::Inset), Vector2d(right, top));
 
   auto depth = actor_depths.find(line.speaker);

@@ -207,6 +207,20 @@ TEST_F(CutSceneTest, BalloonsStackRibbonAndScroll) {
   EXPECT_DOUBLE_EQ(scene.scroll_target, std::min(want, cap));
 }
 
+TEST_F(CutSceneTest, LineWhoseVariablesFailShowsAnEmptyBalloonRightWayUp) {
+  Logs logs = capture([&] {
+    // The parser drops such lines; a script made in code can still hold one.
+    CutScript script = parse("(##) Prof: first line\n");
+    script[0].lines.push_back(CutLine{"Prof", "{Nobody} here", 0, 2, 2, true});
+    CutScene scene(script, nullptr, {});
+    ASSERT_EQ(scene.balloons.size(), 2u);
+    const Box2d& b = scene.balloons[1].box;
+    EXPECT_LT(b.min.y, b.max.y);
+    EXPECT_LT(b.max.y, scene.balloons[0].box.min.y);
+  });
+  EXPECT_NE(logs.err.find("Dialog substitution failure: Nobody"), std::string::npos);
+}
+
 TEST_F(CutSceneTest, MirroredLineIsReversedAcrossItsBounds) {
   CutScene plain(parse("(#) Prof: ab\n"), nullptr, {});
   CutScene mirrored(parse("(#) ~Prof: ab\n"), nullptr, {});
