@@ -121,7 +121,8 @@ class SimThread {
   // Ticks the thread has simulated so far.
   uint64_t ticks_simulated() const { return simulated.load(std::memory_order_relaxed); }
   // Bytes held by the tree's points: snapshots, draw states and the points
-  // themselves (an estimate of the containers' own overhead included).
+  // themselves (an estimate of the containers' own overhead included);
+  // pages and arrays that points share are counted once.
   size_t tree_bytes();
   // Points in the tree.
   size_t point_count();
