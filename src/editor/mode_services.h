@@ -1,0 +1,42 @@
+#pragma once
+// What the editor's modes need of the window: drawing, and running the play
+// screen or the simulation. The editor screen installs an implementation;
+// without one (headless tests, level tools) modes draw nothing, play
+// nothing and open no simulation.
+#include <memory>
+#include <string>
+
+class Edit;
+class IFMode;
+class IFModeController;
+class IFMRoot;
+class IFMPrompt;
+class IFMData;
+class IFMPoly;
+class IFMArcPoly;
+class IFMMove;
+class IFMPaint;
+class Zone;
+
+class ModeServices {
+ public:
+  virtual ~ModeServices() = default;
+  virtual void draw_world(IFMRoot&, IFModeController*, unsigned) {}
+  virtual void draw_screen(IFMRoot&, IFModeController*, unsigned) {}
+  virtual void draw_screen(IFMPrompt&, IFModeController*, unsigned) {}
+  virtual void draw_screen(IFMData&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMPoly&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMArcPoly&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMMove&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMPaint&, IFModeController*, unsigned) {}
+  // Plays the built zone from a portal; keep_name keeps the level's own
+  // name (and its end rule) instead of the user-level prefix.
+  virtual void play(Edit&, std::unique_ptr<Zone>, unsigned, bool) {}
+  // The simulate mode over the zone, which it takes; null when there is none.
+  virtual IFMode* simulate(Edit*, std::unique_ptr<Zone>&) { return nullptr; }
+  // Loading a level or choosing music fades the music to the level's.
+  virtual void music(const std::string&) {}
+};
+
+// The installed services, or null.
+ModeServices*& mode_services();
