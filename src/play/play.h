@@ -156,6 +156,13 @@ class Play : public Basis::Screen, public PlayCamera {
   // The typesetter of the key help; tests put a stand-in here.
   static SpriteRef (*typeset)(const std::string& text, const TypesetParams& params);
 
+  // The journey as saved when a whole-journey replay emptied it; while the
+  // replay has re-recorded less than this, the team is not saved, so the
+  // saved journey is never cut short.
+  std::vector<PathPtr> replayed_journey;
+  // Team::save unless that would cut the saved journey short.
+  void save_team();
+
   // ---- Used by the overlays and the lab ----
   void build_key_help();
   // The key-help sprites to draw this frame (none, one or two).

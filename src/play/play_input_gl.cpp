@@ -106,7 +106,7 @@ void Play::quit_key() {
   }
   if (at->computing(nullptr)) return;
   Team::current->journey.push_back(PathPtr(extract_path()));
-  Team::current->save();
+  save_team();
   Start lab;
   lab.zone = lab_zone();
   prepare_travel_to(lab, nullptr);
@@ -142,9 +142,10 @@ void Play::backward_key() {
       travel_portal = f->second.side;
       return;
     }
+    // Not saved here: the saved journey keeps this run until the zone is
+    // left again with the longer one.
     const PathPtr last = journey.back();
     journey.pop_back();
-    Team::current->save();
     Start last_start;
     last_start.zone = last->zone;
     last_start.portal = last->from_portal_idx();
@@ -214,6 +215,7 @@ void Play::start_video(bool whole_journey) {
       launch(*run);
     }
     control_queue.clear();
+    if (journey.size() > replayed_journey.size()) replayed_journey = journey;
     journey.clear();
     update_journey_info();
     return;
@@ -221,4 +223,15 @@ void Play::start_video(bool whole_journey) {
   video_queue.push_back(controls_of(*run));
   launch(*run);
   control_queue.clear();
+}
+
+void Play::save_team() {
+  Team* team = Team::current;
+  if (!team) return;
+  if (team->journey.size() < replayed_journey.size()) {
+    log_info() << "Not saving the team while its journey is being replayed." << std::endl;
+    return;
+  }
+  replayed_journey.clear();
+  team->save();
 }

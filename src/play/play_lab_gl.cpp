@@ -41,11 +41,18 @@ void Play::handle_lab_event(const SDL_Event& event) {
     unsigned& c = challenge_choice[0];
     unsigned& r = challenge_choice[1];
     const auto n = [](unsigned col) { return unsigned(column(col).size()); };
+    // Empty columns are passed over; with none beyond, the choice stays.
     if (k == key_menu_left) {
-      if (c > 0) --c;
+      unsigned to = c;
+      while (to > 0 && n(--to) == 0) {
+      }
+      if (to != c && n(to) > 0) c = to;
       if (r >= n(c)) r = n(c) ? n(c) - 1 : 0;
     } else if (k == key_menu_right) {
-      if (c < 2) ++c;
+      unsigned to = c;
+      while (to < 2 && n(++to) == 0) {
+      }
+      if (to != c && n(to) > 0) c = to;
       if (r >= n(c)) r = n(c) >= 2 ? n(c) - 2 : 0;
     } else if (k == key_menu_up) {
       if (r > 0) --r;
@@ -205,6 +212,8 @@ void Play::recall_input(const SDL_Event& event, bool& done) {
   done = true;
   if (event.key.keysym.scancode != key_select) return;
   Team::current->journey.clear();
+  replayed_journey.clear();
   update_journey_info();
   lab_choice = Vector2ui(1u, 1u);
+  Team::current->save();
 }

@@ -144,7 +144,14 @@ void Play::update(float dt) {
       }
       auto f = world->connections.find(key);
       if (f == world->connections.end()) {
+        // Said once; the team goes back to the lab rather than waiting at a
+        // portal that leads nowhere.
         log_error() << "World has no connection for portal." << std::endl;
+        Start lab;
+        lab.zone = lab_zone();
+        prepare_travel_to(lab, nullptr);
+        travel_portal = nullptr;
+        travel_fade = 1.0;
         return;
       }
       conn = &f->second;
@@ -375,7 +382,7 @@ void Play::onward() {
     return;
   }
   Team::current->journey.push_back(PathPtr(extract_path()));
-  Team::current->save();
+  save_team();
   if (f->second.zone) {
     mode = MODE_TRAVEL_OUT;
     travel_fade = 0.0;

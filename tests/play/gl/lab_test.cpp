@@ -188,3 +188,31 @@ TEST_F(LabTest, LabScreenStacksFilesByScrollWithUserFronts) {
   EXPECT_EQ(m->children.back().first.ref, art.ref);
   art = filefront = userfront = SpriteRef();
 }
+
+TEST_F(LabTest, EmptyChallengeColumnsArePassedOver) {
+  std::vector<std::unique_ptr<Zone>> owned;
+  const auto tier = [&](int n) {
+    std::vector<Zone*> out;
+    for (int i = 0; i < n; ++i) {
+      owned.push_back(make_floor_zone("x-c-" + std::to_string(i)));
+      out.push_back(owned.back().get());
+    }
+    return out;
+  };
+  Zone::c_zones = tier(2);
+  Zone::b_zones = tier(0);
+  Zone::a_zones = tier(3);
+  Play play;
+  play.launch(lab_zone(), 0);
+  play.lab_choice = Vector2ui(0u, 1u);
+  press(play, key_select);
+  press(play, key_menu_right);
+  EXPECT_EQ(play.challenge_choice, Vector2ui(2u, 0u));
+  press(play, key_menu_right);
+  EXPECT_EQ(play.challenge_choice, Vector2ui(2u, 0u));
+  press(play, key_menu_left);
+  EXPECT_EQ(play.challenge_choice, Vector2ui(0u, 0u));
+  Zone::c_zones.clear();
+  press(play, key_menu_left);  // nothing to the left: the choice stays
+  EXPECT_EQ(play.challenge_choice[0], 0u);
+}

@@ -190,3 +190,63 @@ TEST_F(TravelTest, DrawingThroughPortalsReportsOnlyTheDisconnectedOne) {
     ++count;
   EXPECT_EQ(count, 2u) << err;
 }
+
+TEST_F(TravelTest, AMissingConnectionSendsTheTeamBackToTheLab) {
+  team.world->connections.erase(&team.world->start_side);
+  team.world->connections.erase(&floor->portals[0]);
+  team.set_flag("flag-did-challenge");
+  Play play;
+  play.launch(start(lab_zone()));
+  play.handle_event(key(key_select));
+  ASSERT_EQ(play.mode, MODE_TRAVEL_OUT);
+  testing::internal::CaptureStderr();
+  travel(play);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(play.mode, MODE_DIRECT);
+  EXPECT_TRUE(play.in_lab());
+  EXPECT_EQ(err.find("World has no connection for portal."), err.rfind("World has no connection for portal."));
+  EXPECT_NE(err.find("World has no connection for portal."), std::string::npos);
+}
+
+TEST_F(TravelTest, TheSavedJourneyIsNeverCutShort) {
+  team.journey.push_back(winning());
+  ASSERT_TRUE(team.save());
+  const auto saved_journey = [&] {
+    auto t = Team::load(team.filename);
+    return t ? t->journey.size() : size_t(99);
+  };
+  {
+    // Travelling back into the previous zone saves nothing yet.
+    Play play;
+    play.launch(start(box));
+    play.handle_event(key(key_backward));
+    EXPECT_TRUE(team.journey.empty());
+    EXPECT_EQ(saved_journey(), 1u);
+    travel(play);
+  }
+  {
+    // A whole-journey replay stopped part way is not saved over the journey.
+    team.journey = {winning()};
+    Play play;
+    play.launch(start(box));
+    play.handle_event(key(key_video, true, KMOD_LSHIFT));
+    EXPECT_TRUE(team.journey.empty());
+    play.handle_event(key(key_video));  // stop
+    play.handle_event(key(key_quit));   // the run so far goes into the journey
+    EXPECT_EQ(team.journey.size(), 1u);
+    EXPECT_EQ(saved_journey(), 1u);
+  }
+}
+
+TEST_F(TravelTest, RecallSavesTheEmptiedJourney) {
+  team.journey.push_back(winning());
+  ASSERT_TRUE(team.save());
+  Play play;
+  play.launch(start(lab_zone()));
+  play.lab_choice = Vector2ui(2u, 0u);
+  play.handle_event(key(key_select));
+  ASSERT_TRUE(play.overlay);
+  play.handle_event(key(key_select));
+  EXPECT_TRUE(team.journey.empty());
+  EXPECT_TRUE(Team::load(team.filename)->journey.empty());
+}
