@@ -70,322 +70,499 @@ BlankSprite person_template() {
 }  // namespace
 
 // ---- The entries, in construction order ----
+//
+// Each entry is made once and never destroyed: a process that ends through
+// exit() while the loader thread still works (the display went away, say)
+// must not tear down loadables under it. Every entry lives until the
+// process ends.
 
-LoadableFont font_blank_check(0, "blank_check");
-LoadableFont font_control(0, "control");
-LoadableSample sample_intro_plenk_p(2, "intro-plenk-p");
-LoadableSample sample_intro_plenk_l(2, "intro-plenk-l");
-LoadableSample sample_intro_plenk_e(2, "intro-plenk-e");
-LoadableSample sample_intro_plenk_n(2, "intro-plenk-n");
-LoadableSample sample_intro_plenk_k(2, "intro-plenk-k");
-LoadableSample sample_intro_ormik_o(2, "intro-ormik-o");
-LoadableSample sample_intro_ormik_r(2, "intro-ormik-r");
-LoadableSample sample_intro_ormik_m(2, "intro-ormik-m");
-LoadableSample sample_intro_ormik_i(2, "intro-ormik-i");
-LoadableSample sample_intro_ormik_k(2, "intro-ormik-k");
-LoadableSample sample_omk_up(5, "omk-up");
-LoadableSample sample_omk_down(5, "omk-down");
-LoadableSample sample_omk_fore(5, "omk-fore");
-LoadableSample sample_omk_aft(5, "omk-aft");
-LoadableSample sample_omk_on_front(5, "omk-on-front");
-LoadableSample sample_omk_on_back(5, "omk-on-back");
-LoadableSample sample_wheel_hit_front(5, "wheel-hit-front");
-LoadableSample sample_wheel_hit_back(5, "wheel-hit-back");
-LoadableSample sample_gem_impact_1(5, "gem-impact-1");
-LoadableSample sample_gem_impact_2(5, "gem-impact-2");
-LoadableSample sample_gem_impact_3(5, "gem-impact-3");
-LoadableSample sample_burst_impact(5, "burst-impact");
-LoadableSample sample_burst(5, "burst");
-LoadableSample sample_platform_impact_1(5, "platform-impact-1");
-LoadableSample sample_platform_impact_2(5, "platform-impact-2");
-LoadableSample sample_platform_impact_3(5, "platform-impact-3");
-LoadableSprite sprite_intro_ormik(2, "intro-ormik", grey(), true, kNoBake);
-LoadTable load_table(2);
-ManifestZones load_zones(4);
-LoadTeams load_teams(4);  // deferred: the levels loader triggers it
-LoadableSprite sprite_team_platform(4, "team-platform", platform_template(), false, kBakeWhole);
+LoadableFont& font_blank_check = *new LoadableFont(0, "blank_check");
+LoadableFont& font_control = *new LoadableFont(0, "control");
+LoadableSample& sample_intro_plenk_p = *new LoadableSample(2, "intro-plenk-p");
+LoadableSample& sample_intro_plenk_l = *new LoadableSample(2, "intro-plenk-l");
+LoadableSample& sample_intro_plenk_e = *new LoadableSample(2, "intro-plenk-e");
+LoadableSample& sample_intro_plenk_n = *new LoadableSample(2, "intro-plenk-n");
+LoadableSample& sample_intro_plenk_k = *new LoadableSample(2, "intro-plenk-k");
+LoadableSample& sample_intro_ormik_o = *new LoadableSample(2, "intro-ormik-o");
+LoadableSample& sample_intro_ormik_r = *new LoadableSample(2, "intro-ormik-r");
+LoadableSample& sample_intro_ormik_m = *new LoadableSample(2, "intro-ormik-m");
+LoadableSample& sample_intro_ormik_i = *new LoadableSample(2, "intro-ormik-i");
+LoadableSample& sample_intro_ormik_k = *new LoadableSample(2, "intro-ormik-k");
+LoadableSample& sample_omk_up = *new LoadableSample(5, "omk-up");
+LoadableSample& sample_omk_down = *new LoadableSample(5, "omk-down");
+LoadableSample& sample_omk_fore = *new LoadableSample(5, "omk-fore");
+LoadableSample& sample_omk_aft = *new LoadableSample(5, "omk-aft");
+LoadableSample& sample_omk_on_front = *new LoadableSample(5, "omk-on-front");
+LoadableSample& sample_omk_on_back = *new LoadableSample(5, "omk-on-back");
+LoadableSample& sample_wheel_hit_front = *new LoadableSample(5, "wheel-hit-front");
+LoadableSample& sample_wheel_hit_back = *new LoadableSample(5, "wheel-hit-back");
+LoadableSample& sample_gem_impact_1 = *new LoadableSample(5, "gem-impact-1");
+LoadableSample& sample_gem_impact_2 = *new LoadableSample(5, "gem-impact-2");
+LoadableSample& sample_gem_impact_3 = *new LoadableSample(5, "gem-impact-3");
+LoadableSample& sample_burst_impact = *new LoadableSample(5, "burst-impact");
+LoadableSample& sample_burst = *new LoadableSample(5, "burst");
+LoadableSample& sample_platform_impact_1 = *new LoadableSample(5, "platform-impact-1");
+LoadableSample& sample_platform_impact_2 = *new LoadableSample(5, "platform-impact-2");
+LoadableSample& sample_platform_impact_3 = *new LoadableSample(5, "platform-impact-3");
+LoadableSprite& sprite_intro_ormik = *new LoadableSprite(2, "intro-ormik", grey(), true, kNoBake);
+LoadTable& load_table = *new LoadTable(2);
+ManifestZones& load_zones = *new ManifestZones(4);
+LoadTeams& load_teams = *new LoadTeams(4);  // deferred: the levels loader triggers it
+LoadableSprite& sprite_team_platform =
+    *new LoadableSprite(4, "team-platform", platform_template(), false, kBakeWhole);
 
 namespace {
 // Shared by the twelve team members' templates.
 const SpriteBox team_body_box(Vector2d(0.0, 1.0), Vector2d(0.5, 0.0), Vector2d(0.0, 1.0));
 }  // namespace
 
-LoadableSprite sprite_team_prof_none(3, "team-prof-none", person_template(), false, kBakeHalf);
-LoadableSprite sprite_team_prof_1(3, "team-prof-1", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_2(3, "team-prof-2", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_3(3, "team-prof-3", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_none(3, "team-kid1-none", person_template(), false, kBakeHalf);
-LoadableSprite sprite_team_kid1_1(3, "team-kid1-1", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_2(3, "team-kid1-2", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_3(3, "team-kid1-3", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_none(3, "team-kid2-none", person_template(), false, kBakeHalf);
-LoadableSprite sprite_team_kid2_1(3, "team-kid2-1", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_2(3, "team-kid2-2", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_3(3, "team-kid2-3", person_template(), true, kBakeHalf);
-LoadableSprite sprite_team_face_1(3, "team-face-1", grey(), true, kNoBake);
-LoadableSprite sprite_team_face_hair_1(3, "team-face-hair-1", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_1(3, "team-face-leye-1", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_1(3, "team-face-reye-1", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_1(3, "team-face-nose-1", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_1(3, "team-face-mouth-1", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_2(3, "team-face-hair-2", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_2(3, "team-face-leye-2", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_2(3, "team-face-reye-2", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_2(3, "team-face-nose-2", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_2(3, "team-face-mouth-2", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_3(3, "team-face-hair-3", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_3(3, "team-face-leye-3", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_3(3, "team-face-reye-3", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_3(3, "team-face-nose-3", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_3(3, "team-face-mouth-3", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_4(3, "team-face-hair-4", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_4(3, "team-face-leye-4", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_4(3, "team-face-reye-4", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_4(3, "team-face-nose-4", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_4(3, "team-face-mouth-4", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_5(3, "team-face-hair-5", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_5(3, "team-face-leye-5", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_5(3, "team-face-reye-5", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_5(3, "team-face-nose-5", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_5(3, "team-face-mouth-5", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_6(3, "team-face-hair-6", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_6(3, "team-face-leye-6", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_6(3, "team-face-reye-6", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_6(3, "team-face-nose-6", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_6(3, "team-face-mouth-6", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_7(3, "team-face-hair-7", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_7(3, "team-face-leye-7", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_7(3, "team-face-reye-7", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_7(3, "team-face-nose-7", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_7(3, "team-face-mouth-7", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_8(3, "team-face-hair-8", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_leye_8(3, "team-face-leye-8", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_reye_8(3, "team-face-reye-8", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_nose_8(3, "team-face-nose-8", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_mouth_8(3, "team-face-mouth-8", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_9(3, "team-face-hair-9", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_10(3, "team-face-hair-10", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_11(3, "team-face-hair-11", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_12(3, "team-face-hair-12", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_13(3, "team-face-hair-13", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_face_hair_14(3, "team-face-hair-14", grey(), true, kBakeQuarter);
-LoadableSprite sprite_team_kid1_costume_1(3, "team-kid1-costume-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_2(3, "team-kid1-costume-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_3(3, "team-kid1-costume-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_4(3, "team-kid1-costume-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_5(3, "team-kid1-costume-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_6(3, "team-kid1-costume-6", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_7(3, "team-kid1-costume-7", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_8(3, "team-kid1-costume-8", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_9(3, "team-kid1-costume-9", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_10(3, "team-kid1-costume-10", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_11(3, "team-kid1-costume-11", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_12(3, "team-kid1-costume-12", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_13(3, "team-kid1-costume-13", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid1_costume_14(3, "team-kid1-costume-14", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_1(3, "team-kid2-costume-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_2(3, "team-kid2-costume-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_3(3, "team-kid2-costume-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_4(3, "team-kid2-costume-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_5(3, "team-kid2-costume-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_6(3, "team-kid2-costume-6", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_7(3, "team-kid2-costume-7", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_8(3, "team-kid2-costume-8", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_9(3, "team-kid2-costume-9", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_10(3, "team-kid2-costume-10", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_11(3, "team-kid2-costume-11", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_12(3, "team-kid2-costume-12", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_13(3, "team-kid2-costume-13", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_kid2_costume_14(3, "team-kid2-costume-14", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_1(3, "team-prof-costume-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_2(3, "team-prof-costume-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_3(3, "team-prof-costume-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_4(3, "team-prof-costume-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_5(3, "team-prof-costume-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_6(3, "team-prof-costume-6", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_7(3, "team-prof-costume-7", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_8(3, "team-prof-costume-8", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_9(3, "team-prof-costume-9", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_10(3, "team-prof-costume-10", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_11(3, "team-prof-costume-11", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_12(3, "team-prof-costume-12", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_13(3, "team-prof-costume-13", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_prof_costume_14(3, "team-prof-costume-14", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_none(3, "team-car-none", boxes({"car"}), false, kBakeWhole);
-LoadableSprite sprite_team_car_shadow(3, "team-car-shadow", grey(), false, kBakeWhole);
-LoadableSprite sprite_team_car_bwheel_1(3, "team-car-bwheel-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fwheel_1(3, "team-car-fwheel-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bbody_1(3, "team-car-bbody-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fbody_1(3, "team-car-fbody-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_spring_1(3, "team-car-spring-1", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bwheel_2(3, "team-car-bwheel-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fwheel_2(3, "team-car-fwheel-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bbody_2(3, "team-car-bbody-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fbody_2(3, "team-car-fbody-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_spring_2(3, "team-car-spring-2", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bwheel_3(3, "team-car-bwheel-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fwheel_3(3, "team-car-fwheel-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bbody_3(3, "team-car-bbody-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fbody_3(3, "team-car-fbody-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_spring_3(3, "team-car-spring-3", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bwheel_4(3, "team-car-bwheel-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fwheel_4(3, "team-car-fwheel-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bbody_4(3, "team-car-bbody-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fbody_4(3, "team-car-fbody-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_spring_4(3, "team-car-spring-4", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bwheel_5(3, "team-car-bwheel-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fwheel_5(3, "team-car-fwheel-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_bbody_5(3, "team-car-bbody-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_fbody_5(3, "team-car-fbody-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_team_car_spring_5(3, "team-car-spring-5", grey(), true, kBakeHalf);
-LoadableSprite sprite_marker_won(5, "marker-won", grey(), false, kBakeHalf);
-LoadableSprite sprite_marker_wonbest(5, "marker-wonbest", grey(), false, kBakeHalf);
-LoadableSprite sprite_marker_wonpar(5, "marker-wonpar", grey(), false, kBakeHalf);
-LoadableSprite sprite_marker_wonbestpar(5, "marker-wonbestpar", grey(), false, kBakeHalf);
-LoadableSprite sprite_marker_lost(5, "marker-lost", grey(), false, kBakeHalf);
-LoadableSprite sprite_marker_losttime(5, "marker-losttime", grey(), false, kBakeHalf);
-LoadableSprite sprite_lab(5, "lab",
-                          boxes({"prof", "kid1", "kid2", "car", "camera", "portal", "play",
-                                 "recall", "challenge", "challenge-file-0", "challenge-file-1",
-                                 "challenge-file-2", "computer", "memories"}),
-                          false, kBakeLab);
-LoadableSprite sprite_lab_filefront(5, "lab-filefront", boxes({"box", "label"}), false, kBakeHalf);
-LoadableSprite sprite_lab_userfront(5, "lab-userfront", boxes({"box", "label"}), false, kBakeHalf);
-LoadableSprite sprite_lab_computer(5, "lab-computer",
-                                   boxes({"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9",
-                                          "screen"}),
-                                   false, kBakeHalf);
-LoadableSprite sprite_lab_computer_screen_on(5, "lab-computer-screen-on", boxes({"box"}), false,
-                                             kBakeHalf);
-LoadableSprite sprite_lab_computer_screen_off(5, "lab-computer-screen-off", boxes({"box"}), false,
-                                              kBakeHalf);
-LoadableSprite sprite_lab_computer_l_1(5, "lab-computer-l-1", boxes({"box"}), true, kBakeTenth);
-LoadableSprite sprite_lab_computer_l_2(5, "lab-computer-l-2", boxes({"box"}), true, kBakeTenth);
-LoadableSprite sprite_lab_computer_l_3(5, "lab-computer-l-3", boxes({"box"}), true, kBakeTenth);
-LoadableSprite sprite_lab_computer_l_4(5, "lab-computer-l-4", boxes({"box"}), true, kBakeTenth);
-LoadableSprite sprite_computer_body(5, "computer-body", boxes({"l1", "l2", "l3", "l4", "l5"}),
-                                    false, kBakeFifth);
-LoadableSprite sprite_computer_paper(5, "computer-paper", boxes({"message"}), false, kBakeHalf);
-LoadableSprite sprite_computer_message_rec(5, "computer-message-rec", boxes({"box"}), false,
-                                           kBakeHalf);
-LoadableSprite sprite_computer_message_recgem(5, "computer-message-recgem", boxes({"box"}), false,
-                                              kBakeHalf);
-LoadableSprite sprite_computer_message_norec(5, "computer-message-norec", boxes({"box"}), false,
-                                             kBakeHalf);
-LoadableSprite sprite_computer_message_marker(5, "computer-message-marker", boxes({"portal"}),
-                                              false, kBakeFifth);
-LoadableSprite sprite_computer_message_0(5, "computer-message-0", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_1(5, "computer-message-1", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_2(5, "computer-message-2", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_3(5, "computer-message-3", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_4(5, "computer-message-4", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_5(5, "computer-message-5", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_6(5, "computer-message-6", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_7(5, "computer-message-7", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_8(5, "computer-message-8", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_computer_message_9(5, "computer-message-9", boxes({"box"}), true, kBakeFifth);
-LoadableSprite sprite_lab_memory_intro(5, "lab-memory-intro", boxes({"box"}), true, kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_charity(5, "lab-memory-gem-charity", boxes({"box"}), true,
-                                             kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_greed(5, "lab-memory-gem-greed", boxes({"box"}), true,
-                                           kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_tolerance(5, "lab-memory-gem-tolerance", boxes({"box"}), true,
-                                               kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_wrath(5, "lab-memory-gem-wrath", boxes({"box"}), true,
-                                           kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_bigotry(5, "lab-memory-gem-bigotry", boxes({"box"}), true,
-                                             kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_sloth(5, "lab-memory-gem-sloth", boxes({"box"}), true,
-                                           kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_diligence(5, "lab-memory-gem-diligence", boxes({"box"}), true,
-                                               kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_gluttony(5, "lab-memory-gem-gluttony", boxes({"box"}), true,
-                                              kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_temperance(5, "lab-memory-gem-temperance", boxes({"box"}),
-                                                true, kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_faith(5, "lab-memory-gem-faith", boxes({"box"}), true,
-                                           kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_rationality(5, "lab-memory-gem-rationality", boxes({"box"}),
-                                                 true, kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_humility(5, "lab-memory-gem-humility", boxes({"box"}), true,
-                                              kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_hubris(5, "lab-memory-gem-hubris", boxes({"box"}), true,
-                                            kBakeHalf);
-LoadableSprite sprite_lab_memory_gem_creativity(5, "lab-memory-gem-creativity", boxes({"box"}),
-                                                true, kBakeHalf);
-LoadableSprite sprite_lab_memory_shadow(5, "lab-memory-shadow", boxes({"box"}), true, kBakeHalf);
-LoadableSprite sprite_lab_memory_lost(5, "lab-memory-lost", boxes({"box"}), true, kBakeHalf);
-LoadableSprite sprite_lab_memory_end_badgravity(5, "lab-memory-end-badgravity", boxes({"box"}),
-                                                true, kBakeHalf);
-LoadableSprite sprite_lab_memory_end_badmirror(5, "lab-memory-end-badmirror", boxes({"box"}), true,
-                                               kBakeHalf);
-LoadableSprite sprite_lab_memory_end_none(5, "lab-memory-end-none", boxes({"box"}), true,
-                                          kBakeHalf);
-LoadableSprite sprite_lab_memory_end_some(5, "lab-memory-end-some", boxes({"box"}), true,
-                                          kBakeHalf);
-LoadableSprite sprite_lab_memory_end_full(5, "lab-memory-end-full", boxes({"box"}), true,
-                                          kBakeHalf);
-LoadableSprite sprite_ui_name_prof(4, "ui-name-prof", boxes({"name"}), false, kBakeWhole);
-LoadableSprite sprite_ui_name_kid1(4, "ui-name-kid1", boxes({"name"}), false, kBakeWhole);
-LoadableSprite sprite_ui_name_kid2(4, "ui-name-kid2", boxes({"name"}), false, kBakeWhole);
-LoadableSprite sprite_ui_name_car(4, "ui-name-car", boxes({"name"}), false, kBakeWhole);
-LoadableSprite sprite_ui_name_instr(4, "ui-name-instr", boxes({"box"}), true, kNoBake);
-LoadableSprite sprite_ui_name_go_bubble(4, "ui-name-go-bubble", grey(), false, kBakeWhole);
-LoadableSprite sprite_ui_name_go_top(4, "ui-name-go-top", grey(), false, kBakeWhole);
-LoadableSprite sprite_ui_name_go_mid(4, "ui-name-go-mid", grey(), false, kBakeWhole);
-LoadableSprite sprite_ui_name_go_bot(4, "ui-name-go-bot", grey(), false, kBakeWhole);
-LoadableSprite sprite_room_forest(5, "room-forest", boxes({"camera", "Prof", "Kid1", "Kid2"}), true,
-                                  kBakeWhole);
-LoadableSprite sprite_room_pasture(5, "room-pasture", boxes({"camera", "Prof", "Kid1", "Kid2"}),
-                                   true, kBakeWhole);
-LoadableSprite sprite_room_temple(5, "room-temple", boxes({"camera", "Prof", "Kid1", "Kid2"}), true,
-                                  kBakeWhole);
-LoadableSprite sprite_room_pad(5, "room-pad", boxes({"camera", "Prof", "Kid1", "Kid2"}), true,
-                               kBakeWhole);
-LoadableCutScript script_sheriff_intro(4, "sheriff-intro");
-LoadableCutScript script_sheriff_gem_charity(4, "sheriff-gem-charity");
-LoadableCutScript script_sheriff_gem_greed(4, "sheriff-gem-greed");
-LoadableCutScript script_sheriff_gem_tolerance(4, "sheriff-gem-tolerance");
-LoadableCutScript script_sheriff_gem_wrath(4, "sheriff-gem-wrath");
-LoadableCutScript script_sheriff_gem_bigotry(4, "sheriff-gem-bigotry");
-LoadableCutScript script_sheriff_gem_sloth(4, "sheriff-gem-sloth");
-LoadableCutScript script_sheriff_gem_diligence(4, "sheriff-gem-diligence");
-LoadableCutScript script_sheriff_gem_gluttony(4, "sheriff-gem-gluttony");
-LoadableCutScript script_sheriff_gem_temperance(4, "sheriff-gem-temperance");
-LoadableCutScript script_sheriff_gem_faith(4, "sheriff-gem-faith");
-LoadableCutScript script_sheriff_gem_rationality(4, "sheriff-gem-rationality");
-LoadableCutScript script_sheriff_gem_humility(4, "sheriff-gem-humility");
-LoadableCutScript script_sheriff_gem_hubris(4, "sheriff-gem-hubris");
-LoadableCutScript script_sheriff_gem_creativity(4, "sheriff-gem-creativity");
-LoadableCutScript script_sheriff_shadow(4, "sheriff-shadow");
-LoadableCutScript script_sheriff_lost(4, "sheriff-lost");
-LoadableCutScript script_sheriff_end_badgravity(4, "sheriff-end-badgravity");
-LoadableCutScript script_sheriff_end_badmirror(4, "sheriff-end-badmirror");
-LoadableCutScript script_sheriff_end_none(4, "sheriff-end-none");
-LoadableCutScript script_sheriff_end_some(4, "sheriff-end-some");
-LoadableCutScript script_sheriff_end_full(4, "sheriff-end-full");
-LoadableCutScript script_oracle_intro(4, "oracle-intro");
-LoadableCutScript script_oracle_gem_charity(4, "oracle-gem-charity");
-LoadableCutScript script_oracle_gem_greed(4, "oracle-gem-greed");
-LoadableCutScript script_oracle_gem_tolerance(4, "oracle-gem-tolerance");
-LoadableCutScript script_oracle_gem_wrath(4, "oracle-gem-wrath");
-LoadableCutScript script_oracle_gem_bigotry(4, "oracle-gem-bigotry");
-LoadableCutScript script_oracle_gem_sloth(4, "oracle-gem-sloth");
-LoadableCutScript script_oracle_gem_diligence(4, "oracle-gem-diligence");
-LoadableCutScript script_oracle_gem_gluttony(4, "oracle-gem-gluttony");
-LoadableCutScript script_oracle_gem_temperance(4, "oracle-gem-temperance");
-LoadableCutScript script_oracle_gem_faith(4, "oracle-gem-faith");
-LoadableCutScript script_oracle_gem_rationality(4, "oracle-gem-rationality");
-LoadableCutScript script_oracle_gem_humility(4, "oracle-gem-humility");
-LoadableCutScript script_oracle_gem_hubris(4, "oracle-gem-hubris");
-LoadableCutScript script_oracle_gem_creativity(4, "oracle-gem-creativity");
-LoadableCutScript script_oracle_shadow(4, "oracle-shadow");
-LoadableCutScript script_oracle_lost(4, "oracle-lost");
-LoadableCutScript script_oracle_end_badgravity(4, "oracle-end-badgravity");
-LoadableCutScript script_oracle_end_badmirror(4, "oracle-end-badmirror");
-LoadableCutScript script_oracle_end_none(4, "oracle-end-none");
-LoadableCutScript script_oracle_end_some(4, "oracle-end-some");
-LoadableCutScript script_oracle_end_full(4, "oracle-end-full");
+LoadableSprite& sprite_team_prof_none =
+    *new LoadableSprite(3, "team-prof-none", person_template(), false, kBakeHalf);
+LoadableSprite& sprite_team_prof_1 =
+    *new LoadableSprite(3, "team-prof-1", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_2 =
+    *new LoadableSprite(3, "team-prof-2", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_3 =
+    *new LoadableSprite(3, "team-prof-3", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_none =
+    *new LoadableSprite(3, "team-kid1-none", person_template(), false, kBakeHalf);
+LoadableSprite& sprite_team_kid1_1 =
+    *new LoadableSprite(3, "team-kid1-1", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_2 =
+    *new LoadableSprite(3, "team-kid1-2", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_3 =
+    *new LoadableSprite(3, "team-kid1-3", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_none =
+    *new LoadableSprite(3, "team-kid2-none", person_template(), false, kBakeHalf);
+LoadableSprite& sprite_team_kid2_1 =
+    *new LoadableSprite(3, "team-kid2-1", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_2 =
+    *new LoadableSprite(3, "team-kid2-2", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_3 =
+    *new LoadableSprite(3, "team-kid2-3", person_template(), true, kBakeHalf);
+LoadableSprite& sprite_team_face_1 = *new LoadableSprite(3, "team-face-1", grey(), true, kNoBake);
+LoadableSprite& sprite_team_face_hair_1 =
+    *new LoadableSprite(3, "team-face-hair-1", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_1 =
+    *new LoadableSprite(3, "team-face-leye-1", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_1 =
+    *new LoadableSprite(3, "team-face-reye-1", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_1 =
+    *new LoadableSprite(3, "team-face-nose-1", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_1 =
+    *new LoadableSprite(3, "team-face-mouth-1", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_2 =
+    *new LoadableSprite(3, "team-face-hair-2", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_2 =
+    *new LoadableSprite(3, "team-face-leye-2", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_2 =
+    *new LoadableSprite(3, "team-face-reye-2", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_2 =
+    *new LoadableSprite(3, "team-face-nose-2", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_2 =
+    *new LoadableSprite(3, "team-face-mouth-2", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_3 =
+    *new LoadableSprite(3, "team-face-hair-3", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_3 =
+    *new LoadableSprite(3, "team-face-leye-3", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_3 =
+    *new LoadableSprite(3, "team-face-reye-3", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_3 =
+    *new LoadableSprite(3, "team-face-nose-3", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_3 =
+    *new LoadableSprite(3, "team-face-mouth-3", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_4 =
+    *new LoadableSprite(3, "team-face-hair-4", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_4 =
+    *new LoadableSprite(3, "team-face-leye-4", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_4 =
+    *new LoadableSprite(3, "team-face-reye-4", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_4 =
+    *new LoadableSprite(3, "team-face-nose-4", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_4 =
+    *new LoadableSprite(3, "team-face-mouth-4", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_5 =
+    *new LoadableSprite(3, "team-face-hair-5", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_5 =
+    *new LoadableSprite(3, "team-face-leye-5", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_5 =
+    *new LoadableSprite(3, "team-face-reye-5", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_5 =
+    *new LoadableSprite(3, "team-face-nose-5", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_5 =
+    *new LoadableSprite(3, "team-face-mouth-5", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_6 =
+    *new LoadableSprite(3, "team-face-hair-6", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_6 =
+    *new LoadableSprite(3, "team-face-leye-6", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_6 =
+    *new LoadableSprite(3, "team-face-reye-6", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_6 =
+    *new LoadableSprite(3, "team-face-nose-6", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_6 =
+    *new LoadableSprite(3, "team-face-mouth-6", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_7 =
+    *new LoadableSprite(3, "team-face-hair-7", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_7 =
+    *new LoadableSprite(3, "team-face-leye-7", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_7 =
+    *new LoadableSprite(3, "team-face-reye-7", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_7 =
+    *new LoadableSprite(3, "team-face-nose-7", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_7 =
+    *new LoadableSprite(3, "team-face-mouth-7", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_8 =
+    *new LoadableSprite(3, "team-face-hair-8", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_leye_8 =
+    *new LoadableSprite(3, "team-face-leye-8", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_reye_8 =
+    *new LoadableSprite(3, "team-face-reye-8", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_nose_8 =
+    *new LoadableSprite(3, "team-face-nose-8", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_mouth_8 =
+    *new LoadableSprite(3, "team-face-mouth-8", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_9 =
+    *new LoadableSprite(3, "team-face-hair-9", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_10 =
+    *new LoadableSprite(3, "team-face-hair-10", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_11 =
+    *new LoadableSprite(3, "team-face-hair-11", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_12 =
+    *new LoadableSprite(3, "team-face-hair-12", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_13 =
+    *new LoadableSprite(3, "team-face-hair-13", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_face_hair_14 =
+    *new LoadableSprite(3, "team-face-hair-14", grey(), true, kBakeQuarter);
+LoadableSprite& sprite_team_kid1_costume_1 =
+    *new LoadableSprite(3, "team-kid1-costume-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_2 =
+    *new LoadableSprite(3, "team-kid1-costume-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_3 =
+    *new LoadableSprite(3, "team-kid1-costume-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_4 =
+    *new LoadableSprite(3, "team-kid1-costume-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_5 =
+    *new LoadableSprite(3, "team-kid1-costume-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_6 =
+    *new LoadableSprite(3, "team-kid1-costume-6", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_7 =
+    *new LoadableSprite(3, "team-kid1-costume-7", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_8 =
+    *new LoadableSprite(3, "team-kid1-costume-8", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_9 =
+    *new LoadableSprite(3, "team-kid1-costume-9", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_10 =
+    *new LoadableSprite(3, "team-kid1-costume-10", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_11 =
+    *new LoadableSprite(3, "team-kid1-costume-11", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_12 =
+    *new LoadableSprite(3, "team-kid1-costume-12", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_13 =
+    *new LoadableSprite(3, "team-kid1-costume-13", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid1_costume_14 =
+    *new LoadableSprite(3, "team-kid1-costume-14", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_1 =
+    *new LoadableSprite(3, "team-kid2-costume-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_2 =
+    *new LoadableSprite(3, "team-kid2-costume-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_3 =
+    *new LoadableSprite(3, "team-kid2-costume-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_4 =
+    *new LoadableSprite(3, "team-kid2-costume-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_5 =
+    *new LoadableSprite(3, "team-kid2-costume-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_6 =
+    *new LoadableSprite(3, "team-kid2-costume-6", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_7 =
+    *new LoadableSprite(3, "team-kid2-costume-7", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_8 =
+    *new LoadableSprite(3, "team-kid2-costume-8", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_9 =
+    *new LoadableSprite(3, "team-kid2-costume-9", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_10 =
+    *new LoadableSprite(3, "team-kid2-costume-10", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_11 =
+    *new LoadableSprite(3, "team-kid2-costume-11", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_12 =
+    *new LoadableSprite(3, "team-kid2-costume-12", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_13 =
+    *new LoadableSprite(3, "team-kid2-costume-13", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_kid2_costume_14 =
+    *new LoadableSprite(3, "team-kid2-costume-14", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_1 =
+    *new LoadableSprite(3, "team-prof-costume-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_2 =
+    *new LoadableSprite(3, "team-prof-costume-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_3 =
+    *new LoadableSprite(3, "team-prof-costume-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_4 =
+    *new LoadableSprite(3, "team-prof-costume-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_5 =
+    *new LoadableSprite(3, "team-prof-costume-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_6 =
+    *new LoadableSprite(3, "team-prof-costume-6", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_7 =
+    *new LoadableSprite(3, "team-prof-costume-7", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_8 =
+    *new LoadableSprite(3, "team-prof-costume-8", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_9 =
+    *new LoadableSprite(3, "team-prof-costume-9", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_10 =
+    *new LoadableSprite(3, "team-prof-costume-10", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_11 =
+    *new LoadableSprite(3, "team-prof-costume-11", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_12 =
+    *new LoadableSprite(3, "team-prof-costume-12", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_13 =
+    *new LoadableSprite(3, "team-prof-costume-13", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_prof_costume_14 =
+    *new LoadableSprite(3, "team-prof-costume-14", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_none =
+    *new LoadableSprite(3, "team-car-none", boxes({"car"}), false, kBakeWhole);
+LoadableSprite& sprite_team_car_shadow =
+    *new LoadableSprite(3, "team-car-shadow", grey(), false, kBakeWhole);
+LoadableSprite& sprite_team_car_bwheel_1 =
+    *new LoadableSprite(3, "team-car-bwheel-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fwheel_1 =
+    *new LoadableSprite(3, "team-car-fwheel-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bbody_1 =
+    *new LoadableSprite(3, "team-car-bbody-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fbody_1 =
+    *new LoadableSprite(3, "team-car-fbody-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_spring_1 =
+    *new LoadableSprite(3, "team-car-spring-1", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bwheel_2 =
+    *new LoadableSprite(3, "team-car-bwheel-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fwheel_2 =
+    *new LoadableSprite(3, "team-car-fwheel-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bbody_2 =
+    *new LoadableSprite(3, "team-car-bbody-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fbody_2 =
+    *new LoadableSprite(3, "team-car-fbody-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_spring_2 =
+    *new LoadableSprite(3, "team-car-spring-2", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bwheel_3 =
+    *new LoadableSprite(3, "team-car-bwheel-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fwheel_3 =
+    *new LoadableSprite(3, "team-car-fwheel-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bbody_3 =
+    *new LoadableSprite(3, "team-car-bbody-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fbody_3 =
+    *new LoadableSprite(3, "team-car-fbody-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_spring_3 =
+    *new LoadableSprite(3, "team-car-spring-3", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bwheel_4 =
+    *new LoadableSprite(3, "team-car-bwheel-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fwheel_4 =
+    *new LoadableSprite(3, "team-car-fwheel-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bbody_4 =
+    *new LoadableSprite(3, "team-car-bbody-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fbody_4 =
+    *new LoadableSprite(3, "team-car-fbody-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_spring_4 =
+    *new LoadableSprite(3, "team-car-spring-4", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bwheel_5 =
+    *new LoadableSprite(3, "team-car-bwheel-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fwheel_5 =
+    *new LoadableSprite(3, "team-car-fwheel-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_bbody_5 =
+    *new LoadableSprite(3, "team-car-bbody-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_fbody_5 =
+    *new LoadableSprite(3, "team-car-fbody-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_team_car_spring_5 =
+    *new LoadableSprite(3, "team-car-spring-5", grey(), true, kBakeHalf);
+LoadableSprite& sprite_marker_won = *new LoadableSprite(5, "marker-won", grey(), false, kBakeHalf);
+LoadableSprite& sprite_marker_wonbest =
+    *new LoadableSprite(5, "marker-wonbest", grey(), false, kBakeHalf);
+LoadableSprite& sprite_marker_wonpar =
+    *new LoadableSprite(5, "marker-wonpar", grey(), false, kBakeHalf);
+LoadableSprite& sprite_marker_wonbestpar =
+    *new LoadableSprite(5, "marker-wonbestpar", grey(), false, kBakeHalf);
+LoadableSprite& sprite_marker_lost =
+    *new LoadableSprite(5, "marker-lost", grey(), false, kBakeHalf);
+LoadableSprite& sprite_marker_losttime =
+    *new LoadableSprite(5, "marker-losttime", grey(), false, kBakeHalf);
+LoadableSprite& sprite_lab = *new LoadableSprite(
+    5, "lab",
+    boxes({"prof", "kid1", "kid2", "car", "camera", "portal", "play", "recall", "challenge",
+           "challenge-file-0", "challenge-file-1", "challenge-file-2", "computer", "memories"}),
+    false, kBakeLab);
+LoadableSprite& sprite_lab_filefront =
+    *new LoadableSprite(5, "lab-filefront", boxes({"box", "label"}), false, kBakeHalf);
+LoadableSprite& sprite_lab_userfront =
+    *new LoadableSprite(5, "lab-userfront", boxes({"box", "label"}), false, kBakeHalf);
+LoadableSprite& sprite_lab_computer = *new LoadableSprite(
+    5, "lab-computer", boxes({"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "screen"}),
+    false, kBakeHalf);
+LoadableSprite& sprite_lab_computer_screen_on =
+    *new LoadableSprite(5, "lab-computer-screen-on", boxes({"box"}), false, kBakeHalf);
+LoadableSprite& sprite_lab_computer_screen_off =
+    *new LoadableSprite(5, "lab-computer-screen-off", boxes({"box"}), false, kBakeHalf);
+LoadableSprite& sprite_lab_computer_l_1 =
+    *new LoadableSprite(5, "lab-computer-l-1", boxes({"box"}), true, kBakeTenth);
+LoadableSprite& sprite_lab_computer_l_2 =
+    *new LoadableSprite(5, "lab-computer-l-2", boxes({"box"}), true, kBakeTenth);
+LoadableSprite& sprite_lab_computer_l_3 =
+    *new LoadableSprite(5, "lab-computer-l-3", boxes({"box"}), true, kBakeTenth);
+LoadableSprite& sprite_lab_computer_l_4 =
+    *new LoadableSprite(5, "lab-computer-l-4", boxes({"box"}), true, kBakeTenth);
+LoadableSprite& sprite_computer_body = *new LoadableSprite(
+    5, "computer-body", boxes({"l1", "l2", "l3", "l4", "l5"}), false, kBakeFifth);
+LoadableSprite& sprite_computer_paper =
+    *new LoadableSprite(5, "computer-paper", boxes({"message"}), false, kBakeHalf);
+LoadableSprite& sprite_computer_message_rec =
+    *new LoadableSprite(5, "computer-message-rec", boxes({"box"}), false, kBakeHalf);
+LoadableSprite& sprite_computer_message_recgem =
+    *new LoadableSprite(5, "computer-message-recgem", boxes({"box"}), false, kBakeHalf);
+LoadableSprite& sprite_computer_message_norec =
+    *new LoadableSprite(5, "computer-message-norec", boxes({"box"}), false, kBakeHalf);
+LoadableSprite& sprite_computer_message_marker =
+    *new LoadableSprite(5, "computer-message-marker", boxes({"portal"}), false, kBakeFifth);
+LoadableSprite& sprite_computer_message_0 =
+    *new LoadableSprite(5, "computer-message-0", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_1 =
+    *new LoadableSprite(5, "computer-message-1", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_2 =
+    *new LoadableSprite(5, "computer-message-2", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_3 =
+    *new LoadableSprite(5, "computer-message-3", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_4 =
+    *new LoadableSprite(5, "computer-message-4", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_5 =
+    *new LoadableSprite(5, "computer-message-5", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_6 =
+    *new LoadableSprite(5, "computer-message-6", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_7 =
+    *new LoadableSprite(5, "computer-message-7", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_8 =
+    *new LoadableSprite(5, "computer-message-8", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_computer_message_9 =
+    *new LoadableSprite(5, "computer-message-9", boxes({"box"}), true, kBakeFifth);
+LoadableSprite& sprite_lab_memory_intro =
+    *new LoadableSprite(5, "lab-memory-intro", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_charity =
+    *new LoadableSprite(5, "lab-memory-gem-charity", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_greed =
+    *new LoadableSprite(5, "lab-memory-gem-greed", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_tolerance =
+    *new LoadableSprite(5, "lab-memory-gem-tolerance", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_wrath =
+    *new LoadableSprite(5, "lab-memory-gem-wrath", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_bigotry =
+    *new LoadableSprite(5, "lab-memory-gem-bigotry", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_sloth =
+    *new LoadableSprite(5, "lab-memory-gem-sloth", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_diligence =
+    *new LoadableSprite(5, "lab-memory-gem-diligence", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_gluttony =
+    *new LoadableSprite(5, "lab-memory-gem-gluttony", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_temperance =
+    *new LoadableSprite(5, "lab-memory-gem-temperance", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_faith =
+    *new LoadableSprite(5, "lab-memory-gem-faith", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_rationality =
+    *new LoadableSprite(5, "lab-memory-gem-rationality", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_humility =
+    *new LoadableSprite(5, "lab-memory-gem-humility", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_hubris =
+    *new LoadableSprite(5, "lab-memory-gem-hubris", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_gem_creativity =
+    *new LoadableSprite(5, "lab-memory-gem-creativity", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_shadow =
+    *new LoadableSprite(5, "lab-memory-shadow", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_lost =
+    *new LoadableSprite(5, "lab-memory-lost", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_end_badgravity =
+    *new LoadableSprite(5, "lab-memory-end-badgravity", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_end_badmirror =
+    *new LoadableSprite(5, "lab-memory-end-badmirror", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_end_none =
+    *new LoadableSprite(5, "lab-memory-end-none", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_end_some =
+    *new LoadableSprite(5, "lab-memory-end-some", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_lab_memory_end_full =
+    *new LoadableSprite(5, "lab-memory-end-full", boxes({"box"}), true, kBakeHalf);
+LoadableSprite& sprite_ui_name_prof =
+    *new LoadableSprite(4, "ui-name-prof", boxes({"name"}), false, kBakeWhole);
+LoadableSprite& sprite_ui_name_kid1 =
+    *new LoadableSprite(4, "ui-name-kid1", boxes({"name"}), false, kBakeWhole);
+LoadableSprite& sprite_ui_name_kid2 =
+    *new LoadableSprite(4, "ui-name-kid2", boxes({"name"}), false, kBakeWhole);
+LoadableSprite& sprite_ui_name_car =
+    *new LoadableSprite(4, "ui-name-car", boxes({"name"}), false, kBakeWhole);
+LoadableSprite& sprite_ui_name_instr =
+    *new LoadableSprite(4, "ui-name-instr", boxes({"box"}), true, kNoBake);
+LoadableSprite& sprite_ui_name_go_bubble =
+    *new LoadableSprite(4, "ui-name-go-bubble", grey(), false, kBakeWhole);
+LoadableSprite& sprite_ui_name_go_top =
+    *new LoadableSprite(4, "ui-name-go-top", grey(), false, kBakeWhole);
+LoadableSprite& sprite_ui_name_go_mid =
+    *new LoadableSprite(4, "ui-name-go-mid", grey(), false, kBakeWhole);
+LoadableSprite& sprite_ui_name_go_bot =
+    *new LoadableSprite(4, "ui-name-go-bot", grey(), false, kBakeWhole);
+LoadableSprite& sprite_room_forest = *new LoadableSprite(
+    5, "room-forest", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, kBakeWhole);
+LoadableSprite& sprite_room_pasture = *new LoadableSprite(
+    5, "room-pasture", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, kBakeWhole);
+LoadableSprite& sprite_room_temple = *new LoadableSprite(
+    5, "room-temple", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, kBakeWhole);
+LoadableSprite& sprite_room_pad =
+    *new LoadableSprite(5, "room-pad", boxes({"camera", "Prof", "Kid1", "Kid2"}), true, kBakeWhole);
+LoadableCutScript& script_sheriff_intro = *new LoadableCutScript(4, "sheriff-intro");
+LoadableCutScript& script_sheriff_gem_charity = *new LoadableCutScript(4, "sheriff-gem-charity");
+LoadableCutScript& script_sheriff_gem_greed = *new LoadableCutScript(4, "sheriff-gem-greed");
+LoadableCutScript& script_sheriff_gem_tolerance =
+    *new LoadableCutScript(4, "sheriff-gem-tolerance");
+LoadableCutScript& script_sheriff_gem_wrath = *new LoadableCutScript(4, "sheriff-gem-wrath");
+LoadableCutScript& script_sheriff_gem_bigotry = *new LoadableCutScript(4, "sheriff-gem-bigotry");
+LoadableCutScript& script_sheriff_gem_sloth = *new LoadableCutScript(4, "sheriff-gem-sloth");
+LoadableCutScript& script_sheriff_gem_diligence =
+    *new LoadableCutScript(4, "sheriff-gem-diligence");
+LoadableCutScript& script_sheriff_gem_gluttony = *new LoadableCutScript(4, "sheriff-gem-gluttony");
+LoadableCutScript& script_sheriff_gem_temperance =
+    *new LoadableCutScript(4, "sheriff-gem-temperance");
+LoadableCutScript& script_sheriff_gem_faith = *new LoadableCutScript(4, "sheriff-gem-faith");
+LoadableCutScript& script_sheriff_gem_rationality =
+    *new LoadableCutScript(4, "sheriff-gem-rationality");
+LoadableCutScript& script_sheriff_gem_humility = *new LoadableCutScript(4, "sheriff-gem-humility");
+LoadableCutScript& script_sheriff_gem_hubris = *new LoadableCutScript(4, "sheriff-gem-hubris");
+LoadableCutScript& script_sheriff_gem_creativity =
+    *new LoadableCutScript(4, "sheriff-gem-creativity");
+LoadableCutScript& script_sheriff_shadow = *new LoadableCutScript(4, "sheriff-shadow");
+LoadableCutScript& script_sheriff_lost = *new LoadableCutScript(4, "sheriff-lost");
+LoadableCutScript& script_sheriff_end_badgravity =
+    *new LoadableCutScript(4, "sheriff-end-badgravity");
+LoadableCutScript& script_sheriff_end_badmirror =
+    *new LoadableCutScript(4, "sheriff-end-badmirror");
+LoadableCutScript& script_sheriff_end_none = *new LoadableCutScript(4, "sheriff-end-none");
+LoadableCutScript& script_sheriff_end_some = *new LoadableCutScript(4, "sheriff-end-some");
+LoadableCutScript& script_sheriff_end_full = *new LoadableCutScript(4, "sheriff-end-full");
+LoadableCutScript& script_oracle_intro = *new LoadableCutScript(4, "oracle-intro");
+LoadableCutScript& script_oracle_gem_charity = *new LoadableCutScript(4, "oracle-gem-charity");
+LoadableCutScript& script_oracle_gem_greed = *new LoadableCutScript(4, "oracle-gem-greed");
+LoadableCutScript& script_oracle_gem_tolerance = *new LoadableCutScript(4, "oracle-gem-tolerance");
+LoadableCutScript& script_oracle_gem_wrath = *new LoadableCutScript(4, "oracle-gem-wrath");
+LoadableCutScript& script_oracle_gem_bigotry = *new LoadableCutScript(4, "oracle-gem-bigotry");
+LoadableCutScript& script_oracle_gem_sloth = *new LoadableCutScript(4, "oracle-gem-sloth");
+LoadableCutScript& script_oracle_gem_diligence = *new LoadableCutScript(4, "oracle-gem-diligence");
+LoadableCutScript& script_oracle_gem_gluttony = *new LoadableCutScript(4, "oracle-gem-gluttony");
+LoadableCutScript& script_oracle_gem_temperance =
+    *new LoadableCutScript(4, "oracle-gem-temperance");
+LoadableCutScript& script_oracle_gem_faith = *new LoadableCutScript(4, "oracle-gem-faith");
+LoadableCutScript& script_oracle_gem_rationality =
+    *new LoadableCutScript(4, "oracle-gem-rationality");
+LoadableCutScript& script_oracle_gem_humility = *new LoadableCutScript(4, "oracle-gem-humility");
+LoadableCutScript& script_oracle_gem_hubris = *new LoadableCutScript(4, "oracle-gem-hubris");
+LoadableCutScript& script_oracle_gem_creativity =
+    *new LoadableCutScript(4, "oracle-gem-creativity");
+LoadableCutScript& script_oracle_shadow = *new LoadableCutScript(4, "oracle-shadow");
+LoadableCutScript& script_oracle_lost = *new LoadableCutScript(4, "oracle-lost");
+LoadableCutScript& script_oracle_end_badgravity =
+    *new LoadableCutScript(4, "oracle-end-badgravity");
+LoadableCutScript& script_oracle_end_badmirror = *new LoadableCutScript(4, "oracle-end-badmirror");
+LoadableCutScript& script_oracle_end_none = *new LoadableCutScript(4, "oracle-end-none");
+LoadableCutScript& script_oracle_end_some = *new LoadableCutScript(4, "oracle-end-some");
+LoadableCutScript& script_oracle_end_full = *new LoadableCutScript(4, "oracle-end-full");
 
 // ---- Listing, hooks ----
 

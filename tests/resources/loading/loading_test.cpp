@@ -183,6 +183,18 @@ TEST_F(ManifestLoading, EveryPhaseAllowedAtOnceStillLoadsInOrder) {
   EXPECT_EQ(Zone::all_zones.size(), 3u);
 }
 
+// A program that leaves through exit() while the loader thread runs ends
+// with its own status, not in the loader's check that it was stopped.
+TEST(ManifestExit, ExitWhileTheLoaderRunsKeepsItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Loadable::init();
+        std::exit(3);
+      },
+      testing::ExitedWithCode(3), "^$");
+}
+
 struct RunResult {
   int status = -1;
   std::vector<std::string> lines;  // standard output and error
