@@ -15,6 +15,7 @@
 #include "play/lab.h"
 #include "play/path_select.h"
 #include "play/play.h"
+#include "play/time_glyph.h"
 #include "render/draw_info.h"
 #include "render/flames.h"
 #include "render/gem_style.h"
@@ -569,6 +570,8 @@ void Play::draw() {
   }
 
   if (asked && !path_select_overlay) draw_readout(fi);
+
+  if (mode == MODE_DIRECT && !lab) draw_time_indicator(time_indicator, 0.0, -0.95, 0.08);
 
   if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && !travel_portal) {
     glColor4f(0.2f, 0.0f, 0.2f, float(travel_fade));

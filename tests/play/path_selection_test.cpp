@@ -1,4 +1,5 @@
 #include "play/path_selection.h"
+#include "play/time_glyph.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +154,20 @@ TEST(TickWindow, ShortTreesKeepOneScaleLongOnesCompress) {
   const TickWindow end(1000.0f, 998.0f, a);
   EXPECT_EQ(end.hi, 1000.5f);
   EXPECT_EQ(end.lo, 980.5f);
+}
+
+TEST(TimeGlyph, MorphsContinuouslyBetweenItsShapes) {
+  const auto xmax = [](double s) {
+    float m = -100;
+    for (const Vector2f& v : time_glyph_quads(s)) m = std::max(m, v[0]);
+    return m;
+  };
+  EXPECT_EQ(time_glyph_quads(0.0).size(), 12u);  // two bars and a flat triangle
+  EXPECT_EQ(xmax(0.0), 3.0f);
+  EXPECT_FLOAT_EQ(xmax(0.25), 5.75f);
+  EXPECT_EQ(xmax(1.0), 7.0f);
+  EXPECT_EQ(xmax(3.0), 11.0f);
+  EXPECT_EQ(xmax(10.0), 11.0f);
+  // Shapes meet at the range boundaries.
+  for (double b : {0.1, 0.5, 1.0, 2.0}) EXPECT_NEAR(xmax(b - 1e-7), xmax(b), 1e-4) << b;
 }
