@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -91,7 +92,7 @@ class BaseIndex {
     } else {
       if (!sorted_built) build();
       auto it = std::lower_bound(sorted.begin(), sorted.end(), h,
-                                 [](const Entry& e, const BlockHeader* k) { return e.first < k; });
+                                 [](const Entry& e, const BlockHeader* k) { return less(e.first, k); });
       if (it != sorted.end() && it->first == h) found = it->second;
     }
     if (found) hint = found->next;
@@ -104,8 +105,12 @@ class BaseIndex {
     sorted.clear();
     for (const StoredBlock* b = rel->first_block; b; b = b->next) sorted.emplace_back(b->from, b);
     std::sort(sorted.begin(), sorted.end(),
-              [](const Entry& a, const Entry& b) { return a.first < b.first; });
+              [](const Entry& a, const Entry& b) { return less(a.first, b.first); });
     sorted_built = true;
+  }
+  // Addresses of separate allocations are ordered through std::less.
+  static bool less(const BlockHeader* a, const BlockHeader* b) {
+    return std::less<const BlockHeader*>()(a, b);
   }
 
   const SimBlocks* rel;
