@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kShippedLevels[] = {"x-a-first-steps", "x-a-gem-hop", "x-b-seesaw"};
+// The names of the shipped editor levels, in byte order: the order the
+// levels loader reads them in.
+std::vector<std::string> shipped_levels() {
+  std::vector<std::string> names;
+  for (const auto& f : fs::directory_iterator(fs::path(ORMIK_DATA) / "e_levels")) {
+    const std::string name = f.path().filename().string();
+    if (name[0] != '.' && name.rfind("test-", 0) != 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A fresh game folder holding a copy of the shipped sources, and a home.
 struct GameCopy {
@@ -112,8 +123,10 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   // Phase 4 ends with the teams, which the levels loader triggered.
   EXPECT_TRUE(load_teams.triggered);
   EXPECT_FALSE(Loadable::phase_done(5));
-  ASSERT_EQ(Zone::all_zones.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Zone::all_zones[i]->name, kShippedLevels[i]);
+  std::vector<std::string> zones;
+  for (const Zone* z : Zone::all_zones) zones.push_back(z->name);
+  EXPECT_EQ(zones, shipped_levels());
+  EXPECT_GE(zones.size(), 3u);
   // A missing team-member sprite is its template with both boxes.
   ASSERT_EQ(loaded_sprites().count("team-prof-2"), 1u);
   const Sprite* prof = loaded_sprites().at("team-prof-2").ref;
@@ -180,7 +193,7 @@ TEST_F(ManifestLoading, EveryPhaseAllowedAtOnceStillLoadsInOrder) {
   EXPECT_FALSE(quit_all);
   EXPECT_GT(frames, 1);
   EXPECT_NE(sprite_room_pad.sprite.ref, nullptr);
-  EXPECT_EQ(Zone::all_zones.size(), 3u);
+  EXPECT_EQ(Zone::all_zones.size(), shipped_levels().size());
 }
 
 // A program that leaves through exit() while the loader thread runs ends
@@ -240,9 +253,9 @@ TEST(ShippedData, BuildDataRegeneratesAndLoadsTheShippedLevels) {
   ASSERT_FALSE(first.lines.empty());
   EXPECT_EQ(first.lines.back(), "Data built.") << all;
   for (const std::string& l : first.lines) EXPECT_TRUE(expected_line(l)) << l;
-  for (const char* level : kShippedLevels) {
+  for (const std::string& level : shipped_levels()) {
     EXPECT_TRUE(fs::exists(copy.game() / "levels" / level)) << level;
-    EXPECT_NE(all.find(std::string("Regenerating: ") + level), std::string::npos) << level;
+    EXPECT_NE(all.find("Regenerating: " + level), std::string::npos) << level;
   }
   EXPECT_TRUE(fs::exists(copy.game() / "fonts" / "blank_check"));
 
