@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Scene/scene_fixture.h"
+#include "Sound/sample_data.h"
 #include "sprites/loadable_sprite.h"
 #include "sprites/mesh_sprite.h"
 #include "story/intro.h"
@@ -36,6 +37,32 @@ TEST_F(IntroTest, MakerIntroEndsAfterItsRunTimeOrOnAKeyDown) {
   EXPECT_FALSE(quit());
   b.handle_event(key(SDLK_a, SDL_SCANCODE_A));
   EXPECT_TRUE(quit());
+}
+
+// Each letter sounds once, in the update that carries the clock to its start.
+TEST_F(IntroTest, EachLetterSoundsOnceWhenTheClockReachesItsStart) {
+  auto wave = Sound::SampleData::make("tick", 48000, std::vector<float>(64, 0.5f));
+  Sound::SampleNode node(wave.get());
+  Intro maker;
+  for (Beam& b : maker.beams) b.sound = &node;
+  maker.update(2.2f);  // -1.4 -> 0.8: past the first letter's start
+  EXPECT_EQ(node.voices.size(), 1u);
+  maker.update(0.7f);  // 0.8 -> 1.5: the second
+  EXPECT_EQ(node.voices.size(), 2u);
+  maker.update(0.01f);
+  EXPECT_EQ(node.voices.size(), 2u);
+  node.voices.clear();
+  IntroOrmik product;
+  std::vector<Vector2f> tri{Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)};
+  MT19937 rng(1);
+  product.letters.emplace_back(rng, tri, tri, 1.7f, node, Vector3f(1, 0, 0));
+  product.letters.emplace_back(rng, tri, tri, 2.4f, node, Vector3f(0, 1, 0));
+  product.letters[1].sound = nullptr;  // handed over: silent
+  product.update(1.69f);
+  EXPECT_TRUE(node.voices.empty());
+  product.update(0.01f);
+  product.update(1.0f);
+  EXPECT_EQ(node.voices.size(), 1u);
 }
 
 TEST_F(IntroTest, FinishedLettersAreBlackOnWhiteAndTheVeilRises) {
