@@ -268,11 +268,19 @@ void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBl
   uint64_t mask[PageSize / 64];
   size_t i = 0;
   size_t equal = 0;  // equal bytes before i not yet given to the coder
+  SharedPage* const* page = base->pages;
   while (i < size) {
-    size_t avail;
-    const uint8_t* b = whole_bytes_at(base, i, avail);
-    // At most a page at a time, so one mask covers it.
-    const size_t n = std::min({avail, size - i, PageSize});
+    // A page at a time (a block kept whole in `data` in page-sized
+    // pieces), so one mask covers it.
+    const uint8_t* b;
+    size_t n;
+    if (page) {
+      b = (*page)->bytes();
+      n = (*page++)->size;
+    } else {
+      b = base->data + i;
+      n = std::min(PageSize, size - i);
+    }
     // Most pages are unchanged between ticks.
     if (std::memcmp(cur + i, b, n) == 0) {
       equal += n;
