@@ -156,8 +156,16 @@ void PathSelectOverlay::update(float elapsed, bool& done) {
     play->at->wait();
     play->tick_acc = 0.0;
     play->result_pending = true;
-    ASSERT(play->at->get_tick() == tick && "at->get_tick() == tick");
-    ASSERT(until_path->get_tick() == tick && "until_path->get_tick() == tick");
+    ASSERT(play->at->get_tick() == until_path->get_tick());
+    if (until_path->get_tick() != tick) {
+      // A recorded path that does not replay as recorded here (another
+      // team's, or one from the mirrored state) ends early: the cursor
+      // stops where the run really ended.
+      log_info() << "Selected path ends at tick " << until_path->get_tick() << ", not " << tick << "."
+                 << std::endl;
+      tick = until_path->get_tick();
+      tick_mode = TICK_FREE;
+    }
   }
 
   int d = 0;

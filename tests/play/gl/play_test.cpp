@@ -282,3 +282,37 @@ TEST_F(PlayTest, DrawingPathSelectShowsTheChartWithoutErrors) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("OpenGL error"), std::string::npos) << err;
 }
+
+TEST_F(PlayTest, PathSelectStopsWhereAStoredPathReallyEnds) {
+  // A stored path asking for more ticks than its run lasts here: the run
+  // leaves through "out" long before the controls run out.
+  // The store is process-wide: its zone lives as long, so no later test's
+  // zone can share its address.
+  static const std::unique_ptr<Zone> stored = make_floor_zone("floor-stored");
+  Zone* floor = stored.get();
+  auto fake = std::make_shared<Path>();
+  fake->zone = floor;
+  fake->from_portal = &floor->portals[0];
+  DeadPathSeg seg;
+  seg.control = thrust(0, 1);
+  seg.ticks = 3000;
+  fake->segs.push_back(seg);
+  fake->to_portal = &floor->portals[1];
+  fake->ticks = 3000;
+  PathsDB::add_path("", fake);
+  Play play;
+  play.launch(floor, 0);
+  play.handle_event(key(key_mode_toggle));
+  PathSelectOverlay* ps = play.path_select_overlay;
+  ASSERT_TRUE(ps);
+  EXPECT_EQ(ps->tick, 3000u);
+  for (int i = 0; i < 500 && play.at->get_tick() == 0; ++i) {
+    play.update(0.02f);
+    SDL_Delay(1);
+  }
+  EXPECT_EQ(play.at->get_status(), STATUS_WON);
+  EXPECT_LT(ps->tick, 3000u);
+  EXPECT_EQ(ps->tick, play.at->get_tick());
+  play.handle_event(key(key_quit));
+  EXPECT_EQ(play.mode, MODE_DIRECT);
+}
