@@ -7,6 +7,7 @@
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "play/time_glyph.h"
 #include "render/draw_info.h"
 #include "render/flames.h"
 #include "render/gem_style.h"
@@ -425,6 +426,10 @@ void Tutorial::draw() {
   glLoadIdentity();
   glColor4f(1, 1, 1, 1);
   if (current_state) {
+    if (current_state->shows_time())
+      draw_time_indicator(time_indicator, 0.0, caption_top(current_state->caption) + 0.01 + 0.05,
+                          0.1);
+    glColor4f(1, 1, 1, 1);
     quit_legend.ref->draw();
     if (current_state->prev) back_legend.ref->draw();
     (current_state->next ? next_legend : leave_legend).ref->draw();
