@@ -28,8 +28,8 @@
 // The levels loader of the manifest. Its main-thread set-up, which runs just
 // before the levels load, hands the lower layers what they call up into:
 // the level editor's model for rebuilding levels, the loading of the shared
-// recorded paths, the team platform and look fallbacks, the cut-scene player
-// with its scripts, and the play screen's sprites.
+// recorded paths, the team platform, the team looks with their fallbacks,
+// the cut-scene player with its scripts, and the play screen's sprites.
 class ManifestZones : public LoadZones {
  public:
   explicit ManifestZones(int phase) : LoadZones(phase) {}
@@ -42,8 +42,9 @@ void install_resource_hooks();
 
 // The handle of the manifest's sprite of that name: null before its phase
 // has loaded, the template when its art is missing, empty for a name the
-// manifest does not list. The play screen finds its sprites through it.
-// Main thread.
+// manifest does not list. The play screen finds its sprites through it, and
+// the team looks their fallbacks (on the loader thread while teams load,
+// when every sprite they ask for has long been loaded).
 SpriteRef manifest_sprite(const std::string& name);
 
 // One entry of the manifest, for listing and checking it.
