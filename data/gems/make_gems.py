@@ -79,6 +79,16 @@ def apply(m, p):
     return tuple(dot(row, p) for row in m)
 
 
+def align(d):
+    """The rotation that turns direction d onto +z."""
+    ln = length(d)
+    w = (d[0] / ln, d[1] / ln, d[2] / ln)
+    u = cross((0.0, 0.0, 1.0), w) if abs(w[2]) < 0.99 else (1.0, 0.0, 0.0)
+    lu = length(u)
+    u = (u[0] / lu, u[1] / lu, u[2] / lu)
+    return (u, cross(w, u), w)
+
+
 def compose(*ms):
     """The rotation that applies the last matrix first."""
     out = ((1, 0, 0), (0, 1, 0), (0, 0, 1))
@@ -316,16 +326,23 @@ def gem_shapes():
     shapes["obsidian"] = solid(dome(tear, 0.2, 0.16, rings_up=2, rings_down=1,
                                     jitter=(rng, 0.08)), rot_z(-35))
     # Humility Calcite: a rhombohedron.
-    shapes["calcite"] = solid(box((1, 0, 0), (0.45, 0.9, 0), (0.4, 0.3, 0.85)),
-                              compose(rot_z(-10), rot_x(40), rot_y(20)))
+    # Edges of equal length meeting at 62 degrees, seen obliquely to the
+    # three-fold axis so that one rhomb face leads.
+    ea = (1.0, 0.0, 0.0)
+    eb = (math.cos(math.radians(62)), math.sin(math.radians(62)), 0.0)
+    cx = eb[0]
+    cy = (cx - cx * eb[0]) / eb[1]
+    ec = (cx, cy, math.sqrt(1 - cx * cx - cy * cy))
+    axis = tuple(ea[i] + eb[i] + ec[i] for i in range(3))
+    shapes["calcite"] = solid(box(ea, eb, ec), compose(rot_z(15), rot_y(-22), rot_x(22), align(axis)))
     # Hubris Scheelite: a square dipyramid tipped towards the viewer.
-    shapes["scheelite"] = solid(bipyramid(4, 1.0, 1.1), compose(rot_z(40), rot_y(52)))
+    shapes["scheelite"] = solid(bipyramid(4, 1.0, 1.5), compose(rot_z(30), rot_x(12), rot_y(28)))
     # Creativity Tourmaline: a long trigonal prism with rounded sides.
     tri = []
     for i in range(3):
         a = 2 * math.pi * i / 3 + math.pi / 2
         for d in (-0.35, 0.0, 0.35):
-            r = 0.32 if d == 0.0 else 0.27
+            r = 0.42 if d == 0.0 else 0.36
             tri.append((r * math.cos(a + d), r * math.sin(a + d)))
     shapes["tourmaline"] = solid(prism(tri, 0.85, 0.06, 0.8), compose(rot_z(-25), rot_x(30)))
     # Goal: a brilliant on a blunted-diamond outline.
@@ -505,12 +522,14 @@ def speckle(seed, colour, cover, density):
 def inside(seed, colour, alpha_lo, alpha_hi, lines=0, line_angle=0.0):
     # Body colour seen through the stone: clouds, and for cleaved minerals
     # doubled parallel lines.
-    n = fbm(seed, 3, 4)
+    # Broad swings of brightness, so that facets looking into different
+    # parts of it stand apart.
+    n = fbm(seed, 2, 4)
     c, s = math.cos(line_angle), math.sin(line_angle)
 
     def px(u, v):
-        a = n(u, v)
-        shade = 0.75 + 0.25 * a
+        a = smooth(0.25, 0.75, n(u, v))
+        shade = 0.45 + 0.55 * a
         alpha = alpha_lo + (alpha_hi - alpha_lo) * a
         if lines:
             w = (u * c + v * s) * lines
