@@ -112,6 +112,9 @@ class ConfigOverlay : public Overlay {
  public:
   ConfigOverlay();
   ~ConfigOverlay() override;
+  // The reset button refers back to the menu.
+  ConfigOverlay(const ConfigOverlay&) = delete;
+  ConfigOverlay& operator=(const ConfigOverlay&) = delete;
 
   void handle_event(const SDL_Event& event, bool& done) override;
   void update(float elapsed, bool& done) override;

@@ -80,6 +80,9 @@ class CutScene : public Overlay {
   // extra variables join the scene's own where it lacks them.
   CutScene(const CutScript& script, const Team* team, const DialogVariables& extra);
   ~CutScene() override;
+  // Actors and the current room point into rooms.
+  CutScene(const CutScene&) = delete;
+  CutScene& operator=(const CutScene&) = delete;
 
   void handle_event(const SDL_Event& event, bool& done) override;
   void update(float dt, bool& done) override;

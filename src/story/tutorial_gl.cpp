@@ -233,7 +233,10 @@ Tutorial::~Tutorial() {
 bool Tutorial::set_zone(const std::string& name) {
   const Zone* zone = nullptr;
   for (const Zone* z : Zone::all_zones)
-    if (z->name == name) zone = z;
+    if (z->name == name) {
+      zone = z;
+      break;
+    }
   if (!zone || zone->portals.empty()) {
     if (!missing_zone)
       log_error() << "The tutorial needs the zone '" << name << "', which is not loaded."
