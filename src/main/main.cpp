@@ -26,6 +26,7 @@
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
+#include "world/world_viewer.h"
 
 // Switches main sets for the loaders and the editor (skip_level_loading is
 // the loader's own, in core/loader.h; skip_team_loading the teams loader's).
@@ -65,6 +66,12 @@ void run_build_data(const Args&) {
 void run_tool(void (*tool)()) {
   skip_team_loading_only();
   if (run_load_screen(kLoadAll, nullptr)) tool();
+}
+
+// The world files as maps, once every level is loaded.
+void run_view_worlds(const Args&) {
+  skip_team_loading_only();
+  if (run_load_screen(kLoadAll, nullptr)) run_world_viewer();
 }
 
 // A name of a compiled level is played alone, without a team.
@@ -108,6 +115,7 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "update-claims"; }, [](const Args&) { run_tool(update_claims); }},
     {[](const std::string& m) { return m == "update-user-claims"; },
      [](const Args&) { run_tool(update_user_claims); }},
+    {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
     {names_level, run_level},
 };
 

@@ -94,7 +94,7 @@ TEST_F(ClaimsViewTest, ArrowsWithOneGemWalkTheHalfCells) {
   };
   int i = 0;
   for (const Step& s : steps) {
-    EXPECT_TRUE(v.handle_event(key_down(s.key)));
+    EXPECT_TRUE(v.handle_event(press(s.key)));
     EXPECT_EQ(std::make_tuple(int(v.from), int(v.to), int(v.gems)), std::make_tuple(s.from, s.to, s.gems))
         << "step " << i++;
   }
@@ -104,20 +104,20 @@ TEST_F(ClaimsViewTest, ArrowsStepCellsOtherwiseAndCountAsUsedWithoutPortals) {
   ClaimsView three(zone_with("cv-three", 3, 3));
   three.gems = 5;
   for (SDL_Scancode k : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT})
-    EXPECT_TRUE(three.handle_event(key_down(k)));
+    EXPECT_TRUE(three.handle_event(press(k)));
   EXPECT_EQ(three.from, 2);
   EXPECT_EQ(three.to, 1);
   EXPECT_EQ(three.gems, 5);
-  EXPECT_FALSE(three.handle_event(key_down(SDL_SCANCODE_SPACE)));  // not over an editor level
-  SDL_Event up = key_down(SDL_SCANCODE_UP);
+  EXPECT_FALSE(three.handle_event(press(SDL_SCANCODE_SPACE)));  // not over an editor level
+  SDL_Event up = press(SDL_SCANCODE_UP);
   up.type = SDL_KEYUP;
   EXPECT_FALSE(three.handle_event(up));
 
   ClaimsView none(zone_with("cv-none", 0, 1));
-  for (SDL_Scancode k : {SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT}) EXPECT_TRUE(none.handle_event(key_down(k)));
+  for (SDL_Scancode k : {SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT}) EXPECT_TRUE(none.handle_event(press(k)));
   EXPECT_EQ(none.from, 0);
   EXPECT_EQ(none.to, 0);
-  EXPECT_TRUE(none.handle_event(key_down(SDL_SCANCODE_UP)));
+  EXPECT_TRUE(none.handle_event(press(SDL_SCANCODE_UP)));
   EXPECT_EQ(none.gems, 1);  // the gem half still switches
   Vector3f camera(1.0f, 2.0f, 3.0f);
   none.update(0.1, WorldState(3, true), camera);
@@ -197,7 +197,7 @@ TEST_F(ClaimsViewTest, EditorLevelClaimsConvertTrimAndWriteBack) {
     v.from = 1;
     v.to = 0;
     v.gems = 1;
-    EXPECT_TRUE(v.handle_event(key_down(SDL_SCANCODE_SPACE)));  // adds (0, out, in, a, 3000)
+    EXPECT_TRUE(v.handle_event(press(SDL_SCANCODE_SPACE)));  // adds (0, out, in, a, 3000)
   }
   std::set<E_Claim> expected = {e_claim(0, "in", "out", {"b"}, 300), e_claim(0, "out", "in", {"a"}, 3000)};
   EXPECT_EQ(e->claims.size(), 2u);
@@ -211,28 +211,28 @@ TEST_F(ClaimsViewTest, SpaceTogglesBackspaceEmptiesReturnFillsFromPaths) {
   v.from = 0;
   v.to = 1;
   v.claims.insert(claim(0, 0, 1, 0, 42));
-  EXPECT_TRUE(v.handle_event(key_down(SDL_SCANCODE_SPACE)));  // removes whatever its ticks
+  EXPECT_TRUE(v.handle_event(press(SDL_SCANCODE_SPACE)));  // removes whatever its ticks
   EXPECT_TRUE(v.claims.empty());
-  v.handle_event(key_down(SDL_SCANCODE_SPACE));
+  v.handle_event(press(SDL_SCANCODE_SPACE));
   EXPECT_EQ(v.claims, (std::set<Claim>{claim(0, 0, 1, 0, 3000)}));
 
   // Return adds the proven claims and, the level being mirror agnostic,
   // each claim in the other mirror state; Ctrl also in every gravity.
   v.path_claims = {claim(4, 1, 0, 1, 900)};
-  EXPECT_TRUE(v.handle_event(key_down(SDL_SCANCODE_RETURN)));
+  EXPECT_TRUE(v.handle_event(press(SDL_SCANCODE_RETURN)));
   EXPECT_EQ(v.claims, (std::set<Claim>{claim(0, 0, 1, 0, 3000), claim(1, 0, 1, 0, 3000), claim(4, 1, 0, 1, 900),
                                        claim(5, 1, 0, 1, 900)}));
-  EXPECT_TRUE(v.handle_event(key_down(SDL_SCANCODE_BACKSPACE)));
+  EXPECT_TRUE(v.handle_event(press(SDL_SCANCODE_BACKSPACE)));
   EXPECT_TRUE(v.claims.empty());
   v.claims.insert(claim(6, 0, 1, 0, 77));
   v.path_claims.clear();
-  v.handle_event(key_down(SDL_SCANCODE_RETURN, KMOD_LCTRL));
+  v.handle_event(press(SDL_SCANCODE_RETURN, KMOD_LCTRL));
   EXPECT_EQ(v.claims.size(), 16u);
   for (uint16_t s = 0; s < 16; ++s) EXPECT_TRUE(ClaimsView::has(v.claims, WorldState::from_value(s), 0, 1, 0));
 
   // Shift empties first.
   v.path_claims = {claim(2, 0, 0, 0, 10)};
-  v.handle_event(key_down(SDL_SCANCODE_RETURN, KMOD_RSHIFT));
+  v.handle_event(press(SDL_SCANCODE_RETURN, KMOD_RSHIFT));
   EXPECT_EQ(v.claims, (std::set<Claim>{claim(2, 0, 0, 0, 10), claim(3, 0, 0, 0, 10)}));
 }
 
@@ -240,7 +240,7 @@ TEST_F(ClaimsViewTest, CtrlReturnOnALevelThatIsNotMirrorAgnosticKeepsTheClaim) {
   auto e = editor_level("cv-edit-sided", true);
   ClaimsView v(e.get());
   v.claims.insert(claim(6, 0, 1, 0, 77));
-  v.handle_event(key_down(SDL_SCANCODE_RETURN, KMOD_LCTRL));
+  v.handle_event(press(SDL_SCANCODE_RETURN, KMOD_LCTRL));
   EXPECT_EQ(v.claims, (std::set<Claim>{claim(6, 0, 1, 0, 77)}));
 }
 

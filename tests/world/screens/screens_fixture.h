@@ -32,7 +32,7 @@ inline void screens_process_setup() {
 // when needed.
 inline Zone* lasting_zone(std::unique_ptr<Zone> z) { return z.release(); }
 
-inline SDL_Event key_down(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
+inline SDL_Event press(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.scancode = code;
