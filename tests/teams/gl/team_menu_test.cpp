@@ -1,0 +1,281 @@
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sound/engine.h"
+#include "core/config.h"
+#include "core/frame_hooks.h"
+#include "sim/path_store.h"
+#include "core/work_queue.h"
+#include "play/overlay.h"
+#include "teams/team_menu.h"
+#include "teams/teams_fixture.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/GLExtensions.h"
+#include "util/Graphics/Graphics.h"
+
+namespace {
+
+// A 64 x 48 window kept for the process, the teams fixture's player and
+// game data, the menu's sprites as coloured rectangles and every typeset
+// text as a record and a black dot in the lower left corner.
+class TeamMenuTest : public TeamsTest {
+ protected:
+  void SetUp() override {
+    static bool up = false;
+    if (!up) {
+      Graphics::screen_x = 64;
+      Graphics::screen_y = 48;
+      Graphics::fullscreen = false;
+      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+      window_aa_samples = 0;
+      ASSERT_TRUE(Framebuffer::init());
+      ASSERT_TRUE(Sound::init(false));  // the menu's music, silent
+      up = true;
+    }
+    TeamsTest::SetUp();
+    // Worlds load without gem styles, which need the gem data files.
+    main_thread_id = 0;
+    main_queue = std::make_unique<MainThreadQueue>();
+    sprites["ui-name-prof"] = panel(Vector4f(1, 0, 0, 1));
+    sprites["ui-name-kid1"] = panel(Vector4f(0, 1, 0, 1));
+    sprites["ui-name-kid2"] = panel(Vector4f(0, 0, 1, 1));
+    sprites["ui-name-car"] = panel(Vector4f(1, 1, 0, 1));
+    sprites["ui-name-go-bubble"] = panel(Vector4f(1, 0, 1, 1));
+    for (const char* name : {"ui-name-go-bot", "ui-name-go-mid", "ui-name-go-top"})
+      sprites[name] = panel(Vector4f(0, 1, 1, 1));
+    PlayHooks::game_sprite = [](const std::string& name) {
+      auto f = sprites.find(name);
+      return f == sprites.end() ? SpriteRef() : f->second;
+    };
+    TeamMenu::typeset = [](const std::string& text, const TypesetParams&) {
+      texts.push_back(text);
+      return SpriteRef(new BlankSprite(Box2d(Vector2d(-1.33, -1.0), Vector2d(-1.3, -0.97)), Vector4f(0, 0, 0, 1)));
+    };
+    TeamObject::typeset = [](const std::string&, const TypesetParams&) {
+      return SpriteRef(new BlankSprite(Box2d(Vector2d(0, 0), Vector2d(0, 0)), Vector4f(0, 0, 0, 1)));
+    };
+    PromptOverlay::typeset = [](const std::string& text, const TypesetParams&) {
+      texts.push_back(text);
+      return SpriteRef(new BlankSprite(Box2d(Vector2d(-0.1, -0.1), Vector2d(0.1, 0.1)), Vector4f(0, 0, 0, 1)));
+    };
+  }
+  void TearDown() override {
+    PlayHooks::game_sprite = nullptr;
+    PlayHooks::make_config_overlay = nullptr;
+    TeamMenu::typeset = typeset_sprite;
+    TeamObject::typeset = typeset_sprite;
+    PromptOverlay::typeset = typeset_sprite;
+    TeamMenuHooks::load_phase = nullptr;
+    TeamMenuHooks::load_until = nullptr;
+    TeamMenuHooks::level_menu = nullptr;
+    sprites.clear();
+    texts.clear();
+    main_queue.reset();
+    TeamsTest::TearDown();
+  }
+
+  // A name panel: a band across the middle of the view, 0.2 high, with its
+  // "name" box on the left half.
+  static SpriteRef panel(const Vector4f& color) {
+    auto* s = new BlankSprite(Box2d(Vector2d(-1.0, -0.1), Vector2d(1.0, 0.1)), color);
+    s->boxes["name"] = SpriteBox(Vector2d(-0.5, 0.0), Vector2d(0.4, 0.0), Vector2d(0.0, 0.06));
+    return SpriteRef(s);
+  }
+
+  static SDL_Event key(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.keysym.mod = mod;
+    return e;
+  }
+  static SDL_Event text(const char* t) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    snprintf(e.text.text, sizeof e.text.text, "%s", t);
+    return e;
+  }
+
+  // The window's pixel at view point (x, y) after drawing the menu.
+  static std::array<int, 3> at(TeamMenu& menu, double x, double y) {
+    menu.draw();
+    const int px = int((x / (64.0 / 48.0) + 1.0) / 2.0 * 64.0);
+    const int py = int((y + 1.0) / 2.0 * 48.0);
+    unsigned char c[4] = {0, 0, 0, 0};
+    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, c);
+    return {c[0], c[1], c[2]};
+  }
+
+  static TeamMenu* make_menu() { return new TeamMenu(MenuLetters(), Vector3f(0.0f, 0.0f, 1.0f)); }
+
+  static std::map<std::string, SpriteRef> sprites;
+  static std::vector<std::string> texts;
+};
+std::map<std::string, SpriteRef> TeamMenuTest::sprites;
+std::vector<std::string> TeamMenuTest::texts;
+
+using Px = std::array<int, 3>;
+
+TEST_F(TeamMenuTest, SlidesInAndPanelsMoveDownForNameEntry) {
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  EXPECT_EQ(menu->prof_text->text, "The Professor");
+  EXPECT_GT(menu->prof_width, 0.0f);
+  // The first frame: everything is still beyond the right edge.
+  menu->update(0.0f);
+  EXPECT_EQ(at(*menu, 0.0, 0.6), (Px{255, 255, 255}));
+  menu->update(1.0f);
+  // The professor's panel is over the other panels at the top.
+  EXPECT_EQ(at(*menu, 0.0, 0.6), (Px{255, 0, 0}));
+  EXPECT_EQ(at(*menu, 0.0, -0.7), (Px{255, 255, 255}));
+
+  menu->handle_event(key(key_select));  // the create slot
+  ASSERT_TRUE(menu->creating);
+  menu->update(0.3f);  // the vehicle's panel leaves first
+  EXPECT_EQ(at(*menu, 0.0, 0.6), (Px{255, 0, 0}));
+  EXPECT_LT(menu->car_item->transform.m[1][2], 0.6);
+  EXPECT_NEAR(menu->prof_item->transform.m[1][2], 0.6, 1e-6);
+  menu->update(0.7f);
+  EXPECT_EQ(at(*menu, 0.0, -0.7), (Px{255, 0, 0}));
+  EXPECT_EQ(at(*menu, 0.0, 0.6), (Px{255, 255, 255}));
+
+  // Typing shows on the professor's panel with the cursor.
+  menu->handle_event(text("Ada"));
+  menu->draw();
+  EXPECT_EQ(menu->prof_text->text, "Ada");
+  EXPECT_EQ(menu->prof_text->cursor, 3);
+  EXPECT_EQ(menu->kid2_text->cursor, -1);
+
+  // Back out: the panels return over a second and keep the last names.
+  menu->handle_event(key(key_quit));
+  EXPECT_FALSE(menu->creating);
+  menu->update(1.0f);
+  EXPECT_EQ(at(*menu, 0.0, 0.6), (Px{255, 0, 0}));
+  EXPECT_EQ(menu->prof_text->text, "Ada");
+}
+
+TEST_F(TeamMenuTest, ReadyShowsTheBubbleAndHelpNamesTheWorld) {
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  menu->update(1.0f);
+  menu->handle_event(key(key_select));
+  for (const char* name : {"Ada", "Bo", "Cy", "Dee"}) {
+    menu->handle_event(text(name));
+    menu->update(0.01f);
+    EXPECT_FALSE(menu->go_item->visible);
+    menu->handle_event(key(key_select));
+  }
+  ASSERT_TRUE(menu->ready);
+  menu->update(1.0f);
+  EXPECT_TRUE(menu->go_item->visible);
+  EXPECT_EQ(texts.back(), "Names have power.\nThis team talks about greed while seeking 0 gems in Tiny.");
+  // The bubble is drawn over everything, shivering by no more than 0.005.
+  EXPECT_EQ(at(*menu, 0.0, -0.7), (Px{0, 255, 255}));
+  for (Scene::Object* child : menu->go_item->children) {
+    EXPECT_LE(std::abs(child->transform.m[0][2]), 0.005);
+    EXPECT_LE(std::abs(child->transform.m[1][2]), 0.005);
+  }
+  // The create slot follows the candidate and hides its lines.
+  ASSERT_EQ(menu->team_objects.count(menu->candidate.get()), 1u);
+  EXPECT_TRUE(menu->team_objects[menu->candidate.get()]->hide_info);
+}
+
+TEST_F(TeamMenuTest, ConfirmWithShiftCreatesSavesAndOpensTheLevelMenu) {
+  std::vector<unsigned> phases;
+  bool level_menu = false;
+  Team* current_in_menu = reinterpret_cast<Team*>(1);
+  TeamMenuHooks::load_phase = [&](unsigned phase, Basis::Screen*) {
+    phases.push_back(phase);
+    return true;
+  };
+  // Frames run until the paths of the team and the shared ones are in.
+  int waits = 0;
+  TeamMenuHooks::load_until = [&](std::function<bool()> pred, Basis::Screen*) {
+    ++waits;
+    for (int i = 0; i < 2000 && !pred(); ++i) {
+      run_frame_hooks();
+      SDL_Delay(1);
+    }
+    return pred();
+  };
+  TeamMenuHooks::level_menu = [&] {
+    level_menu = true;
+    current_in_menu = Team::current;
+  };
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  menu->update(1.0f);
+  menu->handle_event(key(key_select));
+  for (const char* name : {"Ada", "Bo", "Cy", "Dee"}) {
+    menu->handle_event(text(name));
+    menu->handle_event(key(key_select));
+  }
+  menu->handle_event(key(key_select, KMOD_LSHIFT));
+  ASSERT_EQ(Team::all_teams.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(team_file("Ada-Cy-Bo-Dee")));
+  EXPECT_EQ(phases, (std::vector<unsigned>{5}));
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(PathsDB::is_loaded("Ada-Cy-Bo-Dee"));
+  EXPECT_TRUE(level_menu);
+  EXPECT_EQ(current_in_menu, nullptr);
+  EXPECT_EQ(Team::current, nullptr);
+  EXPECT_EQ(menu->selected, 0u);
+  EXPECT_FALSE(menu->creating);
+  EXPECT_EQ(menu->create_fade, 0.0f);
+  // Back to browsing: the new team's slot in the middle.
+  menu->update(0.01f);
+  EXPECT_EQ(menu->team_objects.count(Team::all_teams[0]), 1u);
+  EXPECT_EQ(menu->team_objects.count(nullptr), 1u);  // the create slot
+}
+
+TEST_F(TeamMenuTest, DisbandPromptClosesOnAnyKeyAndDisbandsOnlyOnDelete) {
+  for (const char* n : {"A", "B"}) {
+    Team* t = Team::create(n, "k1", "k2", "car");
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->save());
+  }
+  Team* second = Team::all_teams[1];
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  menu->update(1.0f);
+  menu->handle_event(key(key_menu_delete));
+  ASSERT_TRUE(menu->overlay);
+  EXPECT_EQ(texts.back(), "Are you sure you want to disband this team?\nPress {key:" +
+                              scancode_name(key_menu_delete) + "} to confirm, and any other key to cancel.");
+  menu->handle_event(key(key_menu_right));  // goes to the prompt alone
+  EXPECT_FALSE(menu->overlay);
+  EXPECT_EQ(menu->selected, 0u);
+  EXPECT_EQ(Team::all_teams.size(), 2u);
+  menu->handle_event(key(key_menu_delete));
+  menu->handle_event(key(key_menu_delete));
+  EXPECT_FALSE(menu->overlay);
+  ASSERT_EQ(Team::all_teams.size(), 1u);
+  EXPECT_EQ(Team::all_teams[0], second);
+  EXPECT_EQ(menu->selected, 0u);  // now the next team
+  menu->update(0.01f);
+  EXPECT_EQ(menu->team_objects.size(), 2u);  // the disbanded team's object is gone
+}
+
+TEST_F(TeamMenuTest, HintsFollowTheSelection) {
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  // Typeset once by the constructor: the help, six hints, the label.
+  ASSERT_GE(texts.size(), 8u);
+  const std::string s = "{key:" + scancode_name(key_select) + "}";
+  EXPECT_EQ(texts[4], s + " create team    {key:" + scancode_name(key_quit) + "} quit");
+  EXPECT_EQ(texts[5], "{key:a}-{key:z} type name    " + s + " next    {key:" + scancode_name(key_quit) + "} back");
+  const size_t typeset_count = texts.size();
+  menu->update(1.0f);
+  menu->draw();
+  EXPECT_EQ(texts.size(), typeset_count);  // nothing typeset per frame
+  // No overlay is shown over the menu without the settings hook.
+  menu->handle_event(key(key_config));
+  EXPECT_FALSE(menu->overlay);
+}
+
+}  // namespace
