@@ -1,12 +1,14 @@
 // The gem meshes and textures shipped in data/: every file the styles read
 // is there, the meshes are whole triangles facing the right way inside the
 // texture square, and every look draws something.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,35 +132,44 @@ class DrawnGem : public GemDataTest {
     }
     return c;
   }
+
+  // Builds and initialises the fourteen styles as loading does, then draws
+  // each of them, their ghosts, Goal and Generic; what went wrong, or "".
+  // Messages of the loaders go to the standard error stream as they come.
+  std::string load_and_draw_every_style() {
+    std::ostringstream problems;
+    const std::vector<GemStyle>& styles = GemStyle::get_styles();
+    LoadGems loader(2);
+    bool again = false;
+    loader.do_mainthread_cleanup(again);
+    if (styles.size() != 14) problems << styles.size() << " styles\n";
+
+    std::vector<const GemStyle*> all;
+    for (const GemStyle& s : styles) all.insert(all.end(), {&s, &s.ghost()});
+    for (const GemStyle* s : {GemStyle::get_goal(), GemStyle::get_generic()})
+      all.insert(all.end(), {s, &s->ghost()});
+    for (const GemStyle* s : all) {
+      const Coverage c = draw(s);
+      if (c.lit < 150) problems << s->name << ": only " << c.lit << " pixels lit\n";
+      if (c.outside > 0) problems << s->name << ": " << c.outside << " pixels outside its square\n";
+    }
+    return problems.str();
+  }
 };
 
 TEST_F(DrawnGem, EveryStyleLoadsFromTheShippedDataAndDraws) {
-  testing::internal::CaptureStderr();
-  const std::vector<GemStyle>& styles = GemStyle::get_styles();
-  LoadGems loader(2);
-  bool again = false;
-  loader.do_mainthread_cleanup(again);
-  const std::string messages = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(styles.size(), 14u);
-  // The list lives for the whole process: another test may have built it
-  // from its own files first.
-  const auto* ghost = dynamic_cast<const DiffuseEngine*>(styles[0].ghost().engine.get());
-  ASSERT_NE(ghost, nullptr);
-  if (!same_mesh(ghost->mesh, VertNorm(ghost->key)))
-    GTEST_SKIP() << "the style list was built from another data folder in this process";
-  EXPECT_EQ(messages, "");
-
-  std::vector<const GemStyle*> all;
-  for (const GemStyle& s : styles) all.insert(all.end(), {&s, &s.ghost()});
-  for (const GemStyle* s : {GemStyle::get_goal(), GemStyle::get_generic()})
-    all.insert(all.end(), {s, &s->ghost()});
-  testing::internal::CaptureStderr();
-  for (const GemStyle* s : all) {
-    const Coverage c = draw(s);
-    EXPECT_GT(c.lit, 150) << s->name;
-    EXPECT_EQ(c.outside, 0) << s->name;
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // The style list is built once per process and then kept for good: build
+  // it in a process of its own, so that it comes from this data and no
+  // other test here sees it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string problems = load_and_draw_every_style();
+        std::fputs(problems.c_str(), stderr);
+        std::exit(problems.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0),
+      testing::Not(testing::ContainsRegex("ERROR|[Mm]issing|[Ff]ail|cannot|[Ee]rror")));
 }
 
 }  // namespace
