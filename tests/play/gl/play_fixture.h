@@ -23,6 +23,12 @@
 #include "util/Graphics/Graphics.h"
 
 class PlayTest : public ::testing::Test {
+ public:
+  // Every text becomes a white box over the lower left corner of the view.
+  static SpriteRef white_text(const std::string&, const TypesetParams&) {
+    return SpriteRef(new BlankSprite(Box2d(Vector2d(-1.4, -1.0), Vector2d(-1.0, -0.8)), Vector4f(1, 1, 1, 1)));
+  }
+
  protected:
   ZonesFixture zones;
   Zone* floor = zones.add(make_floor_zone());
@@ -55,11 +61,6 @@ class PlayTest : public ::testing::Test {
     Play::typeset = typeset_sprite;
     main_queue.reset();
     std::filesystem::remove_all(home);
-  }
-
-  // Every text becomes a white box over the lower left corner of the view.
-  static SpriteRef white_text(const std::string&, const TypesetParams&) {
-    return SpriteRef(new BlankSprite(Box2d(Vector2d(-1.4, -1.0), Vector2d(-1.0, -0.8)), Vector4f(1, 1, 1, 1)));
   }
 
   static SDL_Event key(SDL_Scancode code, bool down = true, uint16_t mod = KMOD_NONE) {

@@ -316,3 +316,46 @@ TEST_F(PlayTest, PathSelectStopsWhereAStoredPathReallyEnds) {
   play.handle_event(key(key_quit));
   EXPECT_EQ(play.mode, MODE_DIRECT);
 }
+
+namespace {
+std::vector<std::string> typeset_texts;
+SpriteRef capture_text(const std::string& text, const TypesetParams& params) {
+  typeset_texts.push_back(text);
+  return PlayTest::white_text(text, params);
+}
+}  // namespace
+
+TEST_F(PlayTest, HelpAndPromptTextsNameTheBoundKeys) {
+  typeset_texts.clear();
+  Play::typeset = capture_text;
+  PromptOverlay::typeset = capture_text;
+  const auto K = [](SDL_Scancode c) { return scancode_name(c); };
+  Play play;
+  const auto has = [](const std::string& prefix) {
+    for (const std::string& t : typeset_texts)
+      if (t.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("{key:" + K(key_keys) + "} show keys"));
+  EXPECT_TRUE(has("{key:" + K(key_onward) + "} travel through portal\n{key:" + K(key_backward) +
+                  "} rewind path\n{key:" + K(key_fore) + "}{key:" + K(key_aft) + "}"));
+  EXPECT_TRUE(has("{key:" + K(key_backward) + "} travel backward through portal\n"));
+  EXPECT_TRUE(has("{key:" + K(key_menu_up) + "}{key:" + K(key_menu_down) + "}{key:" + K(key_menu_left) +
+                  "}{key:" + K(key_menu_right) + "}select    {key:" + K(key_select) + "} activate    {key:" +
+                  K(key_quit) + "} to team select"));
+  auto won = winning();
+  play.launch(*won);
+  play.update(0.066f);
+  typeset_texts.clear();
+  play.handle_event(key(key_backward));
+  ASSERT_EQ(typeset_texts.size(), 1u);
+  EXPECT_EQ(typeset_texts[0], "Tap {key:" + K(key_backward) + "} again to rewind to portal.\n Any other key cancels.");
+  play.handle_event(key(SDL_SCANCODE_Z));
+  typeset_texts.clear();
+  play.handle_event(key(key_mode_toggle));
+  EXPECT_TRUE(has("show keys {key:" + K(key_keys) + "}"));
+  EXPECT_TRUE(has("select {key:" + K(key_path_up) + "}{key:" + K(key_path_down) +
+                  "}\njump time to start, gem, or end {key:" + K(key_past) + "}{key:" + K(key_future) +
+                  "}\nrun time {key:" + K(key_time_slow) + "} + {key:" + K(key_past) + "}{key:" + K(key_future) +
+                  "}\nleave {key:" + K(key_mode_toggle) + "}\nhide keys{key:" + K(key_keys) + "}"));
+}
