@@ -278,4 +278,39 @@ TEST_F(TeamMenuTest, HintsFollowTheSelection) {
   EXPECT_FALSE(menu->overlay);
 }
 
+// Each hint drawn as a black square of its own below the slots.
+TEST_F(TeamMenuTest, HintsShownByStateAndSelection) {
+  static int made = 0;
+  made = 0;
+  TeamMenu::typeset = [](const std::string& text, const TypesetParams&) {
+    texts.push_back(text);
+    const int k = made++;  // 0 the help, 1 to 6 the hints, 7 the label
+    const double x = k >= 1 && k <= 6 ? -1.05 + 0.35 * (k - 1) : 5.0;
+    return SpriteRef(new BlankSprite(Box2d(Vector2d(x, -0.95), Vector2d(x + 0.2, -0.8)), Vector4f(0, 0, 0, 1)));
+  };
+  const char* names[] = {"left", "right", "browse", "create", "names", "play"};
+  auto shown = [&](TeamMenu& menu) {
+    std::string out;
+    for (int k = 1; k <= 6; ++k)
+      if (at(menu, -0.95 + 0.35 * (k - 1), -0.87) == (Px{0, 0, 0})) out += std::string(out.empty() ? "" : " ") + names[k - 1];
+    return out;
+  };
+  {
+    std::unique_ptr<TeamMenu> menu(make_menu());
+    menu->update(1.0f);
+    EXPECT_EQ(shown(*menu), "create");  // no teams: no arrows
+    menu->handle_event(key(key_select));
+    EXPECT_EQ(shown(*menu), "names");
+  }
+  for (const char* n : {"A", "B"}) ASSERT_TRUE(Team::create(n, "k1", "k2", "car"));
+  made = 0;
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  menu->update(1.0f);
+  EXPECT_EQ(shown(*menu), "right browse");
+  menu->handle_event(key(key_menu_right));
+  EXPECT_EQ(shown(*menu), "left right browse");
+  menu->handle_event(key(key_menu_right));
+  EXPECT_EQ(shown(*menu), "left create");
+}
+
 }  // namespace
