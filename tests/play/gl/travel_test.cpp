@@ -250,3 +250,45 @@ TEST_F(TravelTest, RecallSavesTheEmptiedJourney) {
   EXPECT_TRUE(team.journey.empty());
   EXPECT_TRUE(Team::load(team.filename)->journey.empty());
 }
+
+TEST_F(TravelTest, TheTutorialIsOfferedOncePerTeam) {
+  team.cutscenes.erase("flag-did-basic-tutorial");
+  Play play;
+  play.launch(start(floor));
+  play.update(0.02f);
+  ASSERT_TRUE(play.overlay);
+  EXPECT_TRUE(team.has_flag("flag-did-basic-tutorial"));  // stored before it shows
+  play.handle_event(key(SDL_SCANCODE_Z, false));  // key-up keeps it
+  EXPECT_TRUE(play.overlay);
+  play.handle_event(key(SDL_SCANCODE_Z));
+  EXPECT_FALSE(play.overlay);
+  play.update(0.02f);
+  EXPECT_FALSE(play.overlay);
+}
+
+TEST_F(TravelTest, AGemTakenEarlierInTheJourneyPlaysShadowOnce) {
+  Zone* gems = zones.add(make_floor_zone("gems"));
+  auto won = record_run(start_of(gems), {{thrust(0, 1), 3000}});
+  ASSERT_FALSE(won->gems.empty());
+  team.journey.push_back(won);  // the gem is the journey's already
+  Play play;
+  play.launch(*won);
+  // Tags are taken off the queue as they come, so no scene is triggered.
+  std::vector<std::string> tags;
+  const auto run = [&] {
+    for (int i = 0; i < 2000 && !play.control_queue.empty(); ++i) {
+      play.update(0.066f);
+      for (const char* t : play.cutscene_queue) tags.push_back(t);
+      play.cutscene_queue.clear();
+    }
+  };
+  run();
+  EXPECT_EQ(tags, std::vector<std::string>{"shadow"});
+  // Rewound and taken again: nothing new.
+  play.handle_event(key(key_backward));
+  play.handle_event(key(key_backward));
+  ASSERT_EQ(play.at->get_tick(), 0u);
+  for (const DeadPathSeg& s : won->segs) play.control_queue.insert(play.control_queue.end(), s.ticks, s.control);
+  run();
+  EXPECT_EQ(tags, std::vector<std::string>{"shadow"});
+}
