@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <istream>
+#include <memory>
 #include <string>
 
 #include "Sound/engine.h"
@@ -14,6 +16,9 @@
 #include "core/loader.h"
 #include "core/log.h"
 #include "core/work_queue.h"
+#include "editor/edit.h"
+#include "editor/edit_screen_gl.h"
+#include "editor/root_mode.h"
 #include "play/play.h"
 #include "resources/load_screen.h"
 #include "sim/path.h"
@@ -94,9 +99,37 @@ void run_level(const Args& args) {
   log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
 }
 
+// The level editor on a level (empty for none) of the editor's folder.
+void run_edit_screen(std::unique_ptr<Edit> edit) {
+  in_editor = true;
+  Play::in_editor = true;
+  skip_level_loading = true;
+  if (!run_load_screen(kLoadAll, nullptr)) return;
+  EditScreen screen(std::move(edit));
+  Basis::run(&screen, nullptr);
+}
+
+// The editor level of that name, or null when there is none or it is broken.
+std::unique_ptr<Edit> read_editor_level(const std::string& name) {
+  GamePath path = editor_levels_dir();
+  path.path.push_back(name);
+  if (name.empty() || !path.exists()) return nullptr;
+  auto edit = std::make_unique<Edit>(name);
+  std::unique_ptr<std::istream> in = GameData::read(path);
+  if (!in || !edit->load(*in)) {
+    log_error() << "Loading '" << name << "' failed." << std::endl;
+    return nullptr;
+  }
+  return edit;
+}
+
 // Any name no row claims: an editor level or a cut-scene script. Until the
-// editor and the cut-scene viewer exist, every such name is unknown.
+// cut-scene viewer exists, a name that is no editor level is unknown.
 void run_editor_or_cut_scene(const Args& args) {
+  if (std::unique_ptr<Edit> edit = read_editor_level(args.mode)) {
+    run_edit_screen(std::move(edit));
+    return;
+  }
   skip_level_loading = true;
   if (!run_load_screen(kLoadAll, nullptr)) return;
   log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
@@ -117,6 +150,7 @@ const ModeRow kModes[] = {
      [](const Args&) { run_tool(update_user_claims); }},
     {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
     {names_level, run_level},
+    {[](const std::string& m) { return m == "edit"; }, [](const Args&) { run_edit_screen(nullptr); }},
 };
 
 void run_mode(const Args& args) {

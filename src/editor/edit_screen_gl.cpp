@@ -1,0 +1,523 @@
+// The editor screen and the drawing of its modes. Index of this file:
+//   [SECTION] helpers
+//   [SECTION] polygons
+//   [SECTION] root mode
+//   [SECTION] prompt and field editor
+//   [SECTION] vertex editors, move and brush
+//   [SECTION] play and music
+//   [SECTION] the screen
+#include "editor/edit_screen_gl.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "audio/background_music.h"
+#include "core/loader.h"
+#include "core/world_state.h"
+#include "editor/dynamic_poly.h"
+#include "editor/edit.h"
+#include "editor/mode_services.h"
+#include "editor/paint.h"
+#include "editor/prompt.h"
+#include "editor/root_mode.h"
+#include "editor/smooth_arc_poly.h"
+#include "editor/vertex_modes.h"
+#include "play/play.h"
+#include "resources/load_screen.h"
+#include "sim/start.h"
+#include "styles/style_layer.h"
+#include "util/Basis/Basis.h"
+#include "util/Graphics/Font.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/Graphics.h"
+
+namespace {
+
+// ------------------------------------------------------ [SECTION] helpers
+
+void vertex(const Vector2d& v) { glVertex2d(v.x, v.y); }
+
+void line(const Vector2d& a, const Vector2d& b) {
+  glBegin(GL_LINES);
+  vertex(a);
+  vertex(b);
+  glEnd();
+}
+
+void loop(const std::vector<Vector2d>& pts) {
+  glBegin(GL_LINE_LOOP);
+  for (const Vector2d& p : pts) vertex(p);
+  glEnd();
+}
+
+void rect_loop(const Vector2d& lo, const Vector2d& hi) {
+  loop({lo, Vector2d(hi.x, lo.y), hi, Vector2d(lo.x, hi.y)});
+}
+
+Vector2d unit_or_x(const Vector2d& v) {
+  double l = length(v);
+  return l == 0.0 ? Vector2d(1.0, 0.0) : v / l;
+}
+
+double aspect_now() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
+
+// The prompt's texture font, or null when it cannot be loaded.
+const Graphics::CachedFont* font() {
+  static Graphics::CacheRef<Graphics::CachedFont> f;
+  if (!f.ref) f = Graphics::get_font("default.txf");
+  return f.ref;
+}
+
+// Side types as the zone build makes them.
+uint8_t side_type(bool collide, const std::string& name) {
+  if (collide) return 0;
+  if (name == "burst") return 1;
+  if (name == "charge") return 2;
+  return 3;
+}
+
+class GLModeServices : public ModeServices {
+ public:
+  void draw_world(IFMRoot& root, IFModeController* con, unsigned above) override;
+  void draw_screen(IFMRoot& root, IFModeController* con, unsigned above) override;
+  void draw_screen(IFMPrompt& p, IFModeController* con, unsigned above) override;
+  void draw_screen(IFMData& d, IFModeController* con, unsigned above) override;
+  void draw_world(IFMPoly& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMArcPoly& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMMove& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMPaint& m, IFModeController* con, unsigned above) override;
+  void play(Edit& edit, std::unique_ptr<Zone> zone, unsigned portal, bool keep_name) override;
+  void music(const std::string& name) override { BackgroundMusic::fade_to(name); }
+};
+
+template <typename V>
+void draw_vertex_editor(const std::vector<V>& pts, const std::vector<bool>& selected) {
+  glColor3f(0.2f, 1.0f, 0.5f);
+  glBegin(GL_LINE_LOOP);
+  for (const V& p : pts) glVertex2d(p.c[0], p.c[1]);
+  glEnd();
+  glPointSize(3.0f);
+  glBegin(GL_POINTS);
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i < selected.size() && selected[i]) glColor3f(0.92f, 0.85f, 0.2f);
+    else glColor3f(0.4f, 0.4f, 0.45f);
+    glVertex2d(pts[i].c[0], pts[i].c[1]);
+  }
+  glEnd();
+  glPointSize(1.0f);
+}
+
+}  // namespace
+
+// ------------------------------------------------------ [SECTION] polygons
+
+void draw_poly(E_Poly& poly, const PolyDrawFlags& flags) {
+  if (auto* d = dynamic_cast<E_DynamicPoly*>(&poly)) {
+    // The body's convex pieces where it starts, then its source's outline.
+    const double c = std::cos(d->rel_pos.c[2]), s = std::sin(d->rel_pos.c[2]);
+    const Vector2d shift(d->rel_pos.c[0], d->rel_pos.c[1]);
+    glColor4f(0.3f, 0.6f, 0.9f, 0.5f);
+    for (const auto& piece : d->pieces) {
+      glBegin(GL_LINE_LOOP);
+      for (const Vector2d& p : piece) {
+        Vector2d o = p - d->centroid;
+        vertex(d->centroid + shift + Vector2d(c * o.x - s * o.y, s * o.x + c * o.y));
+      }
+      glEnd();
+    }
+    if (d->source) draw_poly(*d->source, flags);
+    return;
+  }
+  if (poly.collide == 1 || poly.collide == 2) {
+    glLineWidth(3.0f);
+    if (poly.collide == 1) glColor3f(0.9f, 0.9f, 0.9f);
+    else glColor3f(0.4f, 0.4f, 0.4f);
+    loop(poly.verts);
+    glLineWidth(1.0f);
+  }
+  if (!flags.active) glColor3f(0.5f, 0.5f, 0.5f);
+  else if (flags.selected) glColor3f(1.0f, 0.9f, 0.2f);
+  else if (flags.partner) glColor3f(0.7f, 0.7f, 0.2f);
+  else glColor3f(1.0f, 1.0f, 1.0f);
+  loop(poly.verts);
+  if ((flags.active || flags.selected) && !poly.verts.empty()) {
+    // Tips on the left of each edge: the inside of a counter-clockwise outline.
+    glBegin(GL_TRIANGLES);
+    for (size_t i = 0; i < poly.verts.size(); ++i) {
+      const Vector2d& a = poly.verts[i == 0 ? poly.verts.size() - 1 : i - 1];
+      const Vector2d& b = poly.verts[i];
+      Vector2d d = b - a;
+      Vector2d n = unit_or_x(Vector2d(-d.y, d.x));
+      if (d == Vector2d()) n = Vector2d(1.0, 0.0);
+      glColor4f(1, 1, 1, 1);
+      vertex((a + b) * 0.5 + n * 0.1);
+      glColor4f(1, 1, 1, 0);
+      vertex(a);
+      vertex(b);
+    }
+    glEnd();
+  }
+  if (auto* p = dynamic_cast<E_PaintPoly*>(&poly)) {
+    // The point whose nearest paint loop the polygon takes.
+    glColor3f(1.0f, 0.5f, 0.0f);
+    rect_loop(p->source - Vector2d(0.1, 0.1), p->source + Vector2d(0.1, 0.1));
+  }
+}
+
+// ------------------------------------------------------ [SECTION] root mode
+
+void GLModeServices::draw_world(IFMRoot& root, IFModeController* con, unsigned above) {
+  Edit& edit = *root.edit;
+  for (E_StyleLayer& layer : edit.layers) layer.draw();
+  for (size_t i = 0; i < edit.paints.size(); ++i) {
+    E_PaintGrid& g = edit.paints[i];
+    if (g.grid_values.size() < 250000) {
+      glPointSize(2.0f);
+      glBegin(GL_POINTS);
+      for (unsigned y = 0; y < g.grid_size.y; ++y)
+        for (unsigned x = 0; x < g.grid_size.x; ++x) {
+          float v = g.grid_values[g.grid_idx(x, y)];
+          if (v <= 0.0f) continue;
+          glColor4f(0.5f, 0.5f, 1.0f, std::min(1.0f, v));
+          vertex(g.node_pos(x, y));
+        }
+      glEnd();
+      glPointSize(1.0f);
+    }
+    if (int32_t(i) == root.current_paint) {
+      glColor3f(1.0f, 0.0f, 0.0f);
+      for (const auto& l : g.loops) loop(l);
+    }
+  }
+  for (size_t i = 0; i < edit.polys.size(); ++i) {
+    E_Poly& p = *edit.polys[i];
+    if (!p.users.empty()) continue;
+    PolyDrawFlags flags;
+    flags.active = above == 0;
+    flags.selected = int32_t(i) == root.current_poly;
+    flags.partner = int32_t(i) == root.pin_partner;
+    draw_poly(p, flags);
+  }
+  for (size_t i = 0; i < edit.portals.size(); ++i) {
+    E_PortalSide& s = edit.portals[i];
+    s.up_dir &= 7;
+    const Vector2d u = DirectionVectors[s.up_dir], p(u.y, -u.x), at = s.at;
+    if (int32_t(i) == root.current_side) glColor3f(0.0f, 1.0f, 0.5f);
+    else glColor3f(0.7f, 0.7f, 0.7f);
+    loop({at + u * 1.5 - p, at + u * 1.5 + p, at + u * 1.4 + p, at + u * 1.4 - p * 0.9, at - u * 1.4 - p * 0.9,
+          at - u * 1.4 + p, at - u * 1.5 + p, at - u * 1.5 - p});
+    if (above == 0) {
+      glColor3f(0.9f, 0.4f, 0.3f);
+      glBegin(GL_LINE_STRIP);
+      for (const Vector2d& v :
+           {at - u * 1.5, at + u * 1.5, at + u * 1.05 - p * 0.3, at + u * 1.05 + p * 0.3, at + u * 1.5})
+        vertex(v);
+      glEnd();
+    }
+  }
+  for (size_t i = 0; i < edit.gems.size(); ++i) {
+    const E_Gem& g = edit.gems[i];
+    const Vector2f pos(float(g.pos.c[0]), float(g.pos.c[1]));
+    const uint8_t front = side_type(g.front_collide, g.name), back = side_type(g.back_collide, g.name);
+    for (int pass = 0; pass < 3; ++pass)
+      Gem::draw(g.name, front, back, pos, float(g.pos.c[2]), 0, 0.0f, unsigned(i), nullptr, pass == 1, pass == 2);
+    if (int32_t(i) == root.current_gem) {
+      glColor3f(0.0f, 1.0f, 0.5f);
+      const Vector2d c(g.pos.c[0], g.pos.c[1]);
+      rect_loop(c - Vector2d(0.35, 0.35), c + Vector2d(0.35, 0.35));
+    }
+  }
+  const double s = 0.006 * length(con->camera_right);
+  for (size_t i = 0; i < edit.constraints.size(); ++i) {
+    const E_Constraint& c = edit.constraints[i];
+    E_DynamicPoly *a = nullptr, *b = nullptr;
+    for (auto& p : edit.polys) {
+      if (p->tag == c.tag_a) a = dynamic_cast<E_DynamicPoly*>(p.get());
+      if (p->tag == c.tag_b) b = dynamic_cast<E_DynamicPoly*>(p.get());
+    }
+    const bool sel = int32_t(i) == root.current_constraint;
+    const float alpha = sel ? 1.0f : 0.5f;
+    auto centre = [](E_DynamicPoly* d) {
+      return d->centroid + Vector2d(d->rel_pos.c[0], d->rel_pos.c[1]);
+    };
+    if (a) {
+      glColor4f(1, 0, 0, alpha);
+      line(centre(a), c.point_a);
+    }
+    if (b) {
+      glColor4f(0, 0, 1, alpha);
+      line(centre(b), c.point_b);
+    }
+    if (sel) glColor3f(1, 1, 0);
+    else glColor4f(0.8f, 0.8f, 0, 0.8f);
+    line(c.point_a, c.point_b);
+    for (int end = 0; end < 2; ++end) {
+      const Vector2d pt = end == 0 ? c.point_a : c.point_b;
+      if (end == 0 ? a != nullptr : b != nullptr) {
+        rect_loop(pt - Vector2d(s, s), pt + Vector2d(s, s));
+      } else {
+        line(pt - Vector2d(s, s), pt + Vector2d(s, s));
+        line(pt + Vector2d(-s, s), pt + Vector2d(s, -s));
+      }
+    }
+  }
+  if (snap_active()) {
+    const Vector2d half(std::abs(con->camera_right.x) + std::abs(con->camera_up.x),
+                        std::abs(con->camera_right.y) + std::abs(con->camera_up.y));
+    std::vector<double> xs, ys;
+    const Box2d box(con->camera_at - half, con->camera_at + half);
+    snap_grid_lines(box, xs, ys);
+    glColor4f(0.5f, 0.5f, 1.0f, 0.4f);
+    glBegin(GL_LINES);
+    for (double x : xs) {
+      glVertex2d(x, box.min.y);
+      glVertex2d(x, box.max.y);
+    }
+    for (double y : ys) {
+      glVertex2d(box.min.x, y);
+      glVertex2d(box.max.x, y);
+    }
+    glEnd();
+  }
+  E_Poly* sel = root.selected_poly();
+  if (above == 0 && sel && !sel->verts.empty()) {
+    Vector2d lo = sel->verts[0], hi = lo;
+    for (const Vector2d& v : sel->verts) {
+      lo = min(lo, v);
+      hi = max(hi, v);
+    }
+    const double grow = 0.02 * length(con->camera_right);
+    glColor3f(0.0f, 1.0f, 0.5f);
+    rect_loop(lo - Vector2d(grow, grow), hi + Vector2d(grow, grow));
+  }
+}
+
+void GLModeServices::draw_screen(IFMRoot&, IFModeController* con, unsigned) {
+  // A compass arrow for world up, reddish on its right half.
+  const Vector2d r = unit_or_x(con->camera_right), t = unit_or_x(con->camera_up);
+  const Vector2d origin(aspect_now() - 0.15, -0.85);
+  auto at = [&](double x, double y) {
+    Vector2d v(x, y);
+    vertex(origin + Vector2d(dot(r, v), dot(t, v)) / 30.0);
+  };
+  for (int side = 1; side >= -1; side -= 2) {
+    if (side == 1) glColor3f(1.0f, 0.3f, 0.3f);
+    else glColor3f(0.8f, 0.8f, 0.8f);
+    glBegin(GL_TRIANGLE_FAN);
+    at(0, 3);
+    at(2 * side, 1);
+    at(side, 1);
+    at(side, -3);
+    at(0, -3);
+    glEnd();
+  }
+}
+
+// ------------------------------------------- [SECTION] prompt and field editor
+
+void GLModeServices::draw_screen(IFMPrompt& p, IFModeController*, unsigned) {
+  const float a = float(aspect_now());
+  const float h = 0.07f;
+  if (!p.warn) {
+    glColor4f(0, 0, 0, 0.8f);
+    glBegin(GL_QUADS);
+    glVertex2f(-a, -1);
+    glVertex2f(a, -1);
+    glVertex2f(a, -0.93f);
+    glVertex2f(-a, -0.93f);
+    glEnd();
+  } else {
+    glBegin(GL_QUAD_STRIP);
+    glColor4f(1, 0, 0, 0.8f);
+    glVertex2f(-a, -1);
+    glVertex2f(a, -1);
+    glVertex2f(-a, -0.916f);
+    glVertex2f(a, -0.916f);
+    glColor4f(1, 0, 0, 0);
+    glVertex2f(-a, -0.874f);
+    glVertex2f(a, -0.874f);
+    glEnd();
+  }
+  const Graphics::CachedFont* f = font();
+  if (!f) return;
+  const std::string shown = ">" + *p.target;
+  const uint32_t cur = std::min<uint32_t>(p.cursor, uint32_t(p.target->size()));
+  const std::string before = shown.substr(0, cur + 1);
+  const float w = f->get_width(before, h);
+  float x0 = -a;
+  if (w - a > 0.9f * a) x0 = 0.9f * a - w;
+  const float xc = x0 + w;
+  const float glow = float(std::sin(p.blink * M_PI) * 0.5 + 0.3);
+  glBegin(GL_QUAD_STRIP);
+  glColor4f(1, 1, 1, 0);
+  glVertex2f(xc - 0.007f, -1);
+  glVertex2f(xc - 0.007f, -0.93f);
+  glColor4f(1, 1, 1, glow);
+  glVertex2f(xc, -1);
+  glVertex2f(xc, -0.93f);
+  glColor4f(1, 1, 1, 0);
+  glVertex2f(xc + 0.056f, -1);
+  glVertex2f(xc + 0.056f, -0.93f);
+  glEnd();
+  glColor3f(0.5f, 0.5f, 0.5f);
+  f->draw_right(p.title, Vector2f(a, -1), h);
+  glColor3f(0.6f, 0.95f, 0.5f);
+  f->draw(before, Vector2f(x0, -1), h);
+  f->draw(shown.substr(cur + 1), Vector2f(xc, -1), h);
+  if (p.option_provider) {
+    std::vector<std::string> opts = p.option_provider->get_options(*p.target);
+    glColor4f(0.6f, 0.95f, 0.5f, 0.7f);
+    float y = -0.923f + 0.07f * float(opts.size() - 1);
+    for (const std::string& o : opts) {
+      f->draw(o, Vector2f(x0, y), 0.063f);
+      y -= 0.07f;
+    }
+  }
+}
+
+void GLModeServices::draw_screen(IFMData& d, IFModeController*, unsigned) {
+  const Graphics::CachedFont* f = font();
+  if (!f) return;
+  float y = float(d.current_field) * 0.04f;
+  const bool all_bad = d.fields.size() != d.good.size();
+  for (size_t i = 0; i < d.fields.size(); ++i) {
+    const bool current = i == d.current_field;
+    const float h = current ? 0.07f : 0.04f;
+    const bool bad = all_bad || d.fields[i] != d.good[i];
+    if (bad) glColor3f(0.8f, 0.3f, 0.3f);
+    else if (current) glColor3f(0.7f, 0.1f, 0.95f);
+    else glColor3f(0.5f, 0.7f, 0.1f);
+    f->draw_right(d.fields[i].second, Vector2f(-0.01f, y - h / 2), h);
+    f->draw(d.fields[i].first, Vector2f(0.01f, y - h / 2), h);
+    y -= h;
+  }
+}
+
+// ------------------------------------ [SECTION] vertex editors, move and brush
+
+void GLModeServices::draw_world(IFMPoly& m, IFModeController*, unsigned) {
+  draw_vertex_editor(m.poly->verts, m.selected);
+}
+
+void GLModeServices::draw_world(IFMArcPoly& m, IFModeController*, unsigned) {
+  draw_vertex_editor(m.poly->pts, m.selected);
+}
+
+void GLModeServices::draw_world(IFMMove& m, IFModeController* con, unsigned) {
+  glBegin(GL_LINES);
+  for (size_t i = 0; i < m.pts.size(); ++i) {
+    glColor4f(0, 1, 0, 0.1f);
+    vertex(m.old_pts[i]);
+    glColor4f(0, 0.6f, 0.6f, 0.4f);
+    vertex(*m.pts[i]);
+  }
+  if (m.mode == 1) {
+    glColor4f(0, 0.6f, 0.6f, 0.7f);
+    vertex(m.centre);
+    vertex(m.start);
+    glColor4f(0.3f, 0.8f, 0.9f, 0.7f);
+    vertex(m.centre);
+    vertex(con->mouse_world);
+  }
+  glEnd();
+}
+
+void GLModeServices::draw_world(IFMPaint& m, IFModeController* con, unsigned) {
+  const E_PaintGrid& g = *m.grid;
+  const Vector2d perp(-g.grid_right.y, g.grid_right.x);
+  const Vector2d up = perp * (double(g.grid_size.y) * E_PaintGrid::RowStep);
+  const Vector2d across = g.grid_right * double(g.grid_size.x);
+  glColor3f(1, 1, 0);
+  loop({g.grid_at, g.grid_at + across, g.grid_at + across + up, g.grid_at + up});
+  static std::vector<Vector2f> circle;
+  if (circle.empty())
+    for (int i = 0; i < 53; ++i) {
+      const float t = float(i) / 53.0f * 2.0f * float(M_PI);
+      circle.push_back(Vector2f(std::cos(t), std::sin(t)));
+    }
+  auto ring = [&](double r) {
+    glBegin(GL_LINE_LOOP);
+    for (const Vector2f& c : circle) vertex(con->mouse_world + Vector2d(c.x, c.y) * r);
+    glEnd();
+  };
+  glColor4f(1, 1, 0, 0.5f);
+  ring(m.radius);
+  ring(m.radius * m.inner_fraction);
+  glColor4f(1, 0.7f, 0.5f, 1);
+  ring(m.radius * (1 + m.inner_fraction) / 2);
+  glColor3f(1, 0, 0);
+  for (const auto& l : g.loops) loop(l);
+  Graphics::gl_errors("IFM_Paint draw");
+}
+
+// -------------------------------------------------- [SECTION] play and music
+
+void GLModeServices::play(Edit& edit, std::unique_ptr<Zone> zone, unsigned portal, bool keep_name) {
+  Loadable::allow_phase(4294967294u);
+  {
+    LoadScreen load(4294967294u, nullptr);
+    bool quit = false;
+    Basis::run(&load, &quit);
+    if (quit) return;
+  }
+  Zone::all_zones = {zone.get()};
+  if (!keep_name) zone->userlevelize();
+  {
+    Play play;
+    play.launch(Start{zone.get(), portal, WorldState(edit.gravity, edit.mirrored)});
+    Basis::run(&play, nullptr);
+    BackgroundMusic::fade_to("");
+    Zone::all_zones.clear();
+  }
+}
+
+// ------------------------------------------------------ [SECTION] the screen
+
+ModeServices& gl_mode_services() {
+  static GLModeServices s;
+  return s;
+}
+
+EditScreen::EditScreen(std::unique_ptr<Edit> edit)
+    : view(std::move(edit), double(aspect()), Graphics::screen_x, Graphics::screen_y) {
+  mode_services() = &gl_mode_services();
+}
+
+EditScreen::~EditScreen() = default;
+
+void EditScreen::update(float elapsed) { view.update(elapsed); }
+
+void EditScreen::handle_event(const SDL_Event& event) { view.handle_event(event); }
+
+void EditScreen::draw() {
+  const Framebuffer::FB& out = Framebuffer::output();
+  out.bind();
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Vector2d right, up;
+  get_camera(*view.edit, view.aspect, right, up);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScaled(1.0 / length(right), 1.0 / length(up), 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const Vector2d r = unit_or_x(right), u = unit_or_x(up);
+  // Column-major: rows (r.x, r.y) and (u.x, u.y).
+  const GLdouble m[16] = {r.x, u.x, 0, 0, r.y, u.y, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glMultMatrixd(m);
+  glTranslated(-view.edit->camera.x, -view.edit->camera.y, 0.0);
+  view.refresh(false);
+  view.controller.draw_world();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScaled(1.0 / view.aspect, 1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  if (view.edit->wheel != 0) {
+    glColor3f(1, 0, 1);
+    line(Vector2d(-view.aspect, 0.995), Vector2d(0.01 - view.aspect, 0.995));
+  }
+  view.controller.draw_screen();
+  out.resolve_screen();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The level editor's screen: runs an EditView in the main loop and draws
+// the level through its modes (world pass under the editor camera, then
+// the screen pass in view units), into the output target.
+#include <memory>
+
+#include "editor/edit_view.h"
+#include "util/Basis/Screen.h"
+
+class Edit;
+class E_Poly;
+
+class EditScreen : public Basis::Screen {
+ public:
+  // Takes the level (an empty one when null). Installs the modes' drawing.
+  explicit EditScreen(std::unique_ptr<Edit> edit = nullptr);
+  ~EditScreen() override;
+  void update(float elapsed) override;
+  void handle_event(const SDL_Event& event) override;
+  void draw() override;
+
+  EditView view;
+};
+
+// Draws one editor polygon as the root mode shows it.
+struct PolyDrawFlags {
+  bool active = false;    // the root mode is on top
+  bool selected = false;  // the selected polygon
+  bool partner = false;   // the second body of a pin
+};
+void draw_poly(E_Poly& poly, const PolyDrawFlags& flags);

@@ -1,0 +1,119 @@
+// The editor screen drawn under Xvfb in a 64 x 48 window (aspect 4/3) and
+// read back: the level through the root mode, selection colours, the zoom
+// mark, the compass and the prompt's bar.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "core/config.h"
+#include "core/work_queue.h"
+#include "editor/e_poly.h"
+#include "editor/edit.h"
+#include "editor/edit_screen_gl.h"
+#include "editor/prompt.h"
+#include "editor/root_mode.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/GLExtensions.h"
+#include "util/Graphics/Graphics.h"
+
+namespace {
+
+class EditScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool up = false;
+    if (!up) {
+      Graphics::screen_x = 64;
+      Graphics::screen_y = 48;
+      Graphics::fullscreen = false;
+      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+      window_aa_samples = 0;
+      ASSERT_TRUE(Framebuffer::init());
+      up = true;
+    }
+    main_thread_id = SDL_ThreadID();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  static std::array<int, 3> pixel(int x, int y) {
+    unsigned char px[4] = {0, 0, 0, 0};
+    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2]};
+  }
+  // The brightest pixel of a column between two rows.
+  static std::array<int, 3> brightest(int x, int y0, int y1) {
+    std::array<int, 3> best{0, 0, 0};
+    for (int y = y0; y <= y1; ++y) {
+      auto p = pixel(x, y);
+      if (p[0] + p[1] + p[2] > best[0] + best[1] + best[2]) best = p;
+    }
+    return best;
+  }
+  // A 4 x 2 polygon at the origin, under a camera of zoom 2: its lower edge
+  // lies on view y -0.5, window row 12.
+  std::unique_ptr<EditScreen> screen_with_poly() {
+    auto edit = std::make_unique<Edit>();
+    auto poly = std::make_unique<E_Poly>();
+    poly->verts = {{-2.0, -1.0}, {2.0, -1.0}, {2.0, 1.0}, {-2.0, 1.0}};
+    edit->add_poly(std::move(poly));
+    edit->zoom = 2.0;
+    return std::make_unique<EditScreen>(std::move(edit));
+  }
+};
+
+}  // namespace
+
+TEST_F(EditScreenTest, RootModeDrawsTheLevelWithSelectionColours) {
+  auto screen = screen_with_poly();
+  screen->draw();
+  auto p = brightest(40, 10, 14);
+  EXPECT_GT(p[0], 200);  // white outline while the root mode is on top
+  EXPECT_GT(p[2], 200);
+  auto* root = static_cast<IFMRoot*>(screen->view.controller.stack[0]);
+  root->current_poly = 0;
+  screen->draw();
+  p = brightest(40, 10, 14);
+  EXPECT_GT(p[1], 200);  // yellow when selected (under its green frame)
+  EXPECT_LT(p[2], 150);
+  // With a mode above the root the outline turns grey.
+  std::string text;
+  screen->view.controller.push_mode(new IFMPrompt("(t)", &text, nullptr, false, false));
+  screen->draw();
+  p = brightest(40, 10, 14);
+  EXPECT_NEAR(p[0], 128, 20);
+  EXPECT_NEAR(p[2], 128, 20);
+  EXPECT_EQ(pixel(20, 24), (std::array<int, 3>{0, 0, 0}));  // inside stays clear
+}
+
+TEST_F(EditScreenTest, CompassHalvesSwapWhenMirrored) {
+  auto screen = screen_with_poly();
+  screen->view.update(0.01f);
+  screen->draw();
+  // The arrow sits at view (aspect - 0.15, -0.85): window (60.4, 3.6); its
+  // head spans about a pixel and a half to each side. The right half is
+  // reddish.
+  auto right = pixel(61, 4), left = pixel(59, 4);
+  EXPECT_GT(right[0], right[1] + 60);
+  EXPECT_NEAR(left[0], left[1], 30);
+  screen->view.edit->mirrored = true;
+  screen->view.update(0.01f);
+  screen->draw();
+  right = pixel(61, 4);
+  left = pixel(59, 4);
+  EXPECT_GT(left[0], left[1] + 60);
+  EXPECT_NEAR(right[0], right[1], 30);
+}
+
+TEST_F(EditScreenTest, SavePromptBarIsRed) {
+  auto screen = screen_with_poly();
+  std::string name = "level";
+  screen->view.controller.push_mode(new IFMPrompt("(save)", &name, nullptr, false, true));
+  screen->draw();
+  auto p = pixel(5, 0);
+  EXPECT_NEAR(p[0], 204, 10);
+  EXPECT_LT(p[1], 20);
+}
