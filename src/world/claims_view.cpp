@@ -34,8 +34,9 @@ ClaimsView::ClaimsView(Edit* edit_level) : edit(edit_level) {
   name = edit->filename;
   for (const E_PortalSide& p : edit->portals) enter_portal(p.name, p.at);
   if (edit->portals.size() != portal_index.size())
-    log_warning() << "Some portals have duplicate names, which is going to be havocksome w.r.t. claims."
-                  << std::endl;
+    log_warning()
+        << "Some portals have duplicate names, which is going to be havocksome w.r.t. claims."
+        << std::endl;
   for (uint32_t i = 0; i < edit->gems.size(); ++i) {
     const E_Gem& g = edit->gems[i];
     const bool special = g.name == "burst" || g.name == "charge";
@@ -119,8 +120,8 @@ void ClaimsView::write_back() {
     edit->claims.insert(ec);
   }
   if (dropped)
-    log_warning() << "Dropped " << dropped << " claims naming portals or gems the level no longer has."
-                  << std::endl;
+    log_warning() << "Dropped " << dropped
+                  << " claims naming portals or gems the level no longer has." << std::endl;
   if (edit->claims.size() != claims.size() - dropped)
     log_error() << "ERROR: For some reason, we didn't manage to insert the proper number of claims."
                 << std::endl;
@@ -310,7 +311,8 @@ ClaimsView::Grid ClaimsView::grid() const {
   auto v = [](float x, float y, const Vector4f& c) { return Vert{Vector2f(x, y), c}; };
 
   const Vector4f back(0.3f, 0.3f, 0.3f, 0.2f);
-  for (auto [x, y] : {std::pair{0.0f, 0.0f}, {N, 0.0f}, {N, N}, {0.0f, N}}) g.quads.push_back(v(x, y, back));
+  for (auto [x, y] : {std::pair{0.0f, 0.0f}, {N, 0.0f}, {N, N}, {0.0f, N}})
+    g.quads.push_back(v(x, y, back));
   const Vector4f sel(0.7f, 0.6f, 0.1f, 0.4f);
   const float sx = to, sy = N - 1.0f - from;
   if (G == 0) {
@@ -343,8 +345,8 @@ ClaimsView::Grid ClaimsView::grid() const {
     WorldState state;
     Vector4f outline, point, dominated;
   };
-  std::vector<Pass> passes = {{state, Vector4f(0.4f, 0.9f, 0.4f, 1.0f), Vector4f(0.2f, 0.9f, 0.2f, 1.0f),
-                               Vector4f(0.2f, 0.5f, 0.2f, 1.0f)}};
+  std::vector<Pass> passes = {{state, Vector4f(0.4f, 0.9f, 0.4f, 1.0f),
+                               Vector4f(0.2f, 0.9f, 0.2f, 1.0f), Vector4f(0.2f, 0.5f, 0.2f, 1.0f)}};
   if (mirror_agnostic)
     passes.push_back({WorldState::from_value(static_cast<uint16_t>(state.value ^ 1)),
                       Vector4f(0.9f, 0.5f, 0.5f, 0.5f), Vector4f(1.0f, 0.9f, 0.2f, 0.5f),
@@ -361,18 +363,26 @@ ClaimsView::Grid ClaimsView::grid() const {
         const uint8_t F = static_cast<uint8_t>(f), T = static_cast<uint8_t>(t);
         if (G == 0) {
           if (has(claims, p.state, F, T, 0))
-            loop(p.outline, {{x + 0.4f, y + 0.4f}, {x + 0.6f, y + 0.4f}, {x + 0.6f, y + 0.6f}, {x + 0.4f, y + 0.6f}});
-          if (has(path_claims, p.state, F, T, 0)) g.points.push_back(v(x + 0.5f, y + 0.5f, p.point));
+            loop(p.outline, {{x + 0.4f, y + 0.4f},
+                             {x + 0.6f, y + 0.4f},
+                             {x + 0.6f, y + 0.6f},
+                             {x + 0.4f, y + 0.6f}});
+          if (has(path_claims, p.state, F, T, 0))
+            g.points.push_back(v(x + 0.5f, y + 0.5f, p.point));
           continue;
         }
         if (has(claims, p.state, F, T, 0))
-          loop(p.outline,
-               {{x + 0.15f, y + 0.15f}, {x + 0.35f, y + 0.15f}, {x + 0.35f, y + 0.35f}, {x + 0.15f, y + 0.35f}});
+          loop(p.outline, {{x + 0.15f, y + 0.15f},
+                           {x + 0.35f, y + 0.15f},
+                           {x + 0.35f, y + 0.35f},
+                           {x + 0.15f, y + 0.35f}});
         const bool path0 = has(path_claims, p.state, F, T, 0);
         if (path0) g.points.push_back(v(x + 0.25f, y + 0.25f, p.point));
         if (has(claims, p.state, F, T, 1))
-          loop(p.outline,
-               {{x + 0.61f, y + 0.75f}, {x + 0.75f, y + 0.61f}, {x + 0.89f, y + 0.75f}, {x + 0.75f, y + 0.89f}});
+          loop(p.outline, {{x + 0.61f, y + 0.75f},
+                           {x + 0.75f, y + 0.61f},
+                           {x + 0.89f, y + 0.75f},
+                           {x + 0.75f, y + 0.89f}});
         if (has(path_claims, p.state, F, T, 1)) {
           g.points.push_back(v(x + 0.75f, y + 0.75f, p.point));
           // A run that takes the gem also proves the way without it.

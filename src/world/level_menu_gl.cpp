@@ -1,6 +1,4 @@
 // The level menu screen: its frame, keys, launches and drawing.
-#include "world/level_menu.h"
-
 #include <GL/gl.h>
 
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
+#include "world/level_menu.h"
 
 namespace {
 
@@ -56,7 +55,8 @@ void LevelMenu::select_zone(uint32_t index) {
 }
 
 LevelMenuSelection LevelMenu::selection() const {
-  return LevelMenuSelection{claims_view->state, claims_view->from, claims_view->to, claims_view->gems};
+  return LevelMenuSelection{claims_view->state, claims_view->from, claims_view->to,
+                            claims_view->gems};
 }
 
 void LevelMenu::update(float elapsed) {
@@ -140,7 +140,8 @@ void LevelMenu::draw_paths() {
     ValidationInfo info;
     Path::poll_validation(p, info);
     for (const PathPass& pass : level_menu_path_passes(info)) {
-      const std::vector<ApproxFrame>& frames = pass.resimulated ? info.approx_frames : p->approx_frames;
+      const std::vector<ApproxFrame>& frames =
+          pass.resimulated ? info.approx_frames : p->approx_frames;
       glColor4f(pass.color.c[0], pass.color.c[1], pass.color.c[2], pass.alpha * bright);
       glBegin(GL_QUAD_STRIP);
       for (const ApproxFrame& f : frames) {
@@ -185,12 +186,14 @@ void LevelMenu::draw_gravity_arrow() {
   mult_turn(*this, 1.0f / 30.0f);
   glColor3f(1.0f, 0.3f, 0.3f);
   glBegin(GL_TRIANGLE_FAN);
-  for (auto [x, y] : {std::pair{0.0f, 3.0f}, {2.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -3.0f}, {0.0f, -3.0f}})
+  for (auto [x, y] :
+       {std::pair{0.0f, 3.0f}, {2.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -3.0f}, {0.0f, -3.0f}})
     glVertex2f(x, y);
   glEnd();
   glColor3f(0.8f, 0.8f, 0.8f);
   glBegin(GL_TRIANGLE_FAN);
-  for (auto [x, y] : {std::pair{0.0f, 3.0f}, {-2.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, -3.0f}, {0.0f, -3.0f}})
+  for (auto [x, y] :
+       {std::pair{0.0f, 3.0f}, {-2.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, -3.0f}, {0.0f, -3.0f}})
     glVertex2f(x, y);
   glEnd();
   glPopMatrix();

@@ -10,8 +10,8 @@ Vector3f level_menu_frame(const Zone& zone) {
   const Box2d& b = zone.border;
   const float w = static_cast<float>(b.max.x - b.min.x);
   const float h = static_cast<float>(b.max.y - b.min.y);
-  return Vector3f(static_cast<float>((b.min.x + b.max.x) * 0.5), static_cast<float>((b.min.y + b.max.y) * 0.5),
-                  std::max(h, w));
+  return Vector3f(static_cast<float>((b.min.x + b.max.x) * 0.5),
+                  static_cast<float>((b.min.y + b.max.y) * 0.5), std::max(h, w));
 }
 
 float level_menu_target_angle(WorldState state) {
@@ -53,7 +53,8 @@ std::vector<uint8_t> level_menu_gem_bits(const Zone& zone) {
 uint8_t level_menu_path_mask(const Path& path, const Zone& zone, const std::vector<uint8_t>& bits) {
   uint8_t mask = 0;
   for (const Gem* g : path.gems) {
-    const bool inside = !zone.gems.empty() && g >= zone.gems.data() && g < zone.gems.data() + zone.gems.size();
+    const bool inside =
+        !zone.gems.empty() && g >= zone.gems.data() && g < zone.gems.data() + zone.gems.size();
     if (!inside) {
       log_error() << "gem index out of range on path." << std::endl;
       continue;
@@ -67,7 +68,9 @@ uint8_t level_menu_path_mask(const Path& path, const Zone& zone, const std::vect
 bool level_menu_path_matches(const Path& path, const Zone& zone, const LevelMenuSelection& sel,
                              const std::vector<uint8_t>& bits) {
   if (path.zone != &zone) return false;
-  const auto portal = [&](uint8_t i) { return i < zone.portals.size() ? &zone.portals[i] : nullptr; };
+  const auto portal = [&](uint8_t i) {
+    return i < zone.portals.size() ? &zone.portals[i] : nullptr;
+  };
   const PortalSide* from = portal(sel.from);
   const PortalSide* to = portal(sel.to);
   if (!from || !to || path.from_portal != from || path.to_portal != to) return false;
@@ -102,6 +105,6 @@ std::vector<PathPass> level_menu_path_passes(const ValidationInfo& info) {
 }
 
 std::string level_menu_title(const Zone& zone, WorldState state) {
-  return "\u201c" + zone.name + "-" + std::to_string(state.gravity_dir()) + (state.mirrored() ? "1" : "0") +
-         "\u201d";
+  return "\u201c" + zone.name + "-" + std::to_string(state.gravity_dir()) +
+         (state.mirrored() ? "1" : "0") + "\u201d";
 }

@@ -1,12 +1,11 @@
 // The world viewer screen: input and drawing.
-#include "world/world_viewer.h"
-
 #include <GL/gl.h>
 
 #include "core/assert.h"
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
+#include "world/world_viewer.h"
 
 void LayoutZone::draw() {
   ASSERT(zone);

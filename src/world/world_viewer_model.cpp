@@ -86,7 +86,8 @@ void WorldViewerModel::lay_out(std::unique_ptr<World> loaded) {
     sides.emplace_back(id == world->portal_ids.end() ? 0xFFFFFFFFu : id->second, side);
   }
   std::sort(sides.begin(), sides.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : std::less<const PortalSide*>()(a.second, b.second);
+    return a.first != b.first ? a.first < b.first
+                              : std::less<const PortalSide*>()(a.second, b.second);
   });
   for (const auto& [id, q] : sides) {
     const PortalConnection& qc = world->connections.at(q);
@@ -190,7 +191,8 @@ void WorldViewerModel::layout_frame() {
     for (size_t i = 0; i < zones.size(); ++i) {
       for (size_t j = i + 1; j < zones.size(); ++j) {
         const Vector2d d = zones[j].pos - zones[i].pos;
-        const double r = zones[i].radius * length(zones[i].up) + zones[j].radius * length(zones[j].up);
+        const double r =
+            zones[i].radius * length(zones[i].up) + zones[j].radius * length(zones[j].up);
         const double dl = length(d);
         if (dl > r) continue;
         const Vector2d e = normalized(d);

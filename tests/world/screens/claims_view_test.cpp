@@ -1,13 +1,14 @@
 // The claims view's model: what it takes from a zone or an editor level,
 // the arrow keys over cells and gem halves, the camera frame, the claims
 // that recorded paths prove, the editing keys, the write-back and the grid.
+#include "world/claims_view.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "core/log.h"
 #include "editor/edit.h"
-#include "world/claims_view.h"
 #include "world/screens/screens_fixture.h"
 
 namespace {
@@ -59,7 +60,8 @@ TEST_F(ClaimsViewTest, TakesPortalsCollectableGemsAndMirrorAgnosticism) {
   };
   const Case cases[] = {
       {"plain", [](Zone&) {}, true},
-      {"one-sided gem", [](Zone& z) { z.gems.push_back(make_gem("x", Gem::COLLECT, Gem::COLLIDE)); }, false},
+      {"one-sided gem",
+       [](Zone& z) { z.gems.push_back(make_gem("x", Gem::COLLECT, Gem::COLLIDE)); }, false},
       {"front-only static", [](Zone& z) { z.statics.back().collide = 1; }, false},
       {"back-only body piece",
        [](Zone& z) {
@@ -86,16 +88,17 @@ TEST_F(ClaimsViewTest, ArrowsWithOneGemWalkTheHalfCells) {
     int from, to, gems;
   };
   const Step steps[] = {
-      {SDL_SCANCODE_UP, 0, 0, 1},    {SDL_SCANCODE_UP, 0, 0, 1},     // top row: stays
-      {SDL_SCANCODE_RIGHT, 0, 1, 0}, {SDL_SCANCODE_RIGHT, 0, 1, 1},  {SDL_SCANCODE_RIGHT, 0, 1, 1},
-      {SDL_SCANCODE_DOWN, 0, 1, 0},  {SDL_SCANCODE_DOWN, 1, 1, 1},   {SDL_SCANCODE_DOWN, 1, 1, 0},
-      {SDL_SCANCODE_DOWN, 1, 1, 0},  {SDL_SCANCODE_LEFT, 1, 0, 1},   {SDL_SCANCODE_LEFT, 1, 0, 0},
-      {SDL_SCANCODE_LEFT, 1, 0, 0},  {SDL_SCANCODE_UP, 1, 0, 1},     {SDL_SCANCODE_UP, 0, 0, 0},
+      {SDL_SCANCODE_UP, 0, 0, 1},    {SDL_SCANCODE_UP, 0, 0, 1},  // top row: stays
+      {SDL_SCANCODE_RIGHT, 0, 1, 0}, {SDL_SCANCODE_RIGHT, 0, 1, 1}, {SDL_SCANCODE_RIGHT, 0, 1, 1},
+      {SDL_SCANCODE_DOWN, 0, 1, 0},  {SDL_SCANCODE_DOWN, 1, 1, 1},  {SDL_SCANCODE_DOWN, 1, 1, 0},
+      {SDL_SCANCODE_DOWN, 1, 1, 0},  {SDL_SCANCODE_LEFT, 1, 0, 1},  {SDL_SCANCODE_LEFT, 1, 0, 0},
+      {SDL_SCANCODE_LEFT, 1, 0, 0},  {SDL_SCANCODE_UP, 1, 0, 1},    {SDL_SCANCODE_UP, 0, 0, 0},
   };
   int i = 0;
   for (const Step& s : steps) {
     EXPECT_TRUE(v.handle_event(press(s.key)));
-    EXPECT_EQ(std::make_tuple(int(v.from), int(v.to), int(v.gems)), std::make_tuple(s.from, s.to, s.gems))
+    EXPECT_EQ(std::make_tuple(int(v.from), int(v.to), int(v.gems)),
+              std::make_tuple(s.from, s.to, s.gems))
         << "step " << i++;
   }
 }
@@ -103,7 +106,8 @@ TEST_F(ClaimsViewTest, ArrowsWithOneGemWalkTheHalfCells) {
 TEST_F(ClaimsViewTest, ArrowsStepCellsOtherwiseAndCountAsUsedWithoutPortals) {
   ClaimsView three(zone_with("cv-three", 3, 3));
   three.gems = 5;
-  for (SDL_Scancode k : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT})
+  for (SDL_Scancode k :
+       {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT})
     EXPECT_TRUE(three.handle_event(press(k)));
   EXPECT_EQ(three.from, 2);
   EXPECT_EQ(three.to, 1);
@@ -114,7 +118,8 @@ TEST_F(ClaimsViewTest, ArrowsStepCellsOtherwiseAndCountAsUsedWithoutPortals) {
   EXPECT_FALSE(three.handle_event(up));
 
   ClaimsView none(zone_with("cv-none", 0, 1));
-  for (SDL_Scancode k : {SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT}) EXPECT_TRUE(none.handle_event(press(k)));
+  for (SDL_Scancode k : {SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT})
+    EXPECT_TRUE(none.handle_event(press(k)));
   EXPECT_EQ(none.from, 0);
   EXPECT_EQ(none.to, 0);
   EXPECT_TRUE(none.handle_event(press(SDL_SCANCODE_UP)));
@@ -175,7 +180,8 @@ TEST_F(ClaimsViewTest, RecordedPathsProveClaimsOfTheirZoneByName) {
 std::unique_ptr<Edit> editor_level(const std::string& name, bool one_sided_gem) {
   auto e = std::make_unique<Edit>(name);
   e->portals = {E_PortalSide{Vector2d(0, 0), 4, "in"}, E_PortalSide{Vector2d(8, 0), 4, "out"}};
-  e->gems = {E_Gem{Vector3d(1, 1, 0), "a", false, false}, E_Gem{Vector3d(2, 2, 0), "burst", false, false},
+  e->gems = {E_Gem{Vector3d(1, 1, 0), "a", false, false},
+             E_Gem{Vector3d(2, 2, 0), "burst", false, false},
              E_Gem{Vector3d(3, 3, 0), "b", one_sided_gem, false}};
   return e;
 }
@@ -199,7 +205,8 @@ TEST_F(ClaimsViewTest, EditorLevelClaimsConvertTrimAndWriteBack) {
     v.gems = 1;
     EXPECT_TRUE(v.handle_event(press(SDL_SCANCODE_SPACE)));  // adds (0, out, in, a, 3000)
   }
-  std::set<E_Claim> expected = {e_claim(0, "in", "out", {"b"}, 300), e_claim(0, "out", "in", {"a"}, 3000)};
+  std::set<E_Claim> expected = {e_claim(0, "in", "out", {"b"}, 300),
+                                e_claim(0, "out", "in", {"a"}, 3000)};
   EXPECT_EQ(e->claims.size(), 2u);
   for (const E_Claim& c : expected) EXPECT_EQ(e->claims.count(c), 1u);
 }
@@ -220,15 +227,16 @@ TEST_F(ClaimsViewTest, SpaceTogglesBackspaceEmptiesReturnFillsFromPaths) {
   // each claim in the other mirror state; Ctrl also in every gravity.
   v.path_claims = {claim(4, 1, 0, 1, 900)};
   EXPECT_TRUE(v.handle_event(press(SDL_SCANCODE_RETURN)));
-  EXPECT_EQ(v.claims, (std::set<Claim>{claim(0, 0, 1, 0, 3000), claim(1, 0, 1, 0, 3000), claim(4, 1, 0, 1, 900),
-                                       claim(5, 1, 0, 1, 900)}));
+  EXPECT_EQ(v.claims, (std::set<Claim>{claim(0, 0, 1, 0, 3000), claim(1, 0, 1, 0, 3000),
+                                       claim(4, 1, 0, 1, 900), claim(5, 1, 0, 1, 900)}));
   EXPECT_TRUE(v.handle_event(press(SDL_SCANCODE_BACKSPACE)));
   EXPECT_TRUE(v.claims.empty());
   v.claims.insert(claim(6, 0, 1, 0, 77));
   v.path_claims.clear();
   v.handle_event(press(SDL_SCANCODE_RETURN, KMOD_LCTRL));
   EXPECT_EQ(v.claims.size(), 16u);
-  for (uint16_t s = 0; s < 16; ++s) EXPECT_TRUE(ClaimsView::has(v.claims, WorldState::from_value(s), 0, 1, 0));
+  for (uint16_t s = 0; s < 16; ++s)
+    EXPECT_TRUE(ClaimsView::has(v.claims, WorldState::from_value(s), 0, 1, 0));
 
   // Shift empties first.
   v.path_claims = {claim(2, 0, 0, 0, 10)};

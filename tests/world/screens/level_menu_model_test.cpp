@@ -1,12 +1,13 @@
 // The level menu's maths: the zone frame, the easing of camera, turn and
 // mirroring, the gem masks of paths, matching and the best path, the path
 // passes by validation and the title.
+#include "world/level_menu_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/stderr_capture.h"
-#include "world/level_menu_model.h"
 #include "world/screens/screens_fixture.h"
 
 namespace {
@@ -95,7 +96,8 @@ TEST_F(LevelMenuPaths, GemMasksAndMatchingTraversals) {
       {"fewer gems", make_path(cave, "left", 2, {"a"}, "right", 100)},
       {"other zone", make_path(other, "left", 2, {"a", "c"}, "right", 100)},
   };
-  for (const Case& c : misses) EXPECT_FALSE(level_menu_path_matches(*c.path, *cave, sel, bits)) << c.what;
+  for (const Case& c : misses)
+    EXPECT_FALSE(level_menu_path_matches(*c.path, *cave, sel, bits)) << c.what;
 
   // A gem of another zone adds nothing and is reported.
   path->gems.push_back(&other->gems[0]);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/frame_hooks.h"
 #include "core/work_queue.h"
@@ -28,9 +29,13 @@ inline void screens_process_setup() {
   main_queue = std::make_unique<MainThreadQueue>();
 }
 
-// A zone that is never freed, published in Zone::all_zones by the caller
-// when needed.
-inline Zone* lasting_zone(std::unique_ptr<Zone> z) { return z.release(); }
+// A zone that lives until the process ends (held from a global, so the
+// leak checker sees it reachable); the caller publishes it when needed.
+inline Zone* lasting_zone(std::unique_ptr<Zone> z) {
+  static auto* kept = new std::vector<Zone*>;
+  kept->push_back(z.release());
+  return kept->back();
+}
 
 inline SDL_Event press(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
   SDL_Event e{};

@@ -1,6 +1,8 @@
 // The world viewer's model: world files by folder, laying out a world
 // (zones side by side, one connection per pair of portals, mirror signs),
 // the layout frames and the view's pan, zoom and file keys.
+#include "world/world_viewer_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <fstream>
 
 #include "world/screens/screens_fixture.h"
-#include "world/world_viewer_model.h"
 
 namespace {
 
@@ -26,14 +27,15 @@ std::unique_ptr<Zone> square_zone(const std::string& name, Vector2d c, double h,
   return z;
 }
 
-void join(World& w, const Zone* za, const PortalSide* a, const Zone* zb, const PortalSide* b, bool flip) {
+void join(World& w, const Zone* za, const PortalSide* a, const Zone* zb, const PortalSide* b,
+          bool flip) {
   w.connections[a] = PortalConnection{zb, b, flip};
   w.connections[b] = PortalConnection{za, a, flip};
 }
 
 struct TwoZones {
   std::unique_ptr<Zone> a = square_zone("a", Vector2d(5, 5), 4,
-                                              {make_portal("east", 8, 5, 6), make_portal("in", 5, 5, 4)});
+                                        {make_portal("east", 8, 5, 6), make_portal("in", 5, 5, 4)});
   std::unique_ptr<Zone> b = square_zone("b", Vector2d(0, 0), 2, {make_portal("west", -2, 0, 6)});
 
   std::unique_ptr<World> world(bool flip) {
@@ -75,7 +77,8 @@ TEST(WorldViewerModel, LaysZonesSideBySideAndKeepsOneConnectionPerPair) {
 }
 
 TEST(WorldViewerModel, PortalsOfOneZoneJoinedMakeTwoConnectionsThatExertNoForce) {
-  auto z = square_zone("loop", Vector2d(0, 0), 3, {make_portal("p", -3, 0, 2), make_portal("q", 3, 0, 6)});
+  auto z = square_zone("loop", Vector2d(0, 0), 3,
+                       {make_portal("p", -3, 0, 2), make_portal("q", 3, 0, 6)});
   auto w = std::make_unique<World>();
   w->zones = {z.get()};
   join(*w, z.get(), &z->portals[0], z.get(), &z->portals[1], false);
@@ -169,7 +172,8 @@ TEST(WorldViewerModel, DragFollowsTheCursorAndTheWheelZoomsDownToOne) {
 class WorldFilesTest : public ::testing::Test {
  protected:
   std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("world_files_" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("world_files_" + std::to_string(getpid()));
   ZonesFixture fixture;
   std::unique_ptr<TwoZones> zones = std::make_unique<TwoZones>();
 

@@ -23,7 +23,8 @@ class LevelMenuGlTest : public ScreensGlTest {
     // "lm-two": portals "in" and "out", no gems, no claims; it lives for
     // the process since the path store keeps the zones of its paths.
     auto z = std::make_unique<Zone>();
-    z->name = "lm-two-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    z->name =
+        "lm-two-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
     z->portals = {make_portal("in", 0, 0, 4), make_portal("out", 4, 0, 4)};
     z->statics = {make_box(-9, -1, 9, -0.3)};
     zone = lasting_zone(std::move(z));
@@ -41,7 +42,8 @@ class LevelMenuGlTest : public ScreensGlTest {
     Zone::all_zones = saved;
   }
   static SpriteRef blank_text(const std::string&, const TypesetParams&) {
-    return SpriteRef(new BlankSprite(Box2d(Vector2d(0, 0), Vector2d(0.1, 0.1)), Vector4f(0, 0, 0, 0)));
+    return SpriteRef(
+        new BlankSprite(Box2d(Vector2d(0, 0), Vector2d(0.1, 0.1)), Vector4f(0, 0, 0, 0)));
   }
   // A recorded trail: a band from x0 to x1 between y 4 (back wheel) and 8
   // (front wheel).
@@ -61,7 +63,9 @@ class LevelMenuGlTest : public ScreensGlTest {
   }
   // The window pixel of a zone point with the settled camera (0, 0, 16)
   // and no turn: 1.5 pixels per unit.
-  static std::array<int, 3> zone_px(double x, double y) { return pixel(int(32 + x * 1.5), int(24 + y * 1.5)); }
+  static std::array<int, 3> zone_px(double x, double y) {
+    return pixel(int(32 + x * 1.5), int(24 + y * 1.5));
+  }
 };
 int LevelMenuGlTest::plays = 0;
 Vector2f LevelMenuGlTest::play_centre;

@@ -19,7 +19,8 @@ TEST_F(WorldViewerGlTest, DrawsZonesPortalsAndConnectionsOnGrey) {
     z->border = Box2d(Vector2d(-5, -5), Vector2d(5, 5));
     StaticGeom g;
     g.type = StaticGeom::LOOP_GEOM;
-    g.corners = {Vector2d(-4.75, -4.75), Vector2d(4.75, -4.75), Vector2d(4.75, 4.75), Vector2d(-4.75, 4.75)};
+    g.corners = {Vector2d(-4.75, -4.75), Vector2d(4.75, -4.75), Vector2d(4.75, 4.75),
+                 Vector2d(-4.75, 4.75)};
     z->statics = {g};
     z->portals = {p};
     return fixture.add(std::move(z));
@@ -43,8 +44,8 @@ TEST_F(WorldViewerGlTest, DrawsZonesPortalsAndConnectionsOnGrey) {
   viewer.draw();
   // One map unit is two pixels: the map's x 5 is the window's column 32.
   auto map_px = [](double x, double y) { return pixel(int(32 + (x - 5) * 2), int(24 + y * 2)); };
-  EXPECT_RGB(map_px(0.2, -4.75), 0, 0, 0, 40);       // a's bottom edge
-  EXPECT_RGB(map_px(0.2, 3), 178, 178, 178, 2);   // inside a
+  EXPECT_RGB(map_px(0.2, -4.75), 0, 0, 0, 40);     // a's bottom edge
+  EXPECT_RGB(map_px(0.2, 3), 178, 178, 178, 2);    // inside a
   EXPECT_RGB(map_px(5.2, 0.25), 255, 0, 255, 60);  // between the two portals
 }
 
