@@ -206,6 +206,8 @@ void PathSelectOverlay::draw_path_in_world() {
           glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         });
   }
-  const SpriteRef car = Team::current ? Team::current->car_sprite : SpriteRef();
+  static SpriteRef no_team_car;
+  if (!no_team_car.ref && Team::looks.car) no_team_car = Team::looks.car("");
+  const SpriteRef car = Team::current ? Team::current->car_sprite : no_team_car;
   draw_trail(car, history, tint.name, float(0.5 / 256.0 - tint_phase), 0.01f);
 }

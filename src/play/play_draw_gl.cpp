@@ -340,10 +340,13 @@ void Play::draw() {
   if (path_select_overlay) {
     info.callback = [this] { path_select_overlay->draw_path_in_world(); };
   } else if (!lab && mode == MODE_DIRECT && (video_queue.empty() || video_draw_future)) {
-    info.callback = [this, car] {
+    static SpriteRef no_team_car;
+    if (!no_team_car.ref && Team::looks.car) no_team_car = Team::looks.car("");
+    const SpriteRef trail_car = Team::current ? car : no_team_car;
+    info.callback = [this, trail_car] {
       std::vector<WheelPair> trail;
       futures.trail_history(at->get_tick(), float(tick_acc), control, trail);
-      draw_trail(car, trail, futures_tint(), Futures::tint_offset(), Futures::tint_step());
+      draw_trail(trail_car, trail, futures_tint(), Futures::tint_offset(), Futures::tint_step());
     };
   }
   info.car = car;
@@ -489,7 +492,7 @@ void Play::draw() {
              : result_par                   ? "marker-wonpar"
                                             : "marker-won";
     else
-      name = at->get_tick() == 30000 ? "marker-losttime" : "marker-lost";
+      name = at->get_tick() == TickLimit ? "marker-losttime" : "marker-lost";
     SpriteRef marker = loaded(name);
     if (marker.ref) {
       DrawState own;
