@@ -9,6 +9,7 @@
 
 #include "play/path_select.h"
 #include "play/play.h"
+#include "render/gl_util.h"
 #include "render/wheel.h"
 #include "sim/sim.h"
 #include "teams/team.h"
@@ -18,6 +19,19 @@ namespace {
 
 const uint32_t control_colors[9] = {0x9e21bdff, 0x2828d0ff, 0x1fac9fff, 0xff5555ff, 0x888888ff,
                                     0x5fdc56ff, 0xffa970ff, 0xffd83dff, 0xd7f18bff};
+
+// Maps (tick, layer) to view units through the tick window, then adds the
+// vertex's offset in view units, so decorations keep their size.
+const char* tree_vs =
+    "uniform vec2 scale;\nuniform vec2 translate;\nuniform vec2 x_breaks;\nuniform vec3 x_factors;\n"
+    "uniform vec2 x_adds;\nvoid main() {\n\tvec2 pos = gl_Vertex.xy;\n\tif (pos.x < x_breaks.x) {\n"
+    "\t\tpos.x = (pos.x - x_breaks.x) * x_factors.x + x_adds.x;\n\t} else if (pos.x < x_breaks.y) {\n"
+    "\t\tpos.x = (pos.x - x_breaks.x) * x_factors.y + x_adds.x;\n\t} else {\n"
+    "\t\tpos.x = (pos.x - x_breaks.y) * x_factors.z + x_adds.y;\n\t}\n"
+    "\tpos.y = translate.y + scale.y * pos.y;\n"
+    "\tgl_Position = gl_ModelViewProjectionMatrix * vec4(pos + gl_Vertex.zw, 0.0, 1.0);\n"
+    "\tgl_FrontColor = gl_Color;\n}\n";
+const char* tree_fs = "void main() { \n\tgl_FragColor = gl_Color;\n} \n";
 
 // One chart vertex: tick, layer, offset in view units, colour.
 struct ChartVert {
@@ -99,7 +113,6 @@ void PathSelectOverlay::draw() {
   const float a = float(Graphics::screen_x) / float(Graphics::screen_y);
   const TickWindow win(E, T, a);
   const float lo = win.lo, hi = win.hi, f = win.f, x0 = win.x0, x1 = win.x1;
-  const auto map_x = [&win](float t) { return win.map(t); };
   const float top = (R + 0.5f) * 0.05f - 0.9f + 0.03f;
 
   // The ruler.
@@ -138,12 +151,32 @@ void PathSelectOverlay::draw() {
   glEnd();
 
   // The chart.
-  glBegin(GL_QUADS);
+  static Graphics::ProgramObjectRef tree_prog;
+  if (!tree_prog.ref) tree_prog = Graphics::get_program(tree_vs, tree_fs, 1);
+  ASSERT(tree_prog.ref && "tree_prog.ref");
+  std::vector<Vector4f> positions;
+  std::vector<Vector4ub> colors;
+  positions.reserve(verts.size());
+  colors.reserve(verts.size());
   for (const ChartVert& v : verts) {
-    glColor4ub(v.color[0], v.color[1], v.color[2], v.color[3]);
-    glVertex2f(map_x(v.tick) + v.dx, -0.9f + 0.05f * v.layer + v.dy);
+    positions.push_back(Vector4f(v.tick, v.layer, v.dx, v.dy));
+    colors.push_back(v.color);
   }
-  glEnd();
+  ASSERT(colors.size() == positions.size() && "colors.size() == verts.size()");
+  render_gl::use(tree_prog);
+  render_gl::set2f(tree_prog, "translate", 0.0f, -0.9f);
+  render_gl::set2f(tree_prog, "scale", 1.0f, 0.05f);
+  render_gl::set2f(tree_prog, "x_breaks", lo, hi);
+  render_gl::set3f(tree_prog, "x_factors", f, 0.02f, f);
+  render_gl::set2f(tree_prog, "x_adds", x0, x1);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(4, GL_FLOAT, 16, positions.data());
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+  glDrawArrays(GL_QUADS, 0, GLsizei(positions.size()));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  render_gl::use_none();
   glColor4f(1, 1, 1, 1);
   Graphics::gl_errors("PathSelectOverlay::draw");
 }

@@ -113,3 +113,13 @@ TEST(FrameBorder, ShrinksTheBorderAndKeepsAtLeastTen) {
   frame_border(Box2d(Vector2d(-10, -10), Vector2d(10, 10)), Vector2f(0, 1), 1.5f, F, Z);
   EXPECT_EQ(Z, 10.0f);
 }
+
+TEST(FrameBox, HeightFromTheBoxWidenedForWideBoxes) {
+  Vector2f F;
+  float Z;
+  frame_box(Vector2d(1, 2), Vector2d(3, 0), Vector2d(0, 2), 1.5f, F, Z);
+  EXPECT_EQ(F, Vector2f(1, 2));
+  EXPECT_EQ(Z, 2.0f);  // 3 across fits in 2 x 1.5
+  frame_box(Vector2d(0, 0), Vector2d(6, 0), Vector2d(0, 2), 1.5f, F, Z);
+  EXPECT_EQ(Z, 4.0f);  // 6 across needs a half-height of 4
+}
