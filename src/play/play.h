@@ -10,9 +10,13 @@
 // destroyed when the run returns. Main thread only.
 //
 // The members' uses are spread over play_gl.cpp (object, launch, overlay
-// slot, queries), play_update_gl.cpp (the frame), play_camera_gl.cpp
-// (camera, portal glow, sound placement), play_input_gl.cpp (events),
-// play_lab_gl.cpp (the lab) and play_draw_gl.cpp (drawing).
+// slot, queries, key help), play_update_gl.cpp (the frame),
+// play_camera_gl.cpp (camera, portal glow, sound placement),
+// play_input_gl.cpp (events), play_lab_gl.cpp (the lab's keys and prompts),
+// lab_screen_gl.cpp (the lab's pictures) and play_draw_gl.cpp (drawing).
+// The path-select overlay is path_select.h; the models below the screen
+// (camera maths, control tree, path selection, clipboard text, time glyph)
+// build and test without a window.
 #include <SDL.h>
 
 #include <array>

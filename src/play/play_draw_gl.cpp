@@ -31,12 +31,6 @@
 
 namespace {
 
-SpriteRef loaded(const std::string& name) {
-  auto& m = loaded_sprites();
-  auto f = m.find(name);
-  return f == m.end() ? SpriteRef() : f->second;
-}
-
 Vector2d perp(const Vector2d& v) { return Vector2d(-v[1], v[0]); }
 Vector2d up_of(const PortalSide& p) { return DirectionVectors[p.up_dir % Directions]; }
 // The middle of the portal's mouth.
@@ -467,7 +461,7 @@ void Play::draw() {
     const Start& start = sim_thread->start;
     paths_computer->best_from(&start.zone->portals[start.portal], at->get_world_state(), journey_gems, fi);
     asked = true;
-    SpriteRef marker = loaded("computer-message-marker");
+    SpriteRef marker = play_sprite("computer-message-marker");
     if (fi.target_portal && marker.ref) {
       const Vector2d uu = up_of(*fi.target_portal);
       SpriteBox B(fi.target_portal->pos + perp(uu) * (0.1 * std::cos(2.0 * M_PI * 3.0 * screen_phase)),
@@ -493,7 +487,7 @@ void Play::draw() {
                                             : "marker-won";
     else
       name = at->get_tick() == TickLimit ? "marker-losttime" : "marker-lost";
-    SpriteRef marker = loaded(name);
+    SpriteRef marker = play_sprite(name);
     if (marker.ref) {
       DrawState own;
       at->extract_draw_state(own, 1.0f);
