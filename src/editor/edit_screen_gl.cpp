@@ -21,8 +21,18 @@
 #include "editor/paint.h"
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
+#include "editor/sim_mode.h"
 #include "editor/smooth_arc_poly.h"
 #include "editor/vertex_modes.h"
+#include "Physics/Collision/Shapes/phChainShape.h"
+#include "Physics/Collision/Shapes/phEdgeShape.h"
+#include "Physics/Collision/Shapes/phPolygonShape.h"
+#include "Physics/Dynamics/phBody.h"
+#include "Physics/Dynamics/phFixture.h"
+#include "Physics/Dynamics/phWorld.h"
+#include "Scene/text_draw.h"
+#include "core/log.h"
+#include "core/ticks.h"
 #include "play/play.h"
 #include "resources/load_screen.h"
 #include "sim/start.h"
@@ -87,6 +97,8 @@ class GLModeServices : public ModeServices {
   void draw_world(IFMArcPoly& m, IFModeController* con, unsigned above) override;
   void draw_world(IFMMove& m, IFModeController* con, unsigned above) override;
   void draw_world(IFMPaint& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMSim& m, IFModeController* con, unsigned above) override;
+  void draw_screen(IFMSim& m, IFModeController* con, unsigned above) override;
   void play(Edit& edit, std::unique_ptr<Zone> zone, unsigned portal, bool keep_name) override;
   void music(const std::string& name) override { BackgroundMusic::fade_to(name); }
 };
@@ -449,6 +461,108 @@ void GLModeServices::draw_world(IFMPaint& m, IFModeController* con, unsigned) {
   glColor3f(1, 0, 0);
   for (const auto& l : g.loops) loop(l);
   Graphics::gl_errors("IFM_Paint draw");
+}
+
+// ------------------------------------------------------ [SECTION] simulation
+
+namespace {
+
+void ph_vertex(const phVec2& v) { glVertex2f(v.x, v.y); }
+
+}  // namespace
+
+void GLModeServices::draw_screen(IFMSim& m, IFModeController*, unsigned) {
+  glColor4f(1, 1, 1, 1);
+  draw_text(ticks_to_string(m.sim->state.current_tick, DontColor),
+            Vector2f(0.01f - float(aspect_now()), 0.92f), 0, nullptr, 0.07f);
+}
+
+// The bodies of the physics world as outlines in their own frames. The
+// collider test bench of the chosen polygon and chain edge is not drawn.
+void GLModeServices::draw_world(IFMSim& m, IFModeController* con, unsigned) {
+  const Box2d& border = m.zone->border;
+  glColor3f(0.1f, 0.1f, 0.1f);
+  glBegin(GL_QUADS);
+  glVertex2d(border.min.x, border.min.y);
+  glVertex2d(border.max.x, border.min.y);
+  glVertex2d(border.max.x, border.max.y);
+  glVertex2d(border.min.x, border.max.y);
+  glEnd();
+  for (const phBody* body = m.sim->world->GetBodyList(); body; body = body->GetNext()) {
+    const phTransform& xf = body->GetTransform();
+    glPushMatrix();
+    const GLfloat mat[16] = {xf.q.c, xf.q.s, 0, 0, -xf.q.s, xf.q.c, 0, 0, 0, 0, 1, 0, xf.p.x, xf.p.y, 0, 1};
+    glMultMatrixf(mat);
+    for (const phFixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+      const phShape* shape = f->GetShape();
+      switch (shape->GetType()) {
+        case phShape::e_circle:
+          log_warning() << "Not showing circle" << std::endl;
+          break;
+        case phShape::e_edge: {
+          const auto* e = static_cast<const phEdgeShape*>(shape);
+          glColor3f(1, 1, 1);
+          glBegin(GL_LINES);
+          ph_vertex(e->m_vertex1);
+          ph_vertex(e->m_vertex2);
+          glEnd();
+          break;
+        }
+        case phShape::e_polygon: {
+          const auto* poly = static_cast<const phPolygonShape*>(shape);
+          ASSERT(poly->m_count > 0);
+          glBegin(GL_LINES);
+          for (int32 i = 0; i < poly->m_count; ++i) {
+            const phVec2& a = poly->m_vertices[i];
+            const phVec2& b = poly->m_vertices[(i + 1) % poly->m_count];
+            const phVec2 mid = 0.5f * (a + b);
+            glColor4f(0, 1, 1, 0.5f);
+            ph_vertex(a);
+            ph_vertex(b);
+            glColor4f(0, 0.5f, 0.5f, 0.5f);
+            ph_vertex(mid);
+            ph_vertex(mid + poly->m_normals[i]);
+          }
+          glEnd();
+          break;
+        }
+        case phShape::e_chain: {
+          const auto* chain = static_cast<const phChainShape*>(shape);
+          glBegin(GL_LINES);
+          for (int32 i = 0; i + 1 < chain->m_count; ++i) {
+            phEdgeShape e;
+            chain->GetChildEdge(&e, i);
+            glColor4f(1, 1, 0, 0.5f);
+            ph_vertex(e.m_vertex1);
+            ph_vertex(e.m_vertex2);
+            glColor4f(0.5f, 0.5f, 0, 0.5f);
+            if (e.m_hasVertex0) {
+              ph_vertex(e.m_vertex0);
+              ph_vertex(e.m_vertex1 + 0.25f * (e.m_vertex2 - e.m_vertex1));
+            }
+            if (e.m_hasVertex3) {
+              ph_vertex(e.m_vertex1 + 0.75f * (e.m_vertex2 - e.m_vertex1));
+              ph_vertex(e.m_vertex3);
+            }
+          }
+          glEnd();
+          break;
+        }
+        default:
+          ASSERT(0 && "Unknown shape type.");
+      }
+    }
+    glPopMatrix();
+  }
+  if (m.grabbed >= 0) {
+    ASSERT(m.zone->dynamics.size() == m.state.dynamics.size());
+    const Vector3f& pose = m.state.dynamics[m.grabbed].pos;
+    const float c = std::cos(pose.c[2]), sn = std::sin(pose.c[2]);
+    const Vector2d p(pose.x + c * m.grab_offset.x - sn * m.grab_offset.y,
+                     pose.y + sn * m.grab_offset.x + c * m.grab_offset.y);
+    glColor3f(1, 0, 0);
+    line(p, con->mouse_world);
+  }
 }
 
 // -------------------------------------------------- [SECTION] play and music

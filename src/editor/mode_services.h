@@ -1,8 +1,8 @@
 #pragma once
-// What the editor's modes need of the window: drawing, and running the play
-// screen or the simulation. The editor screen installs an implementation;
-// without one (headless tests, level tools) modes draw nothing, play
-// nothing and open no simulation.
+// What the editor's modes need of the window: drawing, the play screen
+// and the music. The editor screen installs an implementation;
+// without one (headless tests, level tools) modes draw nothing and play
+// nothing.
 #include <memory>
 #include <string>
 
@@ -16,7 +16,8 @@ class IFMPoly;
 class IFMArcPoly;
 class IFMMove;
 class IFMPaint;
-class Zone;
+class IFMSim;
+struct Zone;
 
 class ModeServices {
  public:
@@ -29,11 +30,11 @@ class ModeServices {
   virtual void draw_world(IFMArcPoly&, IFModeController*, unsigned) {}
   virtual void draw_world(IFMMove&, IFModeController*, unsigned) {}
   virtual void draw_world(IFMPaint&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMSim&, IFModeController*, unsigned) {}
+  virtual void draw_screen(IFMSim&, IFModeController*, unsigned) {}
   // Plays the built zone from a portal; keep_name keeps the level's own
   // name (and its end rule) instead of the user-level prefix.
   virtual void play(Edit&, std::unique_ptr<Zone>, unsigned, bool) {}
-  // The simulate mode over the zone, which it takes; null when there is none.
-  virtual IFMode* simulate(Edit*, std::unique_ptr<Zone>&) { return nullptr; }
   // Loading a level or choosing music fades the music to the level's.
   virtual void music(const std::string&) {}
 };

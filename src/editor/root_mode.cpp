@@ -18,6 +18,7 @@
 #include "editor/mode_services.h"
 #include "editor/paint.h"
 #include "editor/prompt.h"
+#include "editor/sim_mode.h"
 #include "editor/smooth_arc_poly.h"
 #include "editor/vertex_modes.h"
 #include "world/level_file.h"
@@ -391,11 +392,10 @@ void IFMRoot::play_or_simulate(IFModeController* con) {
     for (size_t i = 0; i < zone->portals.size(); ++i)
       if (zone->portals[i].pos.x == at.x && zone->portals[i].pos.y == at.y) portal = int(i);
   }
-  if (!mode_services()) return;
-  if (portal >= 0) {
+  if (portal < 0) {
+    con->push_mode(new IFMSim(edit, std::move(zone)));
+  } else if (mode_services()) {
     mode_services()->play(*edit, std::move(zone), unsigned(portal), shift_held());
-  } else if (IFMode* sim = mode_services()->simulate(edit, zone)) {
-    con->push_mode(sim);
   }
 }
 

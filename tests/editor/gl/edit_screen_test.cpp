@@ -9,11 +9,13 @@
 
 #include "core/config.h"
 #include "core/work_queue.h"
+#include "editor/dynamic_poly.h"
 #include "editor/e_poly.h"
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
+#include "editor/sim_mode.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
@@ -116,4 +118,19 @@ TEST_F(EditScreenTest, SavePromptBarIsRed) {
   auto p = pixel(5, 0);
   EXPECT_NEAR(p[0], 204, 10);
   EXPECT_LT(p[1], 20);
+}
+
+TEST_F(EditScreenTest, SimulationDrawsTheBorderAndBodies) {
+  auto screen = screen_with_poly();
+  auto dyn = std::make_unique<E_DynamicPoly>();
+  dyn->set_source(screen->view.edit->polys[0].get());
+  screen->view.edit->add_poly(std::move(dyn));
+  screen->view.edit->compute_polys();
+  screen->view.controller.push_mode(new IFMSim(screen->view.edit.get(), screen->view.edit->make_zone(false)));
+  screen->draw();
+  EXPECT_EQ(pixel(20, 24), (std::array<int, 3>{26, 26, 26}));  // the border box covers the level
+  auto p = brightest(40, 10, 14);  // the body's lower edge in translucent cyan
+  EXPECT_LT(p[0], 60);
+  EXPECT_GT(p[1], 100);
+  EXPECT_GT(p[2], 100);
 }
