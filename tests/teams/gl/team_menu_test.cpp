@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Scene/font.h"
+#include "Scene/font_load.h"
 #include "Sound/engine.h"
 #include "core/config.h"
 #include "core/frame_hooks.h"
@@ -311,6 +314,44 @@ TEST_F(TeamMenuTest, HintsShownByStateAndSelection) {
   EXPECT_EQ(shown(*menu), "left right browse");
   menu->handle_event(key(key_menu_right));
   EXPECT_EQ(shown(*menu), "left create");
+}
+
+// With the game's own text font the panels take as many characters as fit
+// their name boxes, and characters the font lacks are refused.
+TEST_F(TeamMenuTest, NamesStayWithinTheirPanelsInTheMainFont) {
+  std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/blank_check.svg");
+  ASSERT_TRUE(in);
+  LoadableFont font(0, "blank_check", true);
+  font.font = Scene::load_svg_font(in);
+  ASSERT_TRUE(font.font);
+  ASSERT_EQ(blank_check_font(), font.font.get());
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  // The name box's half-width 0.4 in text units (a line of text is scaled
+  // by 0.06 / 0.6), doubled, less 0.1.
+  EXPECT_NEAR(menu->prof_width, 2.0 * 0.4 / (0.06 / 0.6) - 0.1, 1e-4);
+  menu->update(1.0f);
+  menu->handle_event(key(key_select));
+  for (int i = 0; i < 40; ++i) menu->handle_event(text("W"));
+  const std::string typed = menu->candidate->prof_name;
+  EXPECT_GT(typed.size(), 1u);
+  EXPECT_LT(typed.size(), 40u);
+  EXPECT_EQ(menu->cursor, typed.size());
+  // What fits is no wider than the panel, and one more is.
+  auto width = [](const std::string& t) {
+    Vector2f size(0.0f, 0.0f);
+    blank_check_font()->get_mesh(blank_check_font()->to_glyphs(Scene::Font::to_chars(t)), &size);
+    return size.x;
+  };
+  EXPECT_LE(width(typed), menu->prof_width);
+  EXPECT_GT(width(typed + "W"), menu->prof_width);
+  menu->handle_event(key(key_select));
+  menu->handle_event(text("\xe4\xb8\x80"));  // a character the font does not have
+  EXPECT_EQ(menu->candidate->kid2_name, "");
+  menu->handle_event(text("Bo"));
+  EXPECT_EQ(menu->candidate->kid2_name, "Bo");
+  menu->draw();
+  EXPECT_EQ(menu->kid2_text->text, "Bo");
+  EXPECT_EQ(menu->prof_text->text, typed);
 }
 
 }  // namespace
