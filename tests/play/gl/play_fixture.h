@@ -18,12 +18,20 @@
 #include "play/play.h"
 #include "sim/paths_fixture.h"
 #include "sprites/sprite.h"
+#include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 
 class PlayTest : public ::testing::Test {
  public:
+  static SDL_Event key_event(SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    return e;
+  }
   // Every text becomes a white box over the lower left corner of the view.
   static SpriteRef white_text(const std::string&, const TypesetParams&) {
     return SpriteRef(new BlankSprite(Box2d(Vector2d(-1.4, -1.0), Vector2d(-1.0, -0.8)), Vector4f(1, 1, 1, 1)));

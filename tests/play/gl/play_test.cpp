@@ -359,3 +359,49 @@ TEST_F(PlayTest, HelpAndPromptTextsNameTheBoundKeys) {
                   "}\nrun time {key:" + K(key_time_slow) + "} + {key:" + K(key_past) + "}{key:" + K(key_future) +
                   "}\nleave {key:" + K(key_mode_toggle) + "}\nhide keys{key:" + K(key_keys) + "}"));
 }
+
+namespace {
+
+// Drives a running play screen from the main loop's frame hook: once its
+// run is won, presses the key; gives up (closing the window) after 20 s.
+struct Driver {
+  Play* play;
+  SDL_Scancode key;
+  uint32_t started = SDL_GetTicks();
+  bool pressed = false;
+  static void hook(void* arg) {
+    auto* d = static_cast<Driver*>(arg);
+    if (SDL_GetTicks() - d->started > 20000) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      return;
+    }
+    if (!d->pressed && d->play->at && d->play->at->get_status() == STATUS_WON) {
+      SDL_Event e = PlayTest::key_event(d->key);
+      SDL_PushEvent(&e);
+      d->pressed = true;
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(PlayTest, OnwardAfterWinningASingleLevelReturnsToItsCaller) {
+  // A challenge is won by taking every gem: without gems (which would need
+  // the game's gem meshes to draw), at its first tick.
+  single->gems.clear();
+  auto won = record_run(start_of(single), {{thrust(0, 1), 50}});
+  ASSERT_EQ(won->segs.size(), 1u);
+  ASSERT_LT(won->segs[0].ticks, 50u);
+  Play play;
+  play.launch(*won);
+  Driver driver{&play, key_onward};
+  Basis::add_frame_hook(Driver::hook, &driver);
+  bool quit_all = false;
+  Basis::run(&play, &quit_all);
+  Basis::remove_frame_hook(Driver::hook, &driver);
+  EXPECT_TRUE(driver.pressed);
+  EXPECT_FALSE(quit_all);  // left by the key, not by closing the window
+  EXPECT_EQ(play.at->get_status(), STATUS_WON);
+}
