@@ -12,6 +12,7 @@
 #include "core/vector.h"
 #include "editor/edit.h"
 #include "play/overlay.h"
+#include "render/gem_style.h"
 #include "story/cut_scene.h"
 #include "teams/team.h"
 #include "teams/team_looks.h"
@@ -106,6 +107,7 @@ LoadableSample& sample_platform_impact_2 = *new LoadableSample(5, "platform-impa
 LoadableSample& sample_platform_impact_3 = *new LoadableSample(5, "platform-impact-3");
 LoadableSprite& sprite_intro_ormik = *new LoadableSprite(2, "intro-ormik", grey(), true, kNoBake);
 LoadTable& load_table = *new LoadTable(2);
+LoadGems& load_gems = *new LoadGems(2);
 ManifestZones& load_zones = *new ManifestZones(4);
 LoadTeams& load_teams = *new LoadTeams(4);  // deferred: the levels loader triggers it
 LoadableSprite& sprite_team_platform =
@@ -598,6 +600,7 @@ const std::vector<ManifestEntry>& manifest_entries() {
       {ManifestEntry::Sample, "platform-impact-3", &sample_platform_impact_3},
       {ManifestEntry::Sprite, "intro-ormik", &sprite_intro_ormik},
       {ManifestEntry::Table, "name.tables", &load_table},
+      {ManifestEntry::Gems, "gems", &load_gems},
       {ManifestEntry::Zones, "levels", &load_zones},
       {ManifestEntry::Teams, "teams", &load_teams},
       {ManifestEntry::Sprite, "team-platform", &sprite_team_platform},

@@ -6,10 +6,10 @@
 // phase and, within a phase, in which order (the order of definition).
 //
 // Phases: 0 the two mesh fonts; 2 the intro samples, the product-name
-// sprite and the name table; 3 the team-look sprites; 4 the levels, the team
-// platform and name-entry sprites, the cut-scene scripts and, last, the
-// saved teams (triggered by the levels loader); 5 the play samples and the
-// play-screen sprites.
+// sprite, the name table and the gem draw engines; 3 the team-look sprites;
+// 4 the levels, the team platform and name-entry sprites, the cut-scene
+// scripts and, last, the saved teams (triggered by the levels loader); 5 the
+// play samples and the play-screen sprites.
 //
 // A result may be read only after a loading screen has waited for its
 // phase; before that it may be null. The entries live until the process
@@ -19,6 +19,7 @@
 
 #include "Scene/font_load.h"
 #include "Sound/sample_data.h"
+#include "render/gem_style.h"
 #include "sprites/loadable_sprite.h"
 #include "story/script.h"
 #include "teams/genderer.h"
@@ -49,9 +50,10 @@ SpriteRef manifest_sprite(const std::string& name);
 
 // One entry of the manifest, for listing and checking it.
 struct ManifestEntry {
-  enum Kind { Font, Sample, Sprite, CutScript, Table, Zones, Teams };
+  enum Kind { Font, Sample, Sprite, CutScript, Table, Gems, Zones, Teams };
   Kind kind;
-  std::string name;  // the resource name ("name.tables", "levels", "teams" for the loaders)
+  // The resource name; for the loaders "name.tables", "gems", "levels", "teams".
+  std::string name;
   Loadable* loadable;
 };
 
@@ -89,6 +91,7 @@ extern LoadableSample& sample_platform_impact_2;
 extern LoadableSample& sample_platform_impact_3;
 extern LoadableSprite& sprite_intro_ormik;
 extern LoadTable& load_table;
+extern LoadGems& load_gems;
 extern ManifestZones& load_zones;
 extern LoadTeams& load_teams;
 extern LoadableSprite& sprite_team_platform;

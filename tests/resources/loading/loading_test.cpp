@@ -52,7 +52,7 @@ struct GameCopy {
     fs::create_directories(root / "home");
     fs::create_directories(root / "game");
     const fs::path data(ORMIK_DATA);
-    for (const char* item : {"e_fonts", "e_levels", "name.tables", "dialog"})
+    for (const char* item : {"e_fonts", "e_levels", "name.tables", "dialog", "gems", "textures"})
       fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
     // Caches count as fresh only when strictly newer, in whole seconds, than
     // their sources: sources as old as a checkout's.
@@ -116,6 +116,8 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   EXPECT_EQ(loaded_sprites().count("intro-ormik"), 1u);
   EXPECT_EQ(sample_intro_plenk_p.sample, nullptr);  // missing: silent
   EXPECT_FALSE(load_table.failed());
+  EXPECT_EQ(GemStyle::get_styles().size(), 14u);
+  for (const GemStyle& style : GemStyle::get_styles()) EXPECT_TRUE(style.engine->initialised());
   EXPECT_FALSE(Loadable::phase_done(3));
   EXPECT_EQ(sprite_team_prof_2.sprite.ref, nullptr);
 

@@ -49,8 +49,7 @@ TEST(Manifest, PhasesHoldTheirEntriesAndOnlyTheTeamsWaitForATrigger) {
     EXPECT_EQ(e.loadable->triggered, e.kind != ManifestEntry::Teams) << e.name;
   }
   EXPECT_EQ(distinct.size(), manifest_entries().size());
-  // Phase 2 lacks the gem engines' loader until the game data has gem meshes.
-  const std::map<unsigned, int> phases = {{0, 2}, {2, 12}, {3, 128}, {4, 56}, {5, 74}};
+  const std::map<unsigned, int> phases = {{0, 2}, {2, 13}, {3, 128}, {4, 56}, {5, 74}};
   EXPECT_EQ(per_phase, phases);
   EXPECT_EQ(per_kind[ManifestEntry::Font], 2);
   EXPECT_EQ(per_kind[ManifestEntry::Sample], 26);
@@ -63,11 +62,14 @@ TEST(Manifest, PhasesHoldTheirEntriesAndOnlyTheTeamsWaitForATrigger) {
 
 TEST(Manifest, OrderWithinPhases) {
   // Fonts first; phase 2 loads the intro samples, then the product name,
-  // then the name table.
+  // then the name table and the gem engines.
   EXPECT_EQ(manifest_entries()[0].name, "blank_check");
   EXPECT_EQ(manifest_entries()[1].name, "control");
   EXPECT_LT(position("intro-ormik-k"), position("intro-ormik"));
-  EXPECT_LT(position("intro-ormik"), position("name.tables"));
+  EXPECT_EQ(position("intro-ormik") + 1, position("name.tables"));
+  EXPECT_EQ(position("name.tables") + 1, position("gems"));
+  EXPECT_EQ(position("gems") + 1, position("levels"));
+  EXPECT_EQ(manifest_entries().size(), 273u);
   // Phase 4: the levels, the platform, the name entry, the scripts.
   std::vector<std::string> phase4;
   for (const ManifestEntry& e : manifest_entries())
