@@ -77,6 +77,14 @@ bool load(unsigned phase) {
 class ManifestLoading : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Art for the team platform that places the vehicle but no member.
+    fs::create_directories(copy.game() / "e_sprites");
+    std::ofstream(copy.game() / "e_sprites" / "team-platform.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:inkscape=\"i\" width=\"100\" "
+           "height=\"100\"><rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" "
+           "inkscape:label=\"unit:\" style=\"fill:#000000\"/><rect x=\"0\" y=\"40\" "
+           "width=\"100\" height=\"20\" style=\"fill:#ff0080\"/><rect x=\"20\" y=\"10\" "
+           "width=\"60\" height=\"30\" inkscape:label=\"box:car\" style=\"fill:#000000\"/></svg>";
     before = fs::current_path();
     fs::current_path(copy.game());
     setenv("HOME", (copy.root / "home").c_str(), 1);
@@ -135,6 +143,16 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   EXPECT_EQ(prof->get_box("head").right, Vector2d(1.0, 0.0));
   EXPECT_EQ(prof->get_box("body").pos, Vector2d(0.0, 1.0));
   EXPECT_EQ(prof->get_box("body").right, Vector2d(0.5, 0.0));
+  // Art without member boxes gets the template's, and keeps its own car box.
+  const Sprite* platform = sprite_team_platform.sprite.ref;
+  ASSERT_NE(platform, nullptr);
+  EXPECT_NE(platform, &sprite_team_platform.placeholder);
+  const SpriteBox prof_box = platform->get_box("prof");
+  EXPECT_EQ(prof_box.pos, Vector2d(-0.8, 0.0));
+  EXPECT_EQ(prof_box.right, Vector2d(0.2, 0.0));
+  EXPECT_NEAR(prof_box.up.x, 0.0, 1e-12);
+  EXPECT_NEAR(prof_box.up.y, 0.4, 1e-12);
+  EXPECT_NE(platform->get_box("car").pos, Vector2d(0.0, 0.1));
   // The hooks the lower layers call up into are in place.
   ASSERT_TRUE(TeamObject::platform);
   EXPECT_EQ(TeamObject::platform().ref, sprite_team_platform.sprite.ref);
