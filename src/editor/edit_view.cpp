@@ -7,6 +7,7 @@
 #include "editor/edit.h"
 #include "editor/root_mode.h"
 
+double editor_aspect = 4.0 / 3.0;
 int snap_level = 0;
 bool snap_on = false;
 
@@ -57,6 +58,7 @@ Vector2d view_to_world(const Edit& edit, double aspect, const Vector2d& m) {
 
 EditView::EditView(std::unique_ptr<Edit> e, double aspect, int screen_w, int screen_h)
     : edit(e ? std::move(e) : std::make_unique<Edit>()), aspect(aspect), screen_w(screen_w), screen_h(screen_h) {
+  editor_aspect = aspect;
   controller.push_mode(new IFMRoot(edit.get()));
 }
 

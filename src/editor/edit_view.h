@@ -15,6 +15,10 @@
 
 class Edit;
 
+// The window's width over its height, as the latest editor view was made
+// with; modes that lay themselves out on the screen read it.
+extern double editor_aspect;
+
 // The snapping grid, shared by every editor: step 0.5^snap_level.
 extern int snap_level;
 extern bool snap_on;

@@ -17,6 +17,8 @@ class IFMArcPoly;
 class IFMMove;
 class IFMPaint;
 class IFMSim;
+class IFMColor;
+class IFMMaterial;
 struct Zone;
 
 class ModeServices {
@@ -32,6 +34,9 @@ class ModeServices {
   virtual void draw_world(IFMPaint&, IFModeController*, unsigned) {}
   virtual void draw_world(IFMSim&, IFModeController*, unsigned) {}
   virtual void draw_screen(IFMSim&, IFModeController*, unsigned) {}
+  virtual void draw_screen(IFMColor&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMMaterial&, IFModeController*, unsigned) {}
+  virtual void draw_screen(IFMMaterial&, IFModeController*, unsigned) {}
   // Plays the built zone from a portal; keep_name keeps the level's own
   // name (and its end rule) instead of the user-level prefix.
   virtual void play(Edit&, std::unique_ptr<Zone>, unsigned, bool) {}

@@ -15,6 +15,7 @@
 #include "editor/dynamic_poly.h"
 #include "editor/edit.h"
 #include "editor/edit_view.h"
+#include "editor/material_mode.h"
 #include "editor/mode_services.h"
 #include "editor/paint.h"
 #include "editor/prompt.h"
@@ -175,9 +176,11 @@ bool IFMRoot::handle_event(IFModeController* con, const SDL_Event& e) {
       return true;
     }
     case SDLK_F2:
+      con->push_mode(new IFMMaterial(edit));
+      return true;
     case SDLK_F3:
     case SDLK_F5:
-      // The material, claims and gem-test panels are not in this editor yet.
+      // The claims and gem-test panels are not in this editor yet.
       return true;
     case SDLK_SPACE:
       delete create_text;
