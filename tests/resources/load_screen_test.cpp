@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/config.h"
@@ -97,6 +98,11 @@ TEST_F(LoadScreenTest, RunsTheScreenBehindAndIgnoresEveryEventUntilThePredicate)
   EXPECT_EQ(asked, 6);
   EXPECT_EQ(behind.updates, 6);
   EXPECT_EQ(behind.draws, 5);  // not drawn again after the last update
+}
+
+TEST_F(LoadScreenTest, ScreenWithoutPredicateIsABrokenInvariant) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(LoadScreen(std::function<bool()>(), nullptr), "pred");
 }
 
 TEST_F(LoadScreenTest, StartsWithHiddenCurvesAndAFlatLine) {
