@@ -28,9 +28,11 @@ class StartupTest : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root / "home");
     fs::create_directories(root / "game");
-    // The two mesh fonts are the one part of the game data it cannot start
-    // without.
-    fs::copy(fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts", root / "game" / "e_fonts");
+    // The parts of the game data it cannot start without: the two mesh
+    // fonts and the gem looks.
+    const fs::path data = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
+    for (const char* item : {"e_fonts", "gems", "textures"})
+      fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(root); }
 
