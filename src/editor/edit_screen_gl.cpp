@@ -15,8 +15,10 @@
 #include "audio/background_music.h"
 #include "core/loader.h"
 #include "core/world_state.h"
+#include "editor/color_chooser.h"
 #include "editor/dynamic_poly.h"
 #include "editor/edit.h"
+#include "editor/material_mode.h"
 #include "editor/mode_services.h"
 #include "editor/paint.h"
 #include "editor/prompt.h"
@@ -99,6 +101,9 @@ class GLModeServices : public ModeServices {
   void draw_world(IFMPaint& m, IFModeController* con, unsigned above) override;
   void draw_world(IFMSim& m, IFModeController* con, unsigned above) override;
   void draw_screen(IFMSim& m, IFModeController* con, unsigned above) override;
+  void draw_screen(IFMColor& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMMaterial& m, IFModeController* con, unsigned above) override;
+  void draw_screen(IFMMaterial& m, IFModeController* con, unsigned above) override;
   void play(Edit& edit, std::unique_ptr<Zone> zone, unsigned portal, bool keep_name) override;
   void music(const std::string& name) override { BackgroundMusic::fade_to(name); }
 };
@@ -562,6 +567,190 @@ void GLModeServices::draw_world(IFMSim& m, IFModeController* con, unsigned) {
                      pose.y + sn * m.grab_offset.x + c * m.grab_offset.y);
     glColor3f(1, 0, 0);
     line(p, con->mouse_world);
+  }
+}
+
+// ---------------------------------------- [SECTION] colour chooser and material
+
+namespace {
+
+void quad(const Vector2f& a, const Vector2f& b, const Vector2f& c, const Vector2f& d) {
+  glVertex2f(a.x, a.y);
+  glVertex2f(b.x, b.y);
+  glVertex2f(c.x, c.y);
+  glVertex2f(d.x, d.y);
+}
+
+void color3(const Vector3f& c, float alpha = 1.0f) { glColor4f(c.c[0], c.c[1], c.c[2], alpha); }
+
+// One filled rectangle from corner to corner + size (kinds 0-2 alike).
+void draw_box(unsigned kind, Vector2f corner, Vector2f size) {
+  if (kind > 2) return;
+  glBegin(GL_QUADS);
+  quad(corner, corner + Vector2f(size.x, 0), corner + size, corner + Vector2f(0, size.y));
+  glEnd();
+}
+
+}  // namespace
+
+void GLModeServices::draw_screen(IFMColor& m, IFModeController*, unsigned) {
+  glPushMatrix();
+  glTranslated(m.at.x, m.at.y, 0.0);
+  glScaled(m.scale, m.scale, 1.0);
+  const float cur_alpha = m.alpha ? *m.alpha : 1.0f;
+  glBegin(GL_QUADS);
+  glColor4f(0, 0, 0, 0.7f);
+  quad({-1, -1}, {1, -1}, {1, 1}, {-1, 1});
+  color3(m.old_color);
+  quad({-1, 1}, {-1, 0.915f}, {0.0425f, 0.915f}, {-0.0425f, 1});
+  color3(*m.color);
+  quad({-0.0425f, 1}, {0.0425f, 0.915f}, {1, 0.915f}, {1, 1});
+  color3(m.old_color, m.old_alpha);
+  quad({-1, 0.83f}, {-1, 0.915f}, {0.0425f, 0.915f}, {-0.0425f, 0.83f});
+  color3(*m.color, cur_alpha);
+  quad({-0.0425f, 0.83f}, {0.0425f, 0.915f}, {1, 0.915f}, {1, 0.83f});
+  if (m.alpha) {
+    glColor3f(0.3f, 0.3f, 0.3f);
+    quad({0.83f, -1}, {1, -1}, {1, 1}, {0.83f, 1});
+    glColor3f(0.7f, 0.7f, 0.7f);
+    quad({0.83f, -1}, {1, -1}, {1, 2 * cur_alpha - 1}, {0.83f, 2 * cur_alpha - 1});
+  }
+  glEnd();
+  static std::vector<Vector2f> ring_verts;
+  static std::vector<Vector3f> ring_colors;
+  if (ring_verts.empty()) {
+    for (int i = 0; i < 74; ++i) {
+      const float t = float(i) / 74.0f * 2.0f * float(M_PI);
+      const Vector2f dir(std::cos(t), std::sin(t));
+      const Vector3f c = hsv_to_rgb(Vector3f(1.0f - float(i) / 74.0f, 1, 1));
+      ring_verts.push_back(IFMColor::K + dir * IFMColor::Outer);
+      ring_verts.push_back(IFMColor::K + dir * IFMColor::Inner);
+      ring_colors.push_back(c);
+      ring_colors.push_back(c);
+    }
+    ring_verts.push_back(ring_verts[0]);
+    ring_verts.push_back(ring_verts[1]);
+    ring_colors.push_back(ring_colors[0]);
+    ring_colors.push_back(ring_colors[1]);
+    ASSERT(ring_verts.size() == ring_colors.size());
+  }
+  glBegin(GL_QUAD_STRIP);
+  for (size_t i = 0; i < ring_verts.size(); ++i) {
+    color3(ring_colors[i]);
+    glVertex2f(ring_verts[i].x, ring_verts[i].y);
+  }
+  glEnd();
+  Vector2f a, b, c;
+  m.corners(a, b, c);
+  glBegin(GL_TRIANGLES);
+  color3(hsv_to_rgb(Vector3f(m.hsv.c[0], 1, 1)));
+  glVertex2f(a.x, a.y);
+  color3(hsv_to_rgb(Vector3f(m.hsv.c[0], 0, 1)));
+  glVertex2f(b.x, b.y);
+  color3(hsv_to_rgb(Vector3f(m.hsv.c[0], 0, 0)));
+  glVertex2f(c.x, c.y);
+  const Vector2f p = m.marker();
+  auto tri = [&](float x1, float y1, float x2, float y2, float x3, float y3) {
+    glVertex2f(p.x + x1, p.y + y1);
+    glVertex2f(p.x + x2, p.y + y2);
+    glVertex2f(p.x + x3, p.y + y3);
+  };
+  glColor3f(1, 1, 1);
+  tri(-0.02f, 0, -0.05f, 0, -0.05f, 0.03f);
+  tri(0.02f, 0, 0.05f, 0, 0.05f, -0.03f);
+  tri(0, -0.02f, 0, -0.05f, -0.03f, -0.05f);
+  tri(0, 0.02f, 0, 0.05f, 0.03f, 0.05f);
+  glColor3f(0, 0, 0);
+  tri(-0.02f, 0, -0.05f, 0, -0.05f, -0.03f);
+  tri(0.02f, 0, 0.05f, 0, 0.05f, 0.03f);
+  tri(0, -0.02f, 0, -0.05f, 0.03f, -0.05f);
+  tri(0, 0.02f, 0, 0.05f, -0.03f, 0.05f);
+  glEnd();
+  glPopMatrix();
+  Graphics::gl_errors("IFMColor::draw_screen");
+}
+
+void GLModeServices::draw_world(IFMMaterial& m, IFModeController* con, unsigned) {
+  auto& layers = m.edit->layers;
+  if (layers.empty()) return;
+  const Vector2d c = con->camera_at, r = con->camera_right, u = con->camera_up;
+  const double hx = std::abs(r.x) + std::abs(u.x), hy = std::abs(r.y) + std::abs(u.y);
+  const int x0 = int(std::trunc(c.x - hx - 1)), x1 = int(std::trunc(c.x + hx + 1));
+  const int y0 = int(std::trunc(c.y - hy - 1)), y1 = int(std::trunc(c.y + hy + 1));
+  glBegin(GL_QUADS);
+  if (m.view_flags & 1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const float g = ((x ^ y) & 1) ? 0.8f : 0.2f;
+        glColor3f(g, g, g);
+        quad(Vector2f(float(x), float(y)), Vector2f(float(x + 1), float(y)), Vector2f(float(x + 1), float(y + 1)),
+             Vector2f(float(x), float(y + 1)));
+      }
+  } else {
+    glColor3f(0, 0, 0);
+    quad(Vector2f(float(x0), float(y0)), Vector2f(float(x1), float(y0)), Vector2f(float(x1), float(y1)),
+         Vector2f(float(x0), float(y1)));
+  }
+  glEnd();
+  if ((m.view_flags & 2) && m.layer_valid()) {
+    layers[m.current_layer].draw();
+  } else {
+    for (E_StyleLayer& l : layers) l.draw();
+  }
+}
+
+void GLModeServices::draw_screen(IFMMaterial& m, IFModeController*, unsigned) {
+  const float a = float(aspect_now());
+  float top = 1.0f;
+  const bool layer_mode = m.get_mode() == IFMMaterial::Mode::LAYER;
+  for (size_t i = 0; i < m.edit->layers.size(); ++i) {
+    std::string step;
+    float fraction = 0.0f;
+    m.edit->layers[i].get_progress(step, fraction);
+    glColor3f(0.3f, 0.3f, 0.3f);
+    draw_box(1, Vector2f(a, top), Vector2f(-0.5f, -0.07f));
+    glColor3f(0.6f, 0.5f, 0.9f);
+    draw_box(2, Vector2f(a - 0.5f, top - 0.07f), Vector2f(0.5f * fraction, 0.07f));
+    glColor3f(1, 1, 1);
+    draw_text(step, Vector2f(a - 0.5f, top - 0.056f), 0, nullptr, 0.042f);
+    if (i == m.current_layer) {
+      if (layer_mode) glColor3f(0.9f, 0.9f, 0.2f);
+      else glColor3f(0.5f, 0.5f, 0.5f);
+      glBegin(GL_TRIANGLES);
+      glVertex2f(a - 0.53f, top - 0.055f);
+      glVertex2f(a - 0.51f, top - 0.035f);
+      glVertex2f(a - 0.53f, top - 0.015f);
+      glEnd();
+    }
+    top -= 0.077f;
+  }
+  if (layer_mode) return;
+  ParamList rows;
+  std::vector<std::string> marks;
+  m.panel_rows(rows, marks);
+  const bool editing = m.get_mode() == IFMMaterial::Mode::VALUE;
+  float y = 0.5f;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const bool sel = int(i) == m.current_param;
+    const Vector4f name_col = sel ? Vector4f(0.8f, 0.8f, 0.2f, 1.0f) : Vector4f(0.6f, 0.6f, 0.6f, 0.8f);
+    const Vector4f value_col = sel ? Vector4f(1, 1, 1, 1) : Vector4f(0.8f, 0.8f, 0.8f, 0.8f);
+    auto text = [](const std::string& t, Vector2f at, int align, const Vector4f& col, Vector2f* pen) {
+      glColor4f(col.c[0], col.c[1], col.c[2], col.c[3]);
+      draw_text_outline(t, at, align, 0.08f);
+      draw_text(t, at, align, pen, 0.08f);
+    };
+    text(rows[i].first, Vector2f(-0.02f, y - 0.08f), 1, name_col, nullptr);
+    Vector2f pen;
+    if (editing && sel) {
+      const unsigned cur = std::min<unsigned>(m.cursor, unsigned(rows[i].second.size()));
+      text(rows[i].second.substr(0, cur), Vector2f(0.02f, y - 0.08f), 0, value_col, &pen);
+      draw_box(0, pen, Vector2f(0.008f, 0.08f));
+      text(rows[i].second.substr(cur), pen + Vector2f(0.012f, 0), 0, value_col, &pen);
+    } else {
+      text(rows[i].second, Vector2f(0.02f, y - 0.08f), 0, value_col, &pen);
+    }
+    if (!marks[i].empty()) text(marks[i], pen + Vector2f(0.04f, 0), 0, value_col, nullptr);
+    y -= 0.096f;
   }
 }
 

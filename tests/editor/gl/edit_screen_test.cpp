@@ -9,10 +9,12 @@
 
 #include "core/config.h"
 #include "core/work_queue.h"
+#include "editor/color_chooser.h"
 #include "editor/dynamic_poly.h"
 #include "editor/e_poly.h"
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
+#include "editor/material_mode.h"
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
 #include "editor/sim_mode.h"
@@ -133,4 +135,37 @@ TEST_F(EditScreenTest, SimulationDrawsTheBorderAndBodies) {
   EXPECT_LT(p[0], 60);
   EXPECT_GT(p[1], 100);
   EXPECT_GT(p[2], 100);
+}
+
+TEST_F(EditScreenTest, ColourChooserShowsOldAndNewColours) {
+  auto screen = screen_with_poly();
+  Vector3f target(1.0f, 0.0f, 0.0f);
+  auto* chooser = new IFMColor(target);
+  screen->view.controller.push_mode(chooser);
+  chooser->hsv = Vector3f(4.0f / 6.0f, 1.0f, 1.0f);  // green
+  chooser->apply();
+  screen->draw();
+  // The opaque swatches along the chooser's top edge, window row 23: the
+  // old colour left of the middle, the new one right of it.
+  auto old_px = pixel(45, 23), new_px = pixel(58, 23);
+  EXPECT_GT(old_px[0], 200);
+  EXPECT_LT(old_px[1], 40);
+  EXPECT_LT(new_px[0], 40);
+  EXPECT_GT(new_px[1], 200);
+}
+
+TEST_F(EditScreenTest, MaterialCheckerboardBehindTheLayers) {
+  auto screen = screen_with_poly();
+  screen->view.edit->layers.emplace_back();
+  auto* mat = new IFMMaterial(screen->view.edit.get());
+  screen->view.controller.push_mode(mat);
+  mat->view_flags = 1;
+  screen->view.update(0.01f);
+  screen->draw();
+  // World (0.5, 0.5) and (1.5, 0.5) under zoom 2: cells (0, 0) and (1, 0).
+  EXPECT_EQ(pixel(38, 30), (std::array<int, 3>{51, 51, 51}));
+  EXPECT_EQ(pixel(50, 30), (std::array<int, 3>{204, 204, 204}));
+  mat->view_flags = 0;
+  screen->draw();
+  EXPECT_EQ(pixel(50, 30), (std::array<int, 3>{0, 0, 0}));
 }
