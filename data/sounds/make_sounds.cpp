@@ -236,7 +236,7 @@ Wave rocket(uint64_t seed, double rumble_hz, double roar_hz, double hiss_hz, dou
             double roar, double hiss, int flutter_cycles) {
   const size_t len = Rate, fade = Rate / 10;
   Noise n(seed);
-  LowPass r1, r2, o1, o2;
+  LowPass r1, r2, o1, o2, soft;
   BandPass h(hiss_hz, 0.8);
   Wave raw(len + fade);
   // Run the filters in before keeping anything, so the head is not a ramp.
@@ -244,14 +244,15 @@ Wave rocket(uint64_t seed, double rumble_hz, double roar_hz, double hiss_hz, dou
     double x = n.white();
     r2.step(r1.step(x, rumble_hz), rumble_hz);
     o2.step(o1.step(x, roar_hz), roar_hz);
-    h.step(x);
+    soft.step(h.step(x), 6000);
   }
   for (size_t i = 0; i < raw.size(); ++i) {
     double x = n.white();
     double t = double(i) / double(len);
     double flutter = 1 + 0.15 * std::sin(TwoPi * flutter_cycles * t) + 0.08 * std::sin(TwoPi * 3 * flutter_cycles * t + 1.0);
     double v = rumble * 12 * r2.step(r1.step(x, rumble_hz), rumble_hz) +
-               roar * 4 * o2.step(o1.step(x, roar_hz), roar_hz) * flutter + hiss * h.step(x) * flutter;
+               roar * 4 * o2.step(o1.step(x, roar_hz), roar_hz) * flutter +
+               hiss * 1.3 * soft.step(h.step(x), 6000) * flutter;
     raw[i] = float(v);
   }
   Wave w(raw.begin(), raw.begin() + long(len));
