@@ -23,6 +23,7 @@
 #include "editor/paint.h"
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
+#include "editor/show_modes.h"
 #include "editor/sim_mode.h"
 #include "editor/smooth_arc_poly.h"
 #include "editor/vertex_modes.h"
@@ -36,6 +37,8 @@
 #include "core/log.h"
 #include "core/ticks.h"
 #include "play/play.h"
+#include "render/gem_style.h"
+#include "world/claims_view.h"
 #include "resources/load_screen.h"
 #include "sim/start.h"
 #include "styles/style_layer.h"
@@ -104,6 +107,11 @@ class GLModeServices : public ModeServices {
   void draw_screen(IFMColor& m, IFModeController* con, unsigned above) override;
   void draw_world(IFMMaterial& m, IFModeController* con, unsigned above) override;
   void draw_screen(IFMMaterial& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMClaims& m, IFModeController*, unsigned) override { m.claims_view->draw_world(); }
+  void draw_screen(IFMClaims& m, IFModeController*, unsigned) override { m.claims_view->draw_screen(); }
+  void draw_world(IFMDecomp& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMPlanarMap& m, IFModeController* con, unsigned above) override;
+  void draw_world(IFMGemTest& m, IFModeController* con, unsigned above) override;
   void play(Edit& edit, std::unique_ptr<Zone> zone, unsigned portal, bool keep_name) override;
   void music(const std::string& name) override { BackgroundMusic::fade_to(name); }
 };
@@ -752,6 +760,59 @@ void GLModeServices::draw_screen(IFMMaterial& m, IFModeController*, unsigned) {
     if (!marks[i].empty()) text(marks[i], pen + Vector2f(0.04f, 0), 0, value_col, nullptr);
     y -= 0.096f;
   }
+}
+
+// --------------------------------------------------- [SECTION] display modes
+
+void GLModeServices::draw_world(IFMDecomp& m, IFModeController*, unsigned) {
+  const auto& poly = m.cd.poly;
+  glColor3f(0.0f, 0.5f, 1.0f);
+  loop(poly);
+  for (size_t k = 0; k < m.cd.chunks.size(); ++k) {
+    const auto& chunk = m.cd.chunks[k];
+    for (unsigned i : chunk) ASSERT(i < poly.size());
+    if (k % 2) glColor4f(1.0f, 0.5f, 0.3f, 0.3f);
+    else glColor4f(0.3f, 0.5f, 0.94f, 0.3f);
+    glBegin(GL_TRIANGLE_FAN);
+    for (unsigned i : chunk) vertex(poly[i]);
+    glEnd();
+    glColor4f(1, 0, 1, 0.5f);
+    glBegin(GL_LINE_LOOP);
+    for (unsigned i : chunk) vertex(poly[i]);
+    glEnd();
+  }
+}
+
+void GLModeServices::draw_world(IFMPlanarMap& m, IFModeController*, unsigned) {
+  glEnable(GL_BLEND);
+  glLineWidth(2.0f);
+  glColor3f(0.0f, 0.5f, 1.0f);
+  glBegin(GL_LINES);
+  for (const auto& [a, b] : m.edges) {
+    vertex(m.verts[a]);
+    vertex(m.verts[b]);
+  }
+  glEnd();
+  glLineWidth(1.0f);
+  Graphics::gl_errors("IFMPlanarMap::draw");
+}
+
+void GLModeServices::draw_world(IFMGemTest& m, IFModeController*, unsigned) {
+  glEnable(GL_BLEND);
+  const std::vector<GemStyle>& styles = GemStyle::get_styles();
+  const size_t n = styles.size();
+  for (size_t i = 0; i < n + 2; ++i) {
+    const GemStyle* style = i < n ? &styles[i] : i == n ? GemStyle::get_goal() : GemStyle::get_generic();
+    if (!style) continue;
+    const float y = 1.2f * float(i);
+    float angle = (float(m.ticks % 1000) + m.time) / 1000.0f * 2.0f * float(M_PI);
+    if (i % 2) angle = -angle;
+    glColor4f(1, 1, 1, 0.7f);
+    draw_text(style->name, Vector2f(1.0f, y - 0.25f), 0, nullptr, 0.5f);
+    Gem::draw_body(Vector2f(0.0f, y), angle, style);
+    Gem::draw_body(Vector2f(-1.2f, y), angle, &style->ghost());
+  }
+  Graphics::gl_errors("IFMGemTest::draw");
 }
 
 // -------------------------------------------------- [SECTION] play and music

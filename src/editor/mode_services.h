@@ -19,6 +19,10 @@ class IFMPaint;
 class IFMSim;
 class IFMColor;
 class IFMMaterial;
+class IFMClaims;
+class IFMDecomp;
+class IFMPlanarMap;
+class IFMGemTest;
 struct Zone;
 
 class ModeServices {
@@ -37,6 +41,11 @@ class ModeServices {
   virtual void draw_screen(IFMColor&, IFModeController*, unsigned) {}
   virtual void draw_world(IFMMaterial&, IFModeController*, unsigned) {}
   virtual void draw_screen(IFMMaterial&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMClaims&, IFModeController*, unsigned) {}
+  virtual void draw_screen(IFMClaims&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMDecomp&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMPlanarMap&, IFModeController*, unsigned) {}
+  virtual void draw_world(IFMGemTest&, IFModeController*, unsigned) {}
   // Plays the built zone from a portal; keep_name keeps the level's own
   // name (and its end rule) instead of the user-level prefix.
   virtual void play(Edit&, std::unique_ptr<Zone>, unsigned, bool) {}

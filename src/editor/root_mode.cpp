@@ -19,6 +19,7 @@
 #include "editor/mode_services.h"
 #include "editor/paint.h"
 #include "editor/prompt.h"
+#include "editor/show_modes.h"
 #include "editor/sim_mode.h"
 #include "editor/smooth_arc_poly.h"
 #include "editor/vertex_modes.h"
@@ -179,8 +180,10 @@ bool IFMRoot::handle_event(IFModeController* con, const SDL_Event& e) {
       con->push_mode(new IFMMaterial(edit));
       return true;
     case SDLK_F3:
+      con->push_mode(new IFMClaims(edit));
+      return true;
     case SDLK_F5:
-      // The claims and gem-test panels are not in this editor yet.
+      con->push_mode(new IFMGemTest);
       return true;
     case SDLK_SPACE:
       delete create_text;

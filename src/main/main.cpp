@@ -19,6 +19,7 @@
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
 #include "editor/root_mode.h"
+#include "editor/show_modes.h"
 #include "play/play.h"
 #include "resources/load_screen.h"
 #include "sim/path.h"
@@ -100,12 +101,14 @@ void run_level(const Args& args) {
 }
 
 // The level editor on a level (empty for none) of the editor's folder.
-void run_edit_screen(std::unique_ptr<Edit> edit) {
+// With gem_test the gem test panel opens over it.
+void run_edit_screen(std::unique_ptr<Edit> edit, bool gem_test = false) {
   in_editor = true;
   Play::in_editor = true;
   skip_level_loading = true;
   if (!run_load_screen(kLoadAll, nullptr)) return;
   EditScreen screen(std::move(edit));
+  if (gem_test) screen.view.controller.push_mode(new IFMGemTest);
   Basis::run(&screen, nullptr);
 }
 
@@ -151,6 +154,7 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
     {names_level, run_level},
     {[](const std::string& m) { return m == "edit"; }, [](const Args&) { run_edit_screen(nullptr); }},
+    {[](const std::string& m) { return m == "gem-test"; }, [](const Args&) { run_edit_screen(nullptr, true); }},
 };
 
 void run_mode(const Args& args) {
