@@ -568,12 +568,12 @@ Track make_possible() {
     if (bar % 2 == 0)
       for (size_t k = 0; k < c.voices.size(); ++k)
         t.add(b0, pad(note_hz(c.voices[k]), 8 * t.beat_s() - 0.3, 1400), 0.16, k % 2 ? 0.5 : -0.5);
-    t.add(b0, bass(note_hz(c.root), 1.6 * t.beat_s()), 0.45, 0);
-    t.add(b0 + 2, bass(note_hz(c.root + 7), 1.6 * t.beat_s()), 0.35, 0);
+    t.add(b0, bass(note_hz(c.root), 1.6 * t.beat_s()), 0.28, 0);
+    t.add(b0 + 2, bass(note_hz(c.root + 7), 1.6 * t.beat_s()), 0.22, 0);
     for (int e = 0; e < 8; ++e) {
       if (n.unit() < 0.35) continue;  // leave gaps in the arpeggio
       int v = c.voices[size_t(e % 4)] + (e >= 4 ? 12 : 0);
-      t.add(b0 + e * 0.5, mallet(note_hz(v), 0.35), 0.12, e % 2 ? 0.6 : -0.6);
+      t.add(b0 + e * 0.5, mallet(note_hz(v), 0.35), 0.22, e % 2 ? 0.6 : -0.6);
     }
   }
   t.echo(0.75, 0.35, 2500);
@@ -603,10 +603,10 @@ Track make_beat() {
     t.add(b0 + 3, s, 0.35, 0.1);
     for (int e = 0; e < 8; ++e) t.add(b0 + e * 0.5, e % 2 ? h : (e == 6 ? ho : h), e % 2 ? 0.12 : 0.08, 0.35);
     const int pattern[8] = {0, 0, 12, 0, 0, 7, 12, 7};
-    for (int e = 0; e < 8; ++e) t.add(b0 + e * 0.5, bass(note_hz(c.root + pattern[e]), 0.4 * t.beat_s()), 0.32, 0);
+    for (int e = 0; e < 8; ++e) t.add(b0 + e * 0.5, bass(note_hz(c.root + pattern[e]), 0.4 * t.beat_s()), 0.22, 0);
     if (bar >= 8)  // the second half adds a mallet line on the chord tones
       for (int e = 0; e < 4; ++e)
-        t.add(b0 + e + 0.5, mallet(note_hz(c.voices[size_t((e + bar) % 4)] + 12), 0.25), 0.1, -0.5);
+        t.add(b0 + e + 0.5, mallet(note_hz(c.voices[size_t((e + bar) % 4)] + 12), 0.25), 0.18, -0.5);
   }
   t.echo(0.75, 0.25, 3000);
   t.finish(0.8);
@@ -631,8 +631,8 @@ Track make_glide() {
     const double b0 = bar * 4;
     for (size_t v = 0; v < c.voices.size(); ++v)
       t.add(b0, pad(note_hz(c.voices[v]), 4 * t.beat_s() - 0.1, 1100), 0.15, v % 2 ? 0.6 : -0.6);
-    t.add(b0, bass(note_hz(c.root), 2.5 * t.beat_s()), 0.4, 0);
-    t.add(b0 + 3, bass(note_hz(c.root + 12), 0.8 * t.beat_s()), 0.25, 0);
+    t.add(b0, bass(note_hz(c.root), 2.5 * t.beat_s()), 0.25, 0);
+    t.add(b0 + 3, bass(note_hz(c.root + 12), 0.8 * t.beat_s()), 0.16, 0);
     if (bar >= 4)
       for (int e = 0; e < 8; ++e) t.add(b0 + e * 0.5, h, e % 2 ? 0.06 : 0.035, -0.3);
     // The melody steps through the scale, resting now and then.
@@ -640,7 +640,7 @@ Track make_glide() {
       double r = n.unit();
       if (bar < 2 || r < 0.3) continue;
       at = std::clamp(at + (r < 0.6 ? -1 : r < 0.85 ? 1 : 2), 0, 6);
-      t.add(b0 + e * 0.5, mallet(note_hz(scale[at]), 0.5), 0.14, 0.3);
+      t.add(b0 + e * 0.5, mallet(note_hz(scale[at]), 0.5), 0.26, 0.3);
     }
   }
   t.echo(1.5, 0.4, 2000);
