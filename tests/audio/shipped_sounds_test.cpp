@@ -136,6 +136,8 @@ TEST_F(ShippedSoundTest, ManifestSamplesLoadMonoAtTheEngineRateWithSound) {
     EXPECT_EQ(file.rate, Sound::AudioSampleRate);
 
     // Through the game's loader: no missing, empty or foreign-rate message.
+    // The cache is per process, and ctest runs each test in a process of its
+    // own, so these are the shipped files and not another test's fixtures.
     CaptureStdout();
     CaptureStderr();
     Sound::SampleData* s = Sound::SampleData::get(name);
