@@ -52,7 +52,8 @@ struct GameCopy {
     fs::create_directories(root / "home");
     fs::create_directories(root / "game");
     const fs::path data(ORMIK_DATA);
-    for (const char* item : {"e_fonts", "e_levels", "name.tables", "dialog", "gems", "textures"})
+    for (const char* item :
+         {"e_fonts", "e_levels", "name.tables", "dialog", "gems", "textures", "samples"})
       fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
     // Caches count as fresh only when strictly newer, in whole seconds, than
     // their sources: sources as old as a checkout's.
@@ -77,6 +78,8 @@ bool load(unsigned phase) {
 class ManifestLoading : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One sample missing.
+    fs::remove(copy.game() / "samples" / "intro-plenk-p.ogg");
     // Art for the team platform that places the vehicle but no member.
     fs::create_directories(copy.game() / "e_sprites");
     std::ofstream(copy.game() / "e_sprites" / "team-platform.svg")
@@ -123,6 +126,8 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   EXPECT_EQ(sprite_intro_ormik.sprite.ref, &sprite_intro_ormik.placeholder);
   EXPECT_EQ(loaded_sprites().count("intro-ormik"), 1u);
   EXPECT_EQ(sample_intro_plenk_p.sample, nullptr);  // missing: silent
+  EXPECT_NE(sample_intro_plenk_l.sample, nullptr);
+  EXPECT_EQ(sample_omk_up.sample, nullptr);  // phase 5
   EXPECT_FALSE(load_table.failed());
   EXPECT_EQ(GemStyle::get_styles().size(), 14u);
   for (const GemStyle& style : GemStyle::get_styles()) EXPECT_TRUE(style.engine->initialised());
@@ -175,6 +180,7 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
 
   ASSERT_TRUE(load(5));
   EXPECT_NE(sprite_room_pad.sprite.ref, nullptr);
+  EXPECT_NE(sample_omk_up.sample, nullptr);
   EXPECT_EQ(play_sprite("lab").ref, &sprite_lab.placeholder);  // no art: the template
   EXPECT_EQ(loaded_sprites().count("room-pad"), 1u);
 
