@@ -43,6 +43,7 @@
 #include "sim/start.h"
 #include "styles/style_layer.h"
 #include "util/Basis/Basis.h"
+#include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Font.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
@@ -846,9 +847,12 @@ ModeServices& gl_mode_services() {
 EditScreen::EditScreen(std::unique_ptr<Edit> edit)
     : view(std::move(edit), double(aspect()), Graphics::screen_x, Graphics::screen_y) {
   mode_services() = &gl_mode_services();
+  f5_passes_to = this;
 }
 
-EditScreen::~EditScreen() = default;
+EditScreen::~EditScreen() {
+  if (f5_passes_to == this) f5_passes_to = nullptr;
+}
 
 void EditScreen::update(float elapsed) { view.update(elapsed); }
 

@@ -46,8 +46,11 @@ bool take_screenshot(const SDL_Event& event, void*) {
   return true;
 }
 
+const Basis::Screen* f5_passes_to = nullptr;
+
 bool toggle_baked_sprites(const SDL_Event& event, void*) {
   if (!is_key_down_of(event, SDLK_F5)) return false;
+  if (f5_passes_to && !Basis::layers.empty() && Basis::layers.back().screen == f5_passes_to) return false;
   draw_baked_sprites = !draw_baked_sprites;
   log_info() << (draw_baked_sprites ? "Drawing baked sprites." : "Not drawing baked sprites.")
              << std::endl;

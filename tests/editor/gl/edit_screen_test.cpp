@@ -18,6 +18,8 @@
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
 #include "editor/sim_mode.h"
+#include "util/Basis/Basis.h"
+#include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
@@ -168,4 +170,20 @@ TEST_F(EditScreenTest, MaterialCheckerboardBehindTheLayers) {
   mat->view_flags = 0;
   screen->draw();
   EXPECT_EQ(pixel(50, 30), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(EditScreenTest, F5ReachesTheEditorPastTheBakedSpritesHook) {
+  SDL_Event f5{};
+  f5.type = SDL_KEYDOWN;
+  f5.key.keysym.sym = SDLK_F5;
+  f5.key.keysym.scancode = SDL_SCANCODE_F5;
+  auto screen = screen_with_poly();
+  Basis::layers.push_back({screen.get(), false});
+  EXPECT_FALSE(toggle_baked_sprites(f5, nullptr));
+  Basis::Screen other;
+  Basis::layers.push_back({&other, false});
+  EXPECT_TRUE(toggle_baked_sprites(f5, nullptr));
+  EXPECT_TRUE(toggle_baked_sprites(f5, nullptr));  // flipped back
+  Basis::layers.pop_back();
+  Basis::layers.pop_back();
 }
