@@ -281,6 +281,37 @@ TEST_F(TeamMenuTest, HintsFollowTheSelection) {
   EXPECT_FALSE(menu->overlay);
 }
 
+// The letters step once per 0.01 s and are drawn under a camera that eases
+// from the intro's to the one that leaves them small at the top.
+TEST_F(TeamMenuTest, LettersStepAndTheCameraEasesAway) {
+  int steps = 0;
+  std::string order;
+  MenuLetters letters;
+  letters.step = [&] { ++steps; };
+  letters.draw_outlines = [&] { order += "o"; };
+  letters.draw_fills = [&] {
+    order += "f";
+    glColor4f(0, 0, 0, 1);
+    glBegin(GL_QUADS);
+    glVertex2f(-0.4f, -0.6f);
+    glVertex2f(0.4f, -0.6f);
+    glVertex2f(0.4f, 0.2f);
+    glVertex2f(-0.4f, 0.2f);
+    glEnd();
+  };
+  TeamMenu menu(letters, Vector3f(0.0f, 0.0f, 1.0f));
+  for (int i = 0; i < 3; ++i) menu.update(0.016f);
+  EXPECT_EQ(steps, 5);
+  menu.intro_t = 0.0f;
+  EXPECT_EQ(at(menu, 0.0, -0.2), (Px{0, 0, 0}));
+  EXPECT_EQ(order, "of");
+  menu.update(1.0f);
+  // Centred on (0, -3) with half-height 4: the square spans y 0.6 to 0.8.
+  EXPECT_EQ(at(menu, 0.0, -0.2), (Px{255, 255, 255}));
+  EXPECT_EQ(at(menu, 0.0, 0.75), (Px{0, 0, 0}));
+  EXPECT_EQ(at(menu, 0.2, 0.75), (Px{255, 255, 255}));
+}
+
 // Each hint drawn as a black square of its own below the slots.
 TEST_F(TeamMenuTest, HintsShownByStateAndSelection) {
   static int made = 0;
