@@ -11,9 +11,10 @@
 // mixes with the log's lines.
 namespace {
 
+// One call per line: stdio locks the stream for it, so lines from other
+// threads stay whole.
 void report(const char* line) {
-  std::fputs(line, stderr);
-  std::fputs("\n", stderr);
+  std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
 }
 
