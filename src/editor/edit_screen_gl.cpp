@@ -138,21 +138,65 @@ void draw_vertex_editor(const std::vector<V>& pts, const std::vector<bool>& sele
 
 // ------------------------------------------------------ [SECTION] polygons
 
+void draw_loops(const E_PaintGrid& g) {
+  glColor3f(1.0f, 0.0f, 0.0f);
+  for (const auto& l : g.loops) loop(l);
+  Graphics::gl_errors("E_PaintGrid draw");
+}
+
+// The samples as triangles of the lattice, coloured by density.
+void draw_density(const E_PaintGrid& g) {
+  const Vector2f r(float(g.grid_right.x), float(g.grid_right.y));
+  const float h = float(E_PaintGrid::RowStep);
+  const GLfloat m[16] = {r.x, r.y, 0, 0, -h * r.y, h * r.x, 0, 0, 0, 0, 1, 0, float(g.grid_at.x), float(g.grid_at.y), 0, 1};
+  glPushMatrix();
+  glMultMatrixf(m);
+  const unsigned w = g.grid_size.x, rows = g.grid_size.y;
+  std::vector<Vector2f> verts;
+  std::vector<Vector4f> colors;
+  for (unsigned y = 0; y < rows; ++y)
+    for (unsigned x = 0; x < w; ++x) {
+      const float v = g.grid_values[g.grid_idx(x, y)];
+      verts.push_back(Vector2f(float(x) + (y % 2 ? 0.5f : 0.0f), float(y)));
+      colors.push_back(Vector4f(v, v / 2, v, 0.5f));
+    }
+  ASSERT(verts.size() == colors.size());
+  std::vector<uint32_t> idx;
+  auto node = [&](unsigned x, unsigned y) { return uint32_t(x + y * w); };
+  for (unsigned y = 0; y + 1 < rows; ++y)
+    for (unsigned x = 0; x + 1 < w; ++x) {
+      if (y % 2 == 0) {
+        idx.insert(idx.end(), {node(x, y), node(x + 1, y), node(x, y + 1)});
+        idx.insert(idx.end(), {node(x + 1, y), node(x + 1, y + 1), node(x, y + 1)});
+      } else {
+        idx.insert(idx.end(), {node(x, y), node(x + 1, y + 1), node(x, y + 1)});
+        idx.insert(idx.end(), {node(x, y), node(x + 1, y), node(x + 1, y + 1)});
+      }
+    }
+  if (!idx.empty()) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, verts.data());
+    glColorPointer(4, GL_FLOAT, 0, colors.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(idx.size()), GL_UNSIGNED_INT, idx.data());
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  }
+  glPopMatrix();
+}
+
 void draw_poly(E_Poly& poly, const PolyDrawFlags& flags) {
   if (auto* d = dynamic_cast<E_DynamicPoly*>(&poly)) {
-    // The body's convex pieces where it starts, then its source's outline.
-    const double c = std::cos(d->rel_pos.c[2]), s = std::sin(d->rel_pos.c[2]);
-    const Vector2d shift(d->rel_pos.c[0], d->rel_pos.c[1]);
-    glColor4f(0.3f, 0.6f, 0.9f, 0.5f);
-    for (const auto& piece : d->pieces) {
-      glBegin(GL_LINE_LOOP);
-      for (const Vector2d& p : piece) {
-        Vector2d o = p - d->centroid;
-        vertex(d->centroid + shift + Vector2d(c * o.x - s * o.y, s * o.x + c * o.y));
-      }
+    // The convex pieces where the source has them, then the source's outline.
+    if (!d->source) return;
+    for (size_t k = 0; k < d->pieces.size(); ++k) {
+      if (k % 2) glColor4f(0.9f, 0.2f, 0.1f, 0.25f);
+      else glColor4f(0.6f, 0.9f, 0.1f, 0.25f);
+      glBegin(GL_TRIANGLE_FAN);
+      for (const Vector2d& p : d->pieces[k]) vertex(p);
       glEnd();
     }
-    if (d->source) draw_poly(*d->source, flags);
+    draw_poly(*d->source, flags);
     return;
   }
   if (poly.collide == 1 || poly.collide == 2) {
@@ -185,9 +229,15 @@ void draw_poly(E_Poly& poly, const PolyDrawFlags& flags) {
     glEnd();
   }
   if (auto* p = dynamic_cast<E_PaintPoly*>(&poly)) {
-    // The point whose nearest paint loop the polygon takes.
-    glColor3f(1.0f, 0.5f, 0.0f);
-    rect_loop(p->source - Vector2d(0.1, 0.1), p->source + Vector2d(0.1, 0.1));
+    // The point whose nearest paint loop the polygon takes, and its offset.
+    glColor4f(1.0f, 0.0f, 0.0f, 0.5f);
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < 16; ++i) {
+      const float t = float(i) * 0.0625f * 2.0f * float(M_PI);
+      glVertex2d(0.25f * std::cos(t) + p->source.x, 0.25f * std::sin(t) + p->source.y);
+    }
+    glEnd();
+    line(p->source, p->source + p->offset);
   }
 }
 
@@ -198,23 +248,8 @@ void GLModeServices::draw_world(IFMRoot& root, IFModeController* con, unsigned a
   for (E_StyleLayer& layer : edit.layers) layer.draw();
   for (size_t i = 0; i < edit.paints.size(); ++i) {
     E_PaintGrid& g = edit.paints[i];
-    if (g.grid_values.size() < 250000) {
-      glPointSize(2.0f);
-      glBegin(GL_POINTS);
-      for (unsigned y = 0; y < g.grid_size.y; ++y)
-        for (unsigned x = 0; x < g.grid_size.x; ++x) {
-          float v = g.grid_values[g.grid_idx(x, y)];
-          if (v <= 0.0f) continue;
-          glColor4f(0.5f, 0.5f, 1.0f, std::min(1.0f, v));
-          vertex(g.node_pos(x, y));
-        }
-      glEnd();
-      glPointSize(1.0f);
-    }
-    if (int32_t(i) == root.current_paint) {
-      glColor3f(1.0f, 0.0f, 0.0f);
-      for (const auto& l : g.loops) loop(l);
-    }
+    if (g.grid_values.size() < 250000) draw_density(g);
+    if (int32_t(i) == root.current_paint) draw_loops(g);
   }
   for (size_t i = 0; i < edit.polys.size(); ++i) {
     E_Poly& p = *edit.polys[i];
@@ -264,9 +299,7 @@ void GLModeServices::draw_world(IFMRoot& root, IFModeController* con, unsigned a
     }
     const bool sel = int32_t(i) == root.current_constraint;
     const float alpha = sel ? 1.0f : 0.5f;
-    auto centre = [](E_DynamicPoly* d) {
-      return d->centroid + Vector2d(d->rel_pos.c[0], d->rel_pos.c[1]);
-    };
+    auto centre = [](E_DynamicPoly* d) { return d->centroid; };
     if (a) {
       glColor4f(1, 0, 0, alpha);
       line(centre(a), c.point_a);
@@ -472,8 +505,7 @@ void GLModeServices::draw_world(IFMPaint& m, IFModeController* con, unsigned) {
   ring(m.radius * m.inner_fraction);
   glColor4f(1, 0.7f, 0.5f, 1);
   ring(m.radius * (1 + m.inner_fraction) / 2);
-  glColor3f(1, 0, 0);
-  for (const auto& l : g.loops) loop(l);
+  draw_loops(g);
   Graphics::gl_errors("IFM_Paint draw");
 }
 

@@ -9,6 +9,7 @@
 
 class Edit;
 class E_Poly;
+class E_PaintGrid;
 
 class EditScreen : public Basis::Screen {
  public:
@@ -29,3 +30,6 @@ struct PolyDrawFlags {
   bool partner = false;   // the second body of a pin
 };
 void draw_poly(E_Poly& poly, const PolyDrawFlags& flags);
+// A paint grid's outline loops in red, and its density picture.
+void draw_loops(const E_PaintGrid& g);
+void draw_density(const E_PaintGrid& g);

@@ -12,6 +12,7 @@
 #include "editor/color_chooser.h"
 #include "editor/dynamic_poly.h"
 #include "editor/e_poly.h"
+#include "editor/paint.h"
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
 #include "editor/material_mode.h"
@@ -186,4 +187,19 @@ TEST_F(EditScreenTest, F5ReachesTheEditorPastTheBakedSpritesHook) {
   EXPECT_TRUE(toggle_baked_sprites(f5, nullptr));  // flipped back
   Basis::layers.pop_back();
   Basis::layers.pop_back();
+}
+
+TEST_F(EditScreenTest, PaintGridShowsItsDensity) {
+  auto screen = screen_with_poly();
+  Edit& edit = *screen->view.edit;
+  edit.paints.emplace_back(Vector2d(0.0, 0.0), Vector2d(0.1, 0.0), 0.0f);
+  edit.paints[0].add_splats({Vector<double, 5>(0.0, 0.0, 0.5, 0.5, 1.0)});
+  screen->draw();
+  // World (0.2, 0.2), inside the splat's full-strength core: (1, 0.5, 1) at
+  // half alpha.
+  auto p = pixel(35, 26);
+  EXPECT_NEAR(p[0], 128, 6);
+  EXPECT_NEAR(p[1], 64, 6);
+  EXPECT_NEAR(p[2], 128, 6);
+  EXPECT_EQ(pixel(5, 40), (std::array<int, 3>{0, 0, 0}));
 }
