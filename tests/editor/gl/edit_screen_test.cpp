@@ -203,3 +203,37 @@ TEST_F(EditScreenTest, PaintGridShowsItsDensity) {
   EXPECT_NEAR(p[2], 128, 6);
   EXPECT_EQ(pixel(5, 40), (std::array<int, 3>{0, 0, 0}));
 }
+
+TEST_F(EditScreenTest, SimulationShowsTheColliderOfTheChosenPolygonAndEdge) {
+  auto edit = std::make_unique<Edit>();
+  auto ground = std::make_unique<E_Poly>();
+  ground->verts = {{-3.0, -2.0}, {3.0, -2.0}, {3.0, -1.0}, {-3.0, -1.0}};
+  edit->add_poly(std::move(ground));
+  auto box = std::make_unique<E_Poly>();
+  box->verts = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
+  E_Poly* src = edit->add_poly(std::move(box));
+  auto dyn = std::make_unique<E_DynamicPoly>();
+  dyn->set_source(src);
+  edit->add_poly(std::move(dyn));
+  edit->zoom = 2.0;
+  edit->compute_polys();
+  EditScreen screen(std::move(edit));
+  auto* sim = new IFMSim(screen.view.edit.get(), screen.view.edit->make_zone(false));
+  screen.view.controller.push_mode(sim);
+  for (int i = 0; i < 10; ++i) sim->update(&screen.view.controller, 0.1);  // the box settles
+  auto frame = [&] {
+    screen.draw();
+    std::vector<unsigned char> px(64 * 48 * 4);
+    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  const auto with_display = frame();
+  sim->debug_poly = 99;  // no such fixture: no collider display
+  const auto without = frame();
+  EXPECT_NE(with_display, without);
+  sim->debug_poly = 0;
+  sim->debug_edge = 99;
+  EXPECT_EQ(frame(), without);
+}
