@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,52 @@ TEST_F(TextureDataTest, EachTextureHasTheChannelsItsUseReads) {
     EXPECT_LT(lo, 16u) << shift;
     EXPECT_GT(hi, 240u) << shift;
   }
+}
+
+// Mean difference of one channel between columns a and b (and, with rows,
+// between rows a and b) of an image.
+double mean_step(const std::vector<uint32_t>& t, unsigned w, unsigned h, unsigned a, unsigned b,
+                 int shift, bool rows) {
+  double sum = 0;
+  const unsigned n = rows ? w : h;
+  for (unsigned i = 0; i < n; ++i) {
+    const uint32_t p = rows ? t[a * w + i] : t[i * w + a];
+    const uint32_t q = rows ? t[b * w + i] : t[i * w + b];
+    sum += std::abs(int(p >> shift & 0xffu) - int(q >> shift & 0xffu));
+  }
+  return sum / n;
+}
+
+TEST_F(TextureDataTest, RepeatingTexturesMeetThemselvesWithoutASeam) {
+  // Filled areas repeat these across the world: across the wrap, neighbouring
+  // lines of texels differ no more than the most different pair inside.
+  struct Case {
+    const char* name;
+    int shift;  // the channel holding the picture
+  };
+  for (const Case c : {Case{"paper", 0}, Case{"crumple", 0}, Case{"fill-diag", 24}, Case{"fill-dots", 24},
+                       Case{"fill-wave", 24}, Case{"fill-spin", 24}}) {
+    unsigned w = 0, h = 0;
+    std::vector<uint32_t> t;
+    ASSERT_TRUE(load_png(std::string("textures/") + c.name + ".png", w, h, t, false)) << c.name;
+    for (bool rows : {false, true}) {
+      const unsigned n = rows ? h : w;
+      double inside = 0;
+      for (unsigned i = 0; i + 1 < n; ++i)
+        inside = std::max(inside, mean_step(t, w, h, i, i + 1, c.shift, rows));
+      EXPECT_LE(mean_step(t, w, h, n - 1, 0, c.shift, rows), 1.1 * inside + 1.0)
+          << c.name << (rows ? " rows" : " columns");
+    }
+  }
+
+  // A long edge repeats the stroke's middle piece, from a quarter to three
+  // quarters of its length: the columns there must continue one another.
+  unsigned w = 0, h = 0;
+  std::vector<uint32_t> t;
+  ASSERT_TRUE(load_png("textures/stroke.png", w, h, t, false));
+  ASSERT_EQ(w % 4, 0u);
+  EXPECT_LE(mean_step(t, w, h, w / 4, 3 * w / 4, 24, false), 1.0);
+  EXPECT_LE(mean_step(t, w, h, w / 4 - 1, 3 * w / 4 - 1, 24, false), 1.0);
 }
 
 }  // namespace
