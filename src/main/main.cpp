@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <istream>
 #include <memory>
@@ -24,14 +25,18 @@
 #include "resources/load_screen.h"
 #include "sim/path.h"
 #include "sim/path_store.h"
+#include "story/intro.h"
+#include "story/startup.h"
 #include "styles/style_compute.h"
 #include "teams/load_teams.h"
+#include "teams/team_menu.h"
 #include "tools/trim_paths.h"
 #include "tools/update_claims.h"
 #include "util/Basis/Basis.h"
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
+#include "world/level_menu.h"
 #include "world/world_viewer.h"
 
 // Switches main sets for the loaders and the editor (skip_level_loading is
@@ -80,24 +85,48 @@ void run_view_worlds(const Args&) {
   if (run_load_screen(kLoadAll, nullptr)) run_world_viewer();
 }
 
-// A name of a compiled level is played alone, without a team.
-bool names_level(const std::string& mode) {
-  if (mode.empty()) return false;
-  return GamePath(P_GAME, "levels", mode).exists() || GamePath(P_GAME, "userlevels", mode).exists() ||
-         GamePath(P_USER, "levels", mode).exists();
+// The story's sequences wait through this: true when the user quit all.
+bool quit_while_loading(unsigned phase, Basis::Screen* behind) {
+  return !run_load_screen(phase, behind);
 }
 
-void run_level(const Args& args) {
-  skip_team_loading_only();
-  if (!run_load_screen(kLoadAll, nullptr)) return;
-  for (const Zone* z : Zone::all_zones) {
-    if (z->name != args.mode || z->portals.empty()) continue;
-    Play play;
-    play.launch(z, 0);
-    Basis::run(&play, nullptr);
-    return;
-  }
-  log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
+// Empty or "pause": everything loads behind the intros, then the menu of
+// teams takes over the product name's letters.
+void run_normal_start(const Args& args) {
+  Loadable::allow_phase(kLoadAll);
+  std::unique_ptr<IntroOrmik> intro = run_start_intros(args.mode == "pause", quit_while_loading);
+  if (!intro) return;
+  IntroOrmik* letters_of = intro.get();
+  MenuLetters letters{
+      [letters_of] {
+        for (Letter& l : letters_of->letters) l.update();
+      },
+      [letters_of] {
+        for (auto l = letters_of->letters.rbegin(); l != letters_of->letters.rend(); ++l) l->draw();
+      },
+      [letters_of] {
+        for (auto l = letters_of->letters.rbegin(); l != letters_of->letters.rend(); ++l) l->draw_fill();
+      }};
+  TeamMenu menu(std::move(letters),
+                Vector3f(intro->view_center.x, intro->view_center.y, intro->view_scale));
+  Basis::run(&menu, nullptr);
+}
+
+// What the menu of teams needs from the layers above it.
+void install_menu_hooks() {
+  TeamMenuHooks::load_phase = [](unsigned phase, Basis::Screen* behind) {
+    LoadScreen screen(phase, behind);
+    bool quit = false;
+    Basis::run(&screen, &quit);
+    return !quit;
+  };
+  TeamMenuHooks::load_until = [](std::function<bool()> pred, Basis::Screen* behind) {
+    LoadScreen screen(std::move(pred), behind);
+    bool quit = false;
+    Basis::run(&screen, &quit);
+    return !quit;
+  };
+  TeamMenuHooks::level_menu = run_level_menu;
 }
 
 // The level editor on a level (empty for none) of the editor's folder.
@@ -145,6 +174,16 @@ struct ModeRow {
 };
 
 const ModeRow kModes[] = {
+    {[](const std::string& m) { return m.empty() || m == "pause"; }, run_normal_start},
+    {[](const std::string& m) { return m == "intro"; },
+     [](const Args&) { run_intro_mode(quit_while_loading); }},
+    {[](const std::string& m) { return m == "message" || m == "intro-message"; },
+     [](const Args& a) { run_message_mode(a.second, a.mode == "intro-message", quit_while_loading); }},
+    {[](const std::string& m) { return m == "tutorial"; },
+     [](const Args&) {
+       Loadable::allow_phase(5);
+       run_tutorial_mode(quit_while_loading);
+     }},
     {[](const std::string& m) { return m == "build-data"; }, run_build_data},
     {[](const std::string& m) { return m == "trim-paths"; }, [](const Args&) { run_tool(trim_paths); }},
     {[](const std::string& m) { return m == "check-claims"; }, [](const Args&) { run_tool(check_claims); }},
@@ -152,7 +191,6 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "update-user-claims"; },
      [](const Args&) { run_tool(update_user_claims); }},
     {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
-    {names_level, run_level},
     {[](const std::string& m) { return m == "edit"; }, [](const Args&) { run_edit_screen(nullptr); }},
     {[](const std::string& m) { return m == "gem-test"; }, [](const Args&) { run_edit_screen(nullptr, true); }},
 };
@@ -287,6 +325,7 @@ int main(int argc, char** argv) {
   glEnable(GL_LINE_SMOOTH);
   glEnable(GL_POINT_SMOOTH);
 
+  install_menu_hooks();
   run_mode(args);
 
   // Threads stop, in this order, before what they may use goes away.
