@@ -4,6 +4,9 @@
 //   [SECTION] root mode
 //   [SECTION] prompt and field editor
 //   [SECTION] vertex editors, move and brush
+//   [SECTION] simulation
+//   [SECTION] colour chooser and material
+//   [SECTION] display modes
 //   [SECTION] play and music
 //   [SECTION] the screen
 #include "editor/edit_screen_gl.h"
@@ -46,12 +49,18 @@
 #include "util/Basis/Basis.h"
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Font.h"
+#include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
 namespace {
 
 // ------------------------------------------------------ [SECTION] helpers
+
+// The gem test panel and the planar-map view draw with shader objects.
+struct RequireExtensions {
+  RequireExtensions() { GL_ARB_shader_objects_NAMESPACE::require(); }
+} require_extensions;
 
 void vertex(const Vector2d& v) { glVertex2d(v.x, v.y); }
 
