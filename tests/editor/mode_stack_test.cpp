@@ -106,11 +106,12 @@ struct Opener : IFMode {
 
 struct PromptFixture : ::testing::Test {
   IFModeController con;
-  Opener* opener = new Opener;
+  Opener* opener = nullptr;
   std::string text;
   ListOptionProvider options{{"poly", "ppoly", "ppoly*"}};
   IFMPrompt* open(const std::string& start, bool must_choose) {
     text = start;
+    opener = new Opener;
     con.push_mode(opener);
     auto* p = new IFMPrompt("(t)", &text, &options, must_choose, false);
     con.push_mode(p);
@@ -174,7 +175,6 @@ TEST_F(PromptFixture, MustChooseReturn) {
                                          {"q", true, "q"}}) {
     SCOPED_TRACE(c.typed);
     con.clear();
-    opener = new Opener;
     open("", true);
     con.handle_event(text_input(c.typed.c_str()));
     type(SDLK_RETURN);
