@@ -162,18 +162,18 @@ bool IFMRoot::handle_event(IFModeController* con, const SDL_Event& e) {
   if (e.type != SDL_KEYDOWN) return false;
   switch (e.key.keysym.sym) {
     case SDLK_F1: {
-      auto* opts = new ListOptionProvider(editor_level_names());
-      con->push_mode(new IFMPrompt("(save)", &edit->filename, opts, false, true));
+      prompt_options = std::make_unique<ListOptionProvider>(editor_level_names());
+      con->push_mode(new IFMPrompt("(save)", &edit->filename, prompt_options.get(), false, true));
       return true;
     }
     case SDLK_F4: {
-      auto* opts = new ListOptionProvider(editor_level_names());
-      con->push_mode(new IFMPrompt("(load)", &edit->filename, opts, true, false));
+      prompt_options = std::make_unique<ListOptionProvider>(editor_level_names());
+      con->push_mode(new IFMPrompt("(load)", &edit->filename, prompt_options.get(), true, false));
       return true;
     }
     case SDLK_m: {
-      auto* opts = new ListOptionProvider(music_names(GameData::list(GamePath(P_GAME, "music"))));
-      con->push_mode(new IFMPrompt("(music)", &edit->music, opts, false, false));
+      prompt_options = std::make_unique<ListOptionProvider>(music_names(GameData::list(GamePath(P_GAME, "music"))));
+      con->push_mode(new IFMPrompt("(music)", &edit->music, prompt_options.get(), false, false));
       return true;
     }
     case SDLK_F2:
@@ -188,7 +188,8 @@ bool IFMRoot::handle_event(IFModeController* con, const SDL_Event& e) {
     case SDLK_SPACE:
       delete create_text;
       create_text = new std::string;
-      con->push_mode(new IFMPrompt("(create)", create_text, new ListOptionProvider(create_options()), true, false));
+      prompt_options = std::make_unique<ListOptionProvider>(create_options());
+      con->push_mode(new IFMPrompt("(create)", create_text, prompt_options.get(), true, false));
       return true;
     case SDLK_d:
       duplicate(con);
@@ -446,6 +447,8 @@ void IFMRoot::returned_from(IFModeController* con, IFMode* returned) {
     delete create_text;
     create_text = nullptr;
   }
-  delete p->option_provider;
-  p->option_provider = nullptr;
+  if (p->option_provider == prompt_options.get()) {
+    prompt_options.reset();
+    p->option_provider = nullptr;
+  }
 }

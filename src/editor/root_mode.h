@@ -5,6 +5,7 @@
 // play or simulate), reads the results of the prompts it opens, and keeps
 // the art layers computing every frame.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 class Edit;
 class E_Poly;
+class OptionProvider;
 
 class IFMRoot : public IFMode {
  public:
@@ -61,6 +63,9 @@ class IFMRoot : public IFMode {
   void load_level();
 
   std::string* create_text = nullptr;  // the create prompt's target, while it is open
+  // The options of the prompt the root has open; kept here so that they
+  // go with the root when the editor closes over an open prompt.
+  std::unique_ptr<OptionProvider> prompt_options;
 };
 
 // The folder of the editor's level texts.

@@ -243,3 +243,10 @@ TEST(MusicNames, OnlyOggFilesWithANameAreOffered) {
   EXPECT_EQ(music_names({"theme.ogg", ".ogg", "notes.txt", ".hidden.ogg", "a.ogg"}),
             (std::vector<std::string>{"a", "theme"}));
 }
+
+TEST_F(ViewFixture, ClosingOverAnOpenPromptFreesItsOptions) {
+  key(SDLK_SPACE);
+  ASSERT_EQ(view.controller.stack.size(), 2u);
+  // The fixture's view goes now, prompt first; the sanitizer build checks
+  // that the prompt's options and text go with it.
+}
