@@ -2,7 +2,17 @@
 // Synthetic SDL events for driving the editor's modes without a window.
 #include <SDL.h>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/frame_hooks.h"
+#include "core/work_queue.h"
 
 inline SDL_Event key_down(SDL_Keycode k) {
   SDL_Event e{};
@@ -48,3 +58,18 @@ struct HeldMods {
   explicit HeldMods(SDL_Keymod m) { SDL_SetModState(m); }
   ~HeldMods() { SDL_SetModState(KMOD_NONE); }
 };
+
+// A fresh player folder for the whole process (the user root is resolved
+// once), and the main thread's queue that the path store posts to.
+inline std::string use_temp_home() {
+  static const std::string home = [] {
+    std::string h = ::testing::TempDir() + "editor_home_" + std::to_string(getpid());
+    std::filesystem::remove_all(h);
+    std::filesystem::create_directories(h);
+    setenv("HOME", h.c_str(), 1);
+    main_thread_id = SDL_ThreadID();
+    if (!main_queue) main_queue = std::make_unique<MainThreadQueue>();
+    return h;
+  }();
+  return home;
+}

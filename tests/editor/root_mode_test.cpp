@@ -2,6 +2,7 @@
 // pick, keys and create prompt, driven with synthetic events.
 #include <gtest/gtest.h>
 
+#include "core/game_data.h"
 #include "editor/dynamic_poly.h"
 #include "editor/edit.h"
 #include "editor/edit_view.h"
@@ -10,6 +11,10 @@
 #include "editor/smooth_arc_poly.h"
 #include "editor/vertex_modes.h"
 #include "mode_test_util.h"
+
+// The setting that puts editor levels in the game's folder (the
+// configuration's header also names a key binding like our key helper).
+extern bool debug_userlevels_in_game_dir;
 
 namespace {
 
@@ -249,4 +254,31 @@ TEST_F(ViewFixture, ClosingOverAnOpenPromptFreesItsOptions) {
   ASSERT_EQ(view.controller.stack.size(), 2u);
   // The fixture's view goes now, prompt first; the sanitizer build checks
   // that the prompt's options and text go with it.
+}
+
+TEST_F(ViewFixture, SavePromptWritesTextAndZoneAndLoadReadsThemBack) {
+  const std::string home = use_temp_home();
+  debug_userlevels_in_game_dir = false;
+  create("poly", Vector2d(1.0, 1.0));
+  create("gem", Vector2d(3.0, 0.0));
+  edit.filename = "";
+  key(SDLK_F1);
+  view.controller.handle_event(text_input("saved-level"));
+  key(SDLK_RETURN);
+  EXPECT_TRUE(GamePath(P_USER, "e_levels", "saved-level").exists());
+  EXPECT_TRUE(GamePath(P_USER, "levels", "saved-level").exists());
+  edit.clear();
+  key(SDLK_F4);
+  view.controller.handle_event(text_input("saved-level"));
+  key(SDLK_RETURN);
+  EXPECT_EQ(edit.filename, "saved-level");
+  ASSERT_EQ(edit.polys.size(), 1u);
+  EXPECT_EQ(edit.polys[0]->verts[0], Vector2d(-1.0, 0.0));
+  EXPECT_EQ(edit.gems.size(), 1u);
+  // A name the list does not hold: the must-choose prompt cancels.
+  key(SDLK_F4);
+  view.controller.handle_event(text_input("-missing"));
+  key(SDLK_RETURN);
+  EXPECT_EQ(edit.filename, "saved-level");
+  EXPECT_EQ(edit.polys.size(), 1u);
 }

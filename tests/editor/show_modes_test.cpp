@@ -2,12 +2,6 @@
 // panel's clock, a decomposition's pieces and a stroke's planar-map edges.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "core/frame_hooks.h"
-#include "core/work_queue.h"
 #include "editor/edit.h"
 #include "editor/show_modes.h"
 #include "mode_test_util.h"
@@ -31,14 +25,8 @@ TEST(GemTestPanel, HundredTicksASecondAndPause) {
 }
 
 TEST(ClaimsMode, CameraStaysWithoutASelectionAndComesBackExactly) {
-  // The browser starts the path store's reading, which posts to the main
-  // thread's queue and reads the player's folder: a fresh one here. Both
-  // stay for the whole process.
-  const std::string home = ::testing::TempDir() + "editor_claims_" + std::to_string(getpid());
-  std::filesystem::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  main_thread_id = SDL_ThreadID();
-  if (!main_queue) main_queue = std::make_unique<MainThreadQueue>();
+  // The browser starts the path store's reading of the player's folder.
+  use_temp_home();
   Edit edit;
   edit.camera = Vector2d(1.1, -2.3);
   edit.zoom = 7.7;
