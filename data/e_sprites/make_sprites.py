@@ -1,0 +1,400 @@
+#!/usr/bin/env python3
+"""Writes the flat SVG art of the intro, team members, vehicles and platform.
+
+Run from anywhere: python3 data/e_sprites/make_sprites.py
+Every picture is drawn in sprite units with y up inside one flipped group;
+a 1x1 "unit:" square fixes the units, "box:NAME" rectangles give the boxes,
+and "sel:" groups hold the variants that a sprite name selects.
+"""
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def f(v):
+    s = "%.4f" % v
+    s = s.rstrip("0").rstrip(".")
+    return "0" if s in ("-0", "") else s
+
+
+def style(color, opacity=None):
+    s = "fill:%s;stroke:none" % color
+    if opacity is not None:
+        s += ";fill-opacity:%s" % f(opacity)
+    return s
+
+
+def poly(points, color, opacity=None):
+    d = "M " + " L ".join("%s,%s" % (f(x), f(y)) for x, y in points) + " Z"
+    return '<path d="%s" style="%s"/>' % (d, style(color, opacity))
+
+
+def rect(x0, y0, x1, y1, color, label=None, opacity=None):
+    lab = ' inkscape:label="%s"' % label if label else ""
+    return '<rect x="%s" y="%s" width="%s" height="%s"%s style="%s"/>' % (
+        f(min(x0, x1)), f(min(y0, y1)), f(abs(x1 - x0)), f(abs(y1 - y0)), lab,
+        style(color, opacity))
+
+
+def box(name, cx, cy, rx, ry):
+    return rect(cx - rx, cy - ry, cx + rx, cy + ry, "#000000", "box:" + name)
+
+
+def ellipse_pts(cx, cy, rx, ry, n=32, a0=0.0, a1=2 * math.pi):
+    return [(cx + rx * math.cos(a0 + (a1 - a0) * i / n), cy + ry * math.sin(a0 + (a1 - a0) * i / n))
+            for i in range(n)]
+
+
+def ellipse(cx, cy, rx, ry, color, opacity=None, n=32):
+    return poly(ellipse_pts(cx, cy, rx, ry, n), color, opacity)
+
+
+def ring(cx, cy, r_out, r_in, color, gap=0.0, n=40):
+    """A ring cut open by a slit of gap radians at the upper right: one outline."""
+    a0 = math.pi / 4 + gap / 2
+    a1 = a0 + 2 * math.pi - gap
+    outer = [(cx + r_out * math.cos(a0 + (a1 - a0) * i / n), cy + r_out * math.sin(a0 + (a1 - a0) * i / n))
+             for i in range(n + 1)]
+    inner = [(cx + r_in * math.cos(a0 + (a1 - a0) * i / n), cy + r_in * math.sin(a0 + (a1 - a0) * i / n))
+             for i in range(n, -1, -1)]
+    return poly(outer + inner, color)
+
+
+def group(label, body):
+    return '<g inkscape:label="%s">%s</g>' % (label, "".join(body))
+
+
+def document(body):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" '
+            'xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" '
+            'width="512" height="512" style="fill:none;stroke:none">\n'
+            '<g transform="matrix(100,0,0,-100,256,256)">\n'
+            + rect(0, 0, 1, 1, "#000000", "unit:") + "\n"
+            + "\n".join(body) + "\n</g>\n</svg>\n")
+
+
+def write(name, body):
+    with open(os.path.join(HERE, name + ".svg"), "w") as out:
+        out.write(document(body))
+
+
+# ---- The product name: five letters, one colour each, one outline each ----
+
+def intro():
+    base, xh = -0.3, 0.6
+    top = base + xh
+    w = 0.12
+    parts = []
+    x = -1.29
+    # o: a ring with a hairline slit, so its outline is a single loop
+    parts.append(ring(x + 0.3, base + 0.3, 0.3, 0.3 - w, "#e4483c", gap=0.06))
+    x += 0.6 + 0.12
+    # r
+    parts.append(poly([(x, base), (x + w, base), (x + w, 0.1), (x + 0.2, 0.18), (x + 0.34, 0.18),
+                       (x + 0.34, top), (x + 0.16, top), (x + w, 0.26), (x + w, top), (x, top)],
+                      "#f39a1e"))
+    x += 0.34 + 0.12
+    # m
+    parts.append(poly([(x, base), (x + w, base), (x + w, 0.18), (x + 0.24, 0.18), (x + 0.24, base),
+                       (x + 0.36, base), (x + 0.36, 0.18), (x + 0.48, 0.18), (x + 0.48, base),
+                       (x + 0.6, base), (x + 0.6, top - 0.04), (x + 0.56, top), (x + 0.04, top),
+                       (x, top - 0.04)], "#36b06e"))
+    x += 0.6 + 0.12
+    # i: the dot hangs on a thin neck
+    parts.append(poly([(x + 0.02, base), (x + 0.14, base), (x + 0.14, top), (x + 0.095, top),
+                       (x + 0.095, 0.38), (x + 0.16, 0.38), (x + 0.16, 0.54), (x, 0.54), (x, 0.38),
+                       (x + 0.065, 0.38), (x + 0.065, top), (x + 0.02, top)], "#2e8fd6"))
+    x += 0.16 + 0.12
+    # k
+    parts.append(poly([(x, base), (x + w, base), (x + w, -0.06), (x + 0.26, base), (x + 0.40, base),
+                       (x + 0.20, 0.04), (x + 0.38, top), (x + 0.24, top), (x + w, 0.12),
+                       (x + w, 0.6), (x, 0.6)], "#8d5ad1"))
+    write("intro-ormik", parts)
+
+
+# ---- Team members ----
+# A member stands in the frame of its "body" box: x -0.5..0.5, y 0..2.
+# The face goes on the "head" box; costumes cover the same "body" box.
+
+SKIN = "#efc49b"
+SKIN_DARK = "#d9a577"
+PALETTE = ["#d64541", "#e67e22", "#f1c40f", "#2ecc71", "#1abc9c", "#3498db", "#2c5aa0",
+           "#9b59b6", "#8e44ad", "#34495e", "#7f8c8d", "#c0392b", "#16a085", "#f39c9c"]
+HAIR = ["#3b2414", "#6b3e1f", "#a0622d", "#d9b25c", "#1c1c1c", "#8a8a8a", "#b5442b",
+        "#efe3c2", "#5b3a8c", "#2a4d8f", "#3b2414", "#d9b25c", "#1c1c1c", "#b5442b"]
+SHOES = ["#3a2a1e", "#1f2a3a", "#5a1e1e"]
+
+
+def person_body(height, width, legs, shoes, skin=SKIN):
+    """A plain figure of the given height (feet at 0) and shoulder half-width."""
+    hip = height * 0.45
+    shoulder = height * 0.78
+    head_r = height * 0.13
+    head_y = shoulder + head_r * 1.05
+    p = []
+    # legs
+    p.append(rect(-width * 0.55, 0.08, -0.04, hip + 0.05, legs))
+    p.append(rect(0.04, 0.08, width * 0.55, hip + 0.05, legs))
+    # shoes
+    p.append(poly([(-width * 0.6, 0), (0.0, 0), (-0.02, 0.1), (-width * 0.6, 0.1)], shoes))
+    p.append(poly([(0.02, 0), (width * 0.75, 0), (width * 0.7, 0.1), (0.02, 0.1)], shoes))
+    # arms (skin: the costume covers their upper part)
+    p.append(rect(-width - 0.1, hip - 0.05, -width + 0.02, shoulder - 0.05, skin))
+    p.append(rect(width - 0.02, hip - 0.05, width + 0.1, shoulder - 0.05, skin))
+    # torso
+    p.append(poly([(-width * 0.8, hip), (width * 0.8, hip), (width, shoulder - 0.05),
+                   (width * 0.8, shoulder), (-width * 0.8, shoulder), (-width, shoulder - 0.05)],
+                  SKIN_DARK))
+    # neck and head
+    p.append(rect(-0.07, shoulder - 0.05, 0.07, head_y - head_r * 0.5, skin))
+    p.append(ellipse(0, head_y, head_r * 0.9, head_r, skin))
+    boxes = [box("body", 0, 1, 0.5, 1), box("head", 0, head_y, head_r, head_r)]
+    return p + boxes, (hip, shoulder, width)
+
+
+def costume(hip, shoulder, width, n, prof):
+    c = PALETTE[(n * 5) % len(PALETTE)]
+    c2 = PALETTE[(n * 5 + 3) % len(PALETTE)]
+    style_no = n % 4
+    p = []
+    if prof and style_no in (0, 2):
+        # a long coat, open at the front
+        p.append(poly([(-width - 0.12, hip - 0.35), (-0.03, hip - 0.35), (-0.03, shoulder),
+                       (-width * 0.8, shoulder + 0.02), (-width - 0.12, shoulder - 0.05)], c))
+        p.append(poly([(0.03, hip - 0.35), (width + 0.12, hip - 0.35), (width + 0.12, shoulder - 0.05),
+                       (width * 0.8, shoulder + 0.02), (0.03, shoulder)], c))
+        p.append(rect(-0.03, hip - 0.05, 0.03, shoulder, c2))
+    else:
+        # shirt with sleeves, and a band or a belt
+        p.append(poly([(-width * 0.85, hip - 0.02), (width * 0.85, hip - 0.02),
+                       (width + 0.12, shoulder - 0.3), (width + 0.12, shoulder - 0.04),
+                       (width * 0.8, shoulder + 0.02), (-width * 0.8, shoulder + 0.02),
+                       (-width - 0.12, shoulder - 0.04), (-width - 0.12, shoulder - 0.3)], c))
+        if style_no == 1:
+            p.append(rect(-width * 0.85, hip + 0.06, width * 0.85, hip + 0.12, c2))
+        elif style_no == 3:
+            p.append(poly([(-0.1, shoulder + 0.02), (0.1, shoulder + 0.02), (0, shoulder - 0.14)], c2))
+        else:
+            p.append(rect(-width * 0.85, hip - 0.02, width * 0.85, hip + 0.05, "#2b2b2b"))
+    return p + [box("body", 0, 1, 0.5, 1)]
+
+
+def team_person(role, height, width, legs_set):
+    body = []
+    for i, name in enumerate(["none", "1", "2", "3"]):
+        if name == "none":
+            parts, _ = person_body(height, width, "#9a9a9a", "#6d6d6d", "#b8b8b8")
+        else:
+            parts, _ = person_body(height, width * (1 + 0.08 * (i - 2)), legs_set[i - 1],
+                                   SHOES[i - 1])
+        body.append(group("sel:" + name, parts))
+    _, (hip, shoulder, w) = person_body(height, width, "#000", "#000")
+    for n in range(1, 15):
+        body.append(group("sel:costume-%d" % n, costume(hip, shoulder, w, n, role == "prof")))
+    write("team-" + role, body)
+
+
+# ---- Faces: the head is the box (-0.5..0.5)^2; features fit their boxes ----
+
+FEATURES = {
+    "leye": (-0.17, 0.06, 0.1, 0.08),
+    "reye": (0.17, 0.06, 0.1, 0.08),
+    "nose": (0.0, -0.1, 0.07, 0.09),
+    "mouth": (0.0, -0.3, 0.16, 0.07),
+    "hair": (0.0, 0.3, 0.5, 0.3),
+}
+
+
+def eye(cx, cy, rx, ry, n, right):
+    s = n % 4
+    p = []
+    if s == 0:
+        p.append(ellipse(cx, cy, rx * 0.45, ry * 0.6, "#222222"))
+    elif s == 1:
+        p.append(ellipse(cx, cy, rx, ry, "#ffffff"))
+        p.append(ellipse(cx, cy - ry * 0.1, rx * 0.45, ry * 0.55, ["#3a6ea5", "#5b3a1a"][n % 2]))
+    elif s == 2:
+        p.append(rect(cx - rx, cy - ry * 0.2, cx + rx, cy + ry * 0.2, "#222222"))
+    else:
+        p.append(ellipse(cx, cy, rx * 0.8, ry * 0.8, "#ffffff"))
+        p.append(ellipse(cx + (rx * 0.25 if right else -rx * 0.25) * (1 if n < 4 else -1), cy,
+                         rx * 0.35, ry * 0.45, "#1e1e1e"))
+    if n >= 4:
+        # a brow
+        tilt = 0.03 if right else -0.03
+        p.append(poly([(cx - rx, cy + ry * 1.2 - tilt), (cx + rx, cy + ry * 1.2 + tilt),
+                       (cx + rx, cy + ry * 1.5 + tilt), (cx - rx, cy + ry * 1.5 - tilt)],
+                      "#4a3020"))
+    return p
+
+
+def nose(cx, cy, rx, ry, n):
+    s = n % 4
+    if s == 0:
+        return [poly([(cx, cy + ry), (cx + rx, cy - ry), (cx - rx, cy - ry)], SKIN_DARK)]
+    if s == 1:
+        return [ellipse(cx, cy, rx * 0.8, ry * 0.7, SKIN_DARK)]
+    if s == 2:
+        return [poly([(cx - rx * 0.3, cy + ry), (cx + rx, cy - ry), (cx - rx * 0.3, cy - ry)],
+                     SKIN_DARK)]
+    return [ellipse(cx, cy, rx, ry * 0.5, "#e08a7a" if n >= 4 else SKIN_DARK)]
+
+
+def mouth(cx, cy, rx, ry, n):
+    s = n % 4
+    col = "#a8383a" if n < 4 else "#7a2a2c"
+    if s == 0:
+        return [poly(ellipse_pts(cx, cy + ry * 0.6, rx, ry * 1.6, 16, math.pi, 2 * math.pi)
+                     + [(cx + rx * 0.9, cy + ry * 0.6)], col)]
+    if s == 1:
+        return [rect(cx - rx, cy - ry * 0.25, cx + rx, cy + ry * 0.25, col)]
+    if s == 2:
+        return [ellipse(cx, cy, rx * 0.45, ry * 0.8, col)]
+    return [poly([(cx - rx, cy + ry * 0.3), (cx + rx, cy + ry * 0.3), (cx + rx * 0.5, cy - ry),
+                  (cx - rx * 0.5, cy - ry)], col),
+            rect(cx - rx * 0.6, cy, cx + rx * 0.6, cy + ry * 0.3, "#ffffff")]
+
+
+def hair(n):
+    c = HAIR[n - 1]
+    s = (n - 1) % 5
+    inner = ellipse_pts(0, 0.02, 0.4, 0.34, 20, math.pi, 0)[::1] + [(0.4, 0.02)]
+    if s == 0:  # short cap
+        return [poly(ellipse_pts(0, 0.02, 0.48, 0.56, 24, 0, math.pi) + [(-0.48, 0.02)] + inner, c)]
+    if s == 1:  # long at the sides
+        return [poly([(0.54, -0.45)] + ellipse_pts(0, 0.02, 0.54, 0.58, 24, 0, math.pi)
+                     + [(-0.54, 0.02), (-0.54, -0.45), (-0.4, -0.45)] + inner + [(0.4, -0.45)], c)]
+    if s == 2:  # spikes
+        pts = []
+        for i in range(13):
+            a = math.pi * i / 12
+            r = 0.62 if i % 2 else 0.48
+            pts.append((r * math.cos(a), 0.02 + r * 1.05 * math.sin(a)))
+        return [poly(pts + inner, c)]
+    if s == 3:  # a bun on top
+        return [poly(ellipse_pts(0, 0.02, 0.48, 0.54, 24, 0, math.pi) + [(-0.48, 0.02)] + inner, c),
+                ellipse(0, 0.62, 0.16, 0.12, c)]
+    # side parting
+    return [poly([(-0.5, 0.05), (-0.45, 0.35), (-0.2, 0.52), (0.2, 0.53), (0.45, 0.38), (0.52, 0.05),
+                  (0.44, 0.2), (0.1, 0.32), (-0.35, 0.22)], c)]
+
+
+def team_face():
+    body = []
+    face = [ellipse(0, 0, 0.42, 0.5, SKIN),
+            ellipse(-0.42, 0.0, 0.06, 0.1, SKIN_DARK), ellipse(0.42, 0.0, 0.06, 0.1, SKIN_DARK),
+            box("head", 0, 0, 0.5, 0.5)]
+    for name, (cx, cy, rx, ry) in FEATURES.items():
+        face.append(box(name, cx, cy, rx, ry))
+    body.append(group("sel:1", face))
+    for kind in ("leye", "reye", "nose", "mouth"):
+        cx, cy, rx, ry = FEATURES[kind]
+        for n in range(1, 9):
+            if kind in ("leye", "reye"):
+                parts = eye(cx, cy, rx, ry, n - 1, kind == "reye")
+            elif kind == "nose":
+                parts = nose(cx, cy, rx, ry, n - 1)
+            else:
+                parts = mouth(cx, cy, rx, ry, n - 1)
+            body.append(group("sel:%s-%d" % (kind, n), parts + [box(kind, cx, cy, rx, ry)]))
+    cx, cy, rx, ry = FEATURES["hair"]
+    for n in range(1, 15):
+        body.append(group("sel:hair-%d" % n, hair(n) + [box("hair", cx, cy, rx, ry)]))
+    write("team-face", body)
+
+
+# ---- Vehicle: the "car" box is 1.5 by 0.5 around the origin, wheels at x = -0.5 and 0.5 ----
+
+CAR_COLORS = ["#d64541", "#2c7fb8", "#f0b51e", "#3aa55d", "#8e5bd0"]
+TIRE = "#2a2a2a"
+
+
+def car_box():
+    return box("car", 0, 0, 0.75, 0.25)
+
+
+def wheel(cx, n):
+    c = CAR_COLORS[n - 1]
+    p = [ellipse(cx, 0, 0.25, 0.25, TIRE, n=36), ellipse(cx, 0, 0.16, 0.16, "#c9c9c9", n=28)]
+    spokes = 3 + (n - 1) % 3
+    for i in range(spokes):
+        a = 2 * math.pi * i / spokes + 0.3
+        ca, sa = math.cos(a), math.sin(a)
+        # a thin bar from the hub to the rim
+        p.append(poly([(cx + 0.03 * -sa, 0.03 * ca), (cx + 0.15 * ca - 0.03 * sa, 0.15 * sa + 0.03 * ca),
+                       (cx + 0.15 * ca + 0.03 * sa, 0.15 * sa - 0.03 * ca), (cx + 0.03 * sa, -0.03 * ca)],
+                      "#8a8a8a"))
+    p.append(ellipse(cx, 0, 0.06, 0.06, c, n=16))
+    return p + [box("wheel", cx, 0, 0.25, 0.25), car_box()]
+
+
+def spring(n):
+    c = CAR_COLORS[n - 1]
+    pts_top, pts_bot = [], []
+    k = 7
+    for i in range(k + 1):
+        x = -0.35 + 0.7 * i / k
+        y = 0.07 if i % 2 else 0.0
+        pts_top.append((x, y + 0.04))
+        pts_bot.append((x, y))
+    return [poly(pts_bot + pts_top[::-1], c), rect(-0.38, -0.02, -0.3, 0.11, "#555555"),
+            rect(0.3, -0.02, 0.38, 0.11, "#555555"),
+            box("spring", 0, 0.05, 0.36, 0.07), car_box()]
+
+
+def bbody(n):
+    c = CAR_COLORS[n - 1]
+    s = (n - 1) % 3
+    if s == 0:
+        pts = [(-0.75, 0.05), (0.02, 0.05), (0.02, 0.4), (-0.55, 0.4), (-0.75, 0.25)]
+    elif s == 1:
+        pts = [(-0.72, 0.05), (0.02, 0.05), (0.02, 0.3), (-0.3, 0.45), (-0.6, 0.45), (-0.72, 0.3)]
+    else:
+        pts = [(-0.75, 0.05), (0.02, 0.05), (0.02, 0.35), (-0.75, 0.35)]
+    return [poly(pts, c), rect(-0.6, 0.2, -0.2, 0.3, "#bfe3f5" if s != 2 else "#ffffff"),
+            rect(-0.75, 0.05, -0.68, 0.12, "#ff5a3c"), car_box()]
+
+
+def fbody(n):
+    c = CAR_COLORS[n - 1]
+    s = (n - 1) % 3
+    if s == 0:
+        pts = [(-0.02, 0.05), (0.72, 0.05), (0.75, 0.18), (0.35, 0.25), (0.2, 0.4), (-0.02, 0.4)]
+    elif s == 1:
+        pts = [(-0.02, 0.05), (0.7, 0.05), (0.7, 0.25), (0.1, 0.3), (-0.02, 0.3)]
+    else:
+        pts = [(-0.02, 0.05), (0.75, 0.05), (0.65, 0.2), (0.3, 0.35), (-0.02, 0.35)]
+    return [poly(pts, c), rect(0.64, 0.08, 0.72, 0.14, "#fff3a0"), car_box()]
+
+
+def team_car():
+    body = []
+    whole = [ellipse(0, -0.27, 0.75, 0.05, "#000000", 0.25)]
+    whole += [poly([(-0.72, 0.05), (0.72, 0.05), (0.72, 0.22), (0.3, 0.3), (0.15, 0.42),
+                    (-0.55, 0.42), (-0.72, 0.25)], "#9a9a9a")]
+    for cx in (-0.5, 0.5):
+        whole += [ellipse(cx, 0, 0.25, 0.25, TIRE, n=36), ellipse(cx, 0, 0.1, 0.1, "#c9c9c9")]
+    body.append(group("sel:none", whole + [car_box()]))
+    body.append(group("sel:shadow", [ellipse(0, -0.27, 0.78, 0.05, "#000000", 0.3), car_box()]))
+    for n in range(1, 6):
+        body.append(group("sel:bwheel-%d" % n, wheel(-0.5, n)))
+        body.append(group("sel:fwheel-%d" % n, wheel(0.5, n)))
+        body.append(group("sel:spring-%d" % n, spring(n)))
+        body.append(group("sel:bbody-%d" % n, bbody(n)))
+        body.append(group("sel:fbody-%d" % n, fbody(n)))
+    write("team-car", body)
+
+
+def main():
+    intro()
+    team_person("prof", 2.0, 0.34, ["#3b3f4a", "#5b4636", "#2f4a3a"])
+    team_person("kid1", 1.5, 0.3, ["#2f5fa0", "#7a3a3a", "#3a6a4a"])
+    team_person("kid2", 1.5, 0.3, ["#5a3f8a", "#2f6f8a", "#8a5a2f"])
+    team_face()
+    team_car()
+
+
+if __name__ == "__main__":
+    main()

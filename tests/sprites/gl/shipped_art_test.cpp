@@ -1,0 +1,138 @@
+// The art shipped in data/e_sprites, converted through the real loader: every
+// sprite it covers loads without warnings and carries the boxes the game's
+// code places its parts by.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Scene/scene_fixture.h"
+#include "sprites/loadable_sprite.h"
+#include "sprites/mesh_sprite.h"
+
+namespace {
+
+struct Expect {
+  std::string name;
+  std::vector<std::string> boxes;
+};
+
+std::vector<Expect> shipped() {
+  std::vector<Expect> all;
+  all.push_back({"intro-ormik", {}});
+  const auto num = [](int n) { return std::to_string(n); };
+  for (const char* role : {"prof", "kid1", "kid2"}) {
+    const std::string r = std::string("team-") + role;
+    for (const char* v : {"none", "1", "2", "3"}) all.push_back({r + "-" + v, {"body", "head"}});
+    for (int n = 1; n <= 14; ++n) all.push_back({r + "-costume-" + num(n), {"body"}});
+  }
+  all.push_back({"team-face-1", {"head", "leye", "reye", "nose", "mouth", "hair"}});
+  for (const char* f : {"leye", "reye", "nose", "mouth"})
+    for (int n = 1; n <= 8; ++n) all.push_back({std::string("team-face-") + f + "-" + num(n), {f}});
+  for (int n = 1; n <= 14; ++n) all.push_back({"team-face-hair-" + num(n), {"hair"}});
+  all.push_back({"team-car-none", {"car"}});
+  all.push_back({"team-car-shadow", {"car"}});
+  for (int n = 1; n <= 5; ++n) {
+    all.push_back({"team-car-bwheel-" + num(n), {"car", "wheel"}});
+    all.push_back({"team-car-fwheel-" + num(n), {"car", "wheel"}});
+    all.push_back({"team-car-spring-" + num(n), {"car", "spring"}});
+    all.push_back({"team-car-bbody-" + num(n), {"car"}});
+    all.push_back({"team-car-fbody-" + num(n), {"car"}});
+  }
+  return all;
+}
+
+class ShippedArtTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    const std::filesystem::path src =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data" / "e_sprites";
+    std::filesystem::create_directories("e_sprites");
+    for (const auto& entry : std::filesystem::directory_iterator(src))
+      if (entry.path().extension() == ".svg")
+        std::filesystem::copy_file(entry.path(), std::filesystem::path("e_sprites") / entry.path().filename());
+  }
+};
+
+void expect_box(const Sprite& s, const std::string& name, Vector2d pos, Vector2d right, Vector2d up) {
+  bool found = false;
+  const SpriteBox b = s.get_box(name, &found);
+  ASSERT_TRUE(found) << name;
+  const Vector2d got[3] = {b.pos, b.right, b.up};
+  const Vector2d want[3] = {pos, right, up};
+  for (int i = 0; i < 3; ++i)
+    for (int d = 0; d < 2; ++d) EXPECT_NEAR(got[i].c[d], want[i].c[d], 1e-3) << name << " " << i;
+}
+
+TEST_F(ShippedArtTest, EverySpriteLoadsCleanlyWithItsBoxes) {
+  for (const Expect& e : shipped()) {
+    std::unique_ptr<MeshSprite> sprite;
+    const Logs logs = capture([&] { sprite.reset(load_sprite(e.name)); });
+    ASSERT_TRUE(sprite) << e.name << "\n" << logs.err;
+    // Only the conversion notice itself is expected.
+    EXPECT_EQ(logs.err.find('\n'), logs.err.size() - 1) << e.name << "\n" << logs.err;
+    EXPECT_TRUE(contains(logs.err, "Loading sprite " + e.name + " from svg")) << logs.err;
+    EXPECT_FALSE(sprite->mesh.triangles.empty()) << e.name;
+    EXPECT_TRUE(sprite->mesh.valid()) << e.name;
+    for (const std::string& b : e.boxes) {
+      bool found = false;
+      sprite->get_box(b, &found);
+      EXPECT_TRUE(found) << e.name << " lacks " << b;
+    }
+    // Members share one body frame; every vehicle part shares the car frame.
+    if (e.boxes.size() == 2 && e.boxes[0] == "body")
+      expect_box(*sprite, "body", Vector2d(0, 1), Vector2d(0.5, 0), Vector2d(0, 1));
+    if (!e.boxes.empty() && e.boxes[0] == "car")
+      expect_box(*sprite, "car", Vector2d(0, 0), Vector2d(0.75, 0), Vector2d(0, 0.25));
+    if (e.name.find("wheel") != std::string::npos) {
+      const double x = e.name.find("bwheel") != std::string::npos ? -0.5 : 0.5;
+      expect_box(*sprite, "wheel", Vector2d(x, 0), Vector2d(0.25, 0), Vector2d(0, 0.25));
+    }
+  }
+}
+
+TEST_F(ShippedArtTest, IntroNameIsFiveColouredLettersOfOneOutlineEach) {
+  std::unique_ptr<MeshSprite> sprite;
+  capture([&] { sprite.reset(load_sprite("intro-ormik")); });
+  ASSERT_TRUE(sprite);
+  // Triangles binned by their first vertex's colour, as the intro splits them.
+  std::map<unsigned, std::vector<size_t>> bins;
+  for (size_t i = 0; i < sprite->mesh.triangles.size(); ++i) {
+    const auto& c = sprite->mesh.verts[sprite->mesh.triangles[i].c[0]].color;
+    bins[(unsigned(c.c[0]) << 24) | (unsigned(c.c[1]) << 16) | (unsigned(c.c[2]) << 8) |
+         unsigned(c.c[3])]
+        .push_back(i);
+  }
+  ASSERT_EQ(bins.size(), 5u);
+  for (const auto& [key, tris] : bins) {
+    // Edges without a reversed twin are the boundary; it must be one loop.
+    std::set<std::pair<unsigned, unsigned>> edges;
+    for (size_t i : tris) {
+      const auto& t = sprite->mesh.triangles[i];
+      for (int k = 0; k < 3; ++k) {
+        const unsigned a = t.c[k], b = t.c[(k + 1) % 3];
+        if (!edges.erase({b, a})) edges.insert({a, b});
+      }
+    }
+    ASSERT_FALSE(edges.empty());
+    std::map<unsigned, unsigned> by_end;
+    for (const auto& e : edges) by_end[e.second] = e.first;
+    unsigned at = edges.begin()->second;
+    size_t walked = 0;
+    while (by_end.count(at)) {
+      const unsigned next = by_end[at];
+      by_end.erase(at);
+      at = next;
+      ++walked;
+    }
+    EXPECT_EQ(walked, edges.size()) << std::hex << key;
+  }
+}
+
+}  // namespace
