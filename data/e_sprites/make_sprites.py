@@ -89,7 +89,7 @@ def intro():
     parts = []
     x = -1.29
     # o: a ring with a hairline slit, so its outline is a single loop
-    parts.append(ring(x + 0.3, base + 0.3, 0.3, 0.3 - w, "#e4483c", gap=0.06))
+    parts.append(ring(x + 0.3, base + 0.3, 0.3, 0.3 - w, "#e4483c", gap=0.035))
     x += 0.6 + 0.12
     # r
     parts.append(poly([(x, base), (x + w, base), (x + w, 0.1), (x + 0.2, 0.18), (x + 0.34, 0.18),
@@ -111,7 +111,8 @@ def intro():
     parts.append(poly([(x, base), (x + w, base), (x + w, -0.06), (x + 0.26, base), (x + 0.40, base),
                        (x + 0.20, 0.04), (x + 0.38, top), (x + 0.24, top), (x + w, 0.12),
                        (x + w, 0.6), (x, 0.6)], "#8d5ad1"))
-    write("intro-ormik", parts)
+    # drawn 1.3 times larger than laid out, around the origin
+    write("intro-ormik", ['<g transform="matrix(1.3,0,0,1.3,0,0)">' + "".join(parts) + "</g>"])
 
 
 # ---- Team members ----
@@ -336,12 +337,12 @@ def spring(n):
     k = 7
     for i in range(k + 1):
         x = -0.35 + 0.7 * i / k
-        y = 0.07 if i % 2 else 0.0
+        y = 0.03 if i % 2 else -0.05
         pts_top.append((x, y + 0.04))
         pts_bot.append((x, y))
-    return [poly(pts_bot + pts_top[::-1], c), rect(-0.38, -0.02, -0.3, 0.11, "#555555"),
-            rect(0.3, -0.02, 0.38, 0.11, "#555555"),
-            box("spring", 0, 0.05, 0.36, 0.07), car_box()]
+    return [poly(pts_bot + pts_top[::-1], c), rect(-0.38, -0.07, -0.3, 0.04, "#555555"),
+            rect(0.3, -0.07, 0.38, 0.04, "#555555"),
+            box("spring", 0, -0.01, 0.36, 0.06), car_box()]
 
 
 def bbody(n):
