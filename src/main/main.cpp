@@ -30,6 +30,9 @@
 #include "styles/style_compute.h"
 #include "teams/load_teams.h"
 #include "teams/team_menu.h"
+#include "story/script.h"
+#include "tools/cut_scene_test.h"
+#include "tools/svg_test.h"
 #include "tools/trim_paths.h"
 #include "tools/update_claims.h"
 #include "util/Basis/Basis.h"
@@ -47,6 +50,9 @@ namespace {
 
 // Allows and waits for every phase the program uses.
 constexpr unsigned kLoadAll = 4294967294u;
+
+// What main returns once it has shut down; modes that fail set it.
+int exit_status = 0;
 
 struct Args {
   std::string mode;
@@ -155,16 +161,36 @@ std::unique_ptr<Edit> read_editor_level(const std::string& name) {
   return edit;
 }
 
-// Any name no row claims: an editor level or a cut-scene script. Until the
-// cut-scene viewer exists, a name that is no editor level is unknown.
+// Any name no row claims: an editor level, else a cut-scene script played
+// alone once everything but levels and teams has loaded.
 void run_editor_or_cut_scene(const Args& args) {
   if (std::unique_ptr<Edit> edit = read_editor_level(args.mode)) {
     run_edit_screen(std::move(edit));
     return;
   }
   skip_level_loading = true;
+  skip_team_loading = true;
   if (!run_load_screen(kLoadAll, nullptr)) return;
-  log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
+  auto script = cut_scripts().find(args.mode);
+  if (script == cut_scripts().end() || !script->second) {
+    log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
+    return;
+  }
+  CutSceneTest screen(*script->second);
+  Basis::run(&screen, nullptr);
+}
+
+// The sprite viewer on one SVG file, without levels or teams.
+void run_svg_view(const Args& args) {
+  skip_level_loading = true;
+  skip_team_loading = true;
+  if (!run_load_screen(0, nullptr)) return;
+  SVGTest screen(args.mode, args.second);
+  if (!screen.loaded()) {
+    exit_status = 1;
+    return;
+  }
+  Basis::run(&screen, nullptr);
 }
 
 // The modes, compared in order; the first match runs.
@@ -193,6 +219,8 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
     {[](const std::string& m) { return m == "edit"; }, [](const Args&) { run_edit_screen(nullptr); }},
     {[](const std::string& m) { return m == "gem-test"; }, [](const Args&) { run_edit_screen(nullptr, true); }},
+    {[](const std::string& m) { return m.size() >= 4 && m.compare(m.size() - 4, 4, ".svg") == 0; },
+     run_svg_view},
 };
 
 void run_mode(const Args& args) {
@@ -340,5 +368,5 @@ int main(int argc, char** argv) {
   ASSERT(main_queue);
   main_queue.reset();
   SDL_Quit();
-  return 0;
+  return exit_status;
 }

@@ -1,0 +1,131 @@
+#include "tools/svg_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "Scene/scene_fixture.h"
+#include "tools_gl_fixture.h"
+
+namespace {
+
+class SVGViewerTest : public ToolsGLTest {
+ protected:
+  // A red square with a box over its middle third.
+  static void write_art() {
+    std::ofstream("art.svg") << svg_doc(rect(0, 0, 90, 90, "", "#ff0000") +
+                                        rect(30, 30, 30, 30, "box:mid", "#ff0000"));
+  }
+  static SDL_Event motion(int x, int y, Uint32 state) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = state;
+    return e;
+  }
+};
+
+TEST_F(SVGViewerTest, FitsTheSpriteToTheWindowOverGrey) {
+  write_art();
+  Logs logs;
+  std::unique_ptr<SVGTest> view;
+  logs = capture([&] { view = std::make_unique<SVGTest>("art.svg", ""); });
+  ASSERT_TRUE(view->loaded());
+  EXPECT_TRUE(contains(logs.out, "Loading took ")) << logs.out;
+  EXPECT_EQ(view->title, "art.svg");
+  const Box2f& b = view->sprite->mesh.bounds;
+  EXPECT_NEAR(view->centre.x, (b.min.x + b.max.x) / 2, 1e-6);
+  EXPECT_NEAR(view->scale, std::hypot(b.max.x - b.min.x, b.max.y - b.min.y) / 2, 1e-6);
+  EXPECT_FALSE(view->wireframe);
+  EXPECT_EQ(view->selected, view->sprite->boxes.end());
+
+  view->draw();
+  EXPECT_RGB(pixel(32, 24), 255, 0, 0, 2);
+  EXPECT_RGB(pixel(1, 24), 128, 128, 128, 2);  // beside the square
+}
+
+TEST_F(SVGViewerTest, SelectionTextGoesToTheLoaderAndTheTitle) {
+  // The wide part needs the selectors a then b, nested as the loader reads them.
+  std::ofstream("sel.svg") << svg_doc(rect(0, 0, 10, 10) + "<g inkscape:label=\"sel:a\">" +
+                                      "<g inkscape:label=\"sel:b\">" + rect(0, 0, 40, 10) +
+                                      "</g></g>");
+  std::unique_ptr<SVGTest> a, ab;
+  capture([&] {
+    a = std::make_unique<SVGTest>("sel.svg", "");
+    ab = std::make_unique<SVGTest>("sel.svg", "a-b");
+  });
+  EXPECT_EQ(a->title, "sel.svg");
+  ASSERT_TRUE(a->loaded());
+  ASSERT_TRUE(ab->loaded());
+  EXPECT_EQ(ab->title, "sel.svg + a-b");
+  EXPECT_GT(ab->sprite->mesh.bounds.max.x - ab->sprite->mesh.bounds.min.x,
+            a->sprite->mesh.bounds.max.x - a->sprite->mesh.bounds.min.x);
+}
+
+TEST_F(SVGViewerTest, MissingOrBrokenFileIsReportedAndNothingIsShown) {
+  std::ofstream("broken.svg") << "<svg";
+  for (const char* name : {"nope.svg", "broken.svg"}) {
+    std::unique_ptr<SVGTest> view;
+    Logs logs = capture([&] { view = std::make_unique<SVGTest>(name, ""); });
+    EXPECT_FALSE(view->loaded()) << name;
+    EXPECT_TRUE(contains(logs.err, std::string("Failed to load sprite from ") + name + "."))
+        << logs.err;
+  }
+}
+
+TEST_F(SVGViewerTest, KeysStepThroughBoxesAndToggleTheEdges) {
+  write_art();
+  std::unique_ptr<SVGTest> view;
+  capture([&] { view = std::make_unique<SVGTest>("art.svg", ""); });
+  ASSERT_TRUE(view->loaded());
+  ASSERT_EQ(view->sprite->boxes.count("mid"), 1u);
+  const auto none = view->sprite->boxes.end();
+  view->draw();
+  const auto plain = pixel(32, 24);
+
+  view->handle_event(key(SDLK_DOWN, SDL_SCANCODE_DOWN));
+  ASSERT_NE(view->selected, none);
+  EXPECT_EQ(view->selected->first, "mid");
+  view->draw();
+  // The box is shaded half-way towards dark grey over the red.
+  EXPECT_RGB(pixel(32, 24), (255 + 51) / 2, 25, 25, 4);
+  EXPECT_NE(pixel(32, 24), plain);
+
+  view->handle_event(key(SDLK_DOWN, SDL_SCANCODE_DOWN));
+  EXPECT_EQ(view->selected, none);
+  view->handle_event(key(SDLK_UP, SDL_SCANCODE_UP));
+  EXPECT_EQ(view->selected->first, "mid");
+  view->handle_event(key(SDLK_UP, SDL_SCANCODE_UP));
+  EXPECT_EQ(view->selected, none);
+
+  view->handle_event(key(SDLK_SPACE, SDL_SCANCODE_SPACE));
+  EXPECT_TRUE(view->wireframe);
+  view->handle_event(key(SDLK_SPACE, SDL_SCANCODE_SPACE));
+  EXPECT_FALSE(view->wireframe);
+}
+
+TEST_F(SVGViewerTest, DraggingPansByThePointersMovementAndTheWheelZooms) {
+  write_art();
+  std::unique_ptr<SVGTest> view;
+  capture([&] { view = std::make_unique<SVGTest>("art.svg", ""); });
+  ASSERT_TRUE(view->loaded());
+  const Vector2d c0 = view->centre;
+  const double s = view->scale;
+  view->handle_event(motion(32, 24, 0));  // the window centre, no button
+  EXPECT_EQ(view->centre, c0);
+  EXPECT_NEAR(view->mouse.x, 0.0, 1e-9);
+  // 12 pixels right and 12 down: a quarter of the height, 0.5 view units each way.
+  view->handle_event(motion(44, 36, SDL_BUTTON_LMASK));
+  EXPECT_NEAR(view->centre.x, c0.x - 0.5 * s, 1e-6);
+  EXPECT_NEAR(view->centre.y, c0.y + 0.5 * s, 1e-6);
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 2;
+  view->handle_event(wheel);
+  EXPECT_NEAR(view->scale, s / 0.81, 1e-9);
+}
+
+}  // namespace
