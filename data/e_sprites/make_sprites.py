@@ -388,6 +388,136 @@ def team_car():
     write("team-car", body)
 
 
+# ---- Result markers: hover over the vehicle, 1 unit = 1 world unit ----
+
+def disc_with(color, mark):
+    return [ellipse(0, 0.5, 0.2, 0.2, "#ffffff", n=36), ellipse(0, 0.5, 0.17, 0.17, color, n=36)] + mark
+
+
+def check():
+    return [poly([(-0.1, 0.52), (-0.06, 0.56), (-0.02, 0.5), (0.08, 0.62), (0.11, 0.58), (-0.02, 0.42)],
+                 "#ffffff")]
+
+
+def star(cx, cy, r, color):
+    pts = []
+    for i in range(10):
+        a = math.pi / 2 + math.pi * i / 5
+        rr = r if i % 2 == 0 else r * 0.45
+        pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
+    return poly(pts, color)
+
+
+def cross():
+    t = 0.02
+    return [poly([(-0.09 + t, 0.41), (0.09, 0.59 - t), (0.09 - t, 0.59), (-0.09, 0.41 + t)], "#ffffff"),
+            poly([(0.09 - t, 0.41), (0.09, 0.41 + t), (-0.09 + t, 0.59), (-0.09, 0.59 - t)], "#ffffff")]
+
+
+def markers():
+    green, red, gold = "#2fa55a", "#d8433b", "#f2b01e"
+    clock = [ellipse(0, 0.5, 0.11, 0.11, "#ffffff", n=28), ellipse(0, 0.5, 0.085, 0.085, red, n=28),
+             rect(-0.012, 0.49, 0.012, 0.58, "#ffffff"), rect(-0.012, 0.488, 0.06, 0.512, "#ffffff")]
+    body = [
+        group("sel:won", disc_with(green, check())),
+        group("sel:wonpar", disc_with(green, check()) + [star(0.17, 0.67, 0.08, gold)]),
+        group("sel:wonbest", [star(0, 0.5, 0.26, "#ffffff"), star(0, 0.5, 0.22, gold)]
+              + [poly([(-0.08, 0.5), (-0.05, 0.53), (-0.015, 0.48), (0.06, 0.58), (0.085, 0.55),
+                       (-0.015, 0.42)], "#ffffff")]),
+        group("sel:wonbestpar", [star(0, 0.5, 0.26, "#ffffff"), star(0, 0.5, 0.22, gold)]
+              + [poly([(-0.08, 0.5), (-0.05, 0.53), (-0.015, 0.48), (0.06, 0.58), (0.085, 0.55),
+                       (-0.015, 0.42)], "#ffffff"), star(0.2, 0.7, 0.08, green)]),
+        group("sel:lost", disc_with(red, cross())),
+        group("sel:losttime", disc_with(red, clock)),
+    ]
+    write("marker", body)
+
+
+# ---- The path computer readout, origin at the screen's lower right corner ----
+
+INK = "#23313f"
+SEGMENTS = {  # seven segments: a top, b upper right, c lower right, d bottom, e lower left, f upper left, g middle
+    "0": "abcdef", "1": "bc", "2": "abdeg", "3": "abcdg", "4": "bcfg", "5": "acdfg", "6": "acdefg",
+    "7": "abc", "8": "abcdefg", "9": "abcdfg"}
+
+
+def digit(ch, color=INK):
+    t = 0.12
+    seg = {"a": (0.06, 1 - t, 0.54, 1), "d": (0.06, 0, 0.54, t), "g": (0.06, 0.5 - t / 2, 0.54, 0.5 + t / 2),
+           "f": (0, 0.53, t, 0.97), "b": (0.6 - t, 0.53, 0.6, 0.97),
+           "e": (0, 0.03, t, 0.47), "c": (0.6 - t, 0.03, 0.6, 0.47)}
+    return [rect(*seg[k], color) for k in SEGMENTS[ch]]
+
+
+def target_icon(cx, cy, r, crossed=False):
+    p = [ellipse(cx, cy, r, r, "#d8433b", n=28), ellipse(cx, cy, r * 0.7, r * 0.7, "#ffffff", n=28),
+         ellipse(cx, cy, r * 0.4, r * 0.4, "#d8433b", n=20)]
+    if crossed:
+        p.append(poly([(cx - r, cy - r * 0.8), (cx - r * 0.8, cy - r), (cx + r, cy + r * 0.8),
+                       (cx + r * 0.8, cy + r)], INK))
+    return p
+
+
+def gem_icon(cx, cy, r):
+    return [poly([(cx - r, cy + r * 0.3), (cx - r * 0.5, cy + r * 0.8), (cx + r * 0.5, cy + r * 0.8),
+                  (cx + r, cy + r * 0.3), (cx, cy - r)], "#2e9bd6"),
+            poly([(cx - r * 0.5, cy + r * 0.3), (cx + r * 0.5, cy + r * 0.3), (cx, cy - r * 0.6)], "#8fd3f5")]
+
+
+def slots():
+    p, boxes = [], []
+    x = 0.65
+    for name in ("m10", "m1", ":", "s10", "s1", ".", "h10", "h1"):
+        if name == ":":
+            p += [rect(x + 0.01, 0.28, x + 0.07, 0.34, INK), rect(x + 0.01, 0.46, x + 0.07, 0.52, INK)]
+            x += 0.1
+        elif name == ".":
+            p.append(rect(x + 0.01, 0.22, x + 0.07, 0.28, INK))
+            x += 0.1
+        else:
+            boxes.append(box(name, x + 0.108, 0.4, 0.108, 0.18))
+            x += 0.236
+    return p + boxes
+
+
+def computer():
+    body = [
+        rect(-0.62, 0.02, -0.02, 0.26, "#5d6d7e"),
+        rect(-0.6, 0.04, -0.04, 0.24, "#7f8fa0"),
+        rect(-0.58, 0.06, -0.06, 0.13, "#4a5866"),
+        rect(-0.5, 0.215, -0.14, 0.235, "#2b333b"),  # the paper slot
+    ]
+    lights = [box("l%d" % k, -0.5 + 0.09 * (k - 1), 0.17, 0.025, 0.025) for k in range(1, 6)]
+    paper = [rect(-0.49, 0.2, -0.15, 0.5, "#fbfaf3"), rect(-0.49, 0.2, -0.47, 0.5, "#e3e1d4"),
+             box("message", -0.32, 0.4, 0.15, 0.07)]
+    groups = [group("sel:body", body + lights), group("sel:paper", paper)]
+    frame = box("box", 1.1, 0.4, 1.1, 0.4)
+    groups.append(group("sel:message-rec", target_icon(0.32, 0.4, 0.24) + slots() + [frame]))
+    groups.append(group("sel:message-recgem", target_icon(0.17, 0.4, 0.14) + gem_icon(0.46, 0.4, 0.14)
+                        + slots() + [frame]))
+    dashes = [rect(0.7 + 0.3 * i, 0.36, 0.9 + 0.3 * i, 0.44, INK) for i in range(5)]
+    groups.append(group("sel:message-norec", target_icon(0.32, 0.4, 0.24, True) + dashes + [frame]))
+    for d in "0123456789":
+        groups.append(group("sel:message-" + d, digit(d) + [box("box", 0.3, 0.5, 0.3, 0.5)]))
+    # the recommended exit: two chevrons closing in on the portal
+    chev = []
+    for sgn in (1, -1):
+        chev.append(poly([(-0.7, sgn * 1.0), (0, sgn * 0.55), (0.7, sgn * 1.0), (0.7, sgn * 0.8),
+                          (0, sgn * 0.35), (-0.7, sgn * 0.8)], "#f2b01e", 0.85))
+    groups.append(group("sel:message-marker", chev + [box("portal", 0, 0, 1, 1)]))
+    write("computer", groups)
+
+
+def lab_lights():
+    off = [ellipse(0, 0, 0.025, 0.025, "#3a3f44", n=20), ellipse(-0.006, 0.006, 0.008, 0.008, "#5a6168", n=12)]
+    groups = [group("sel:1", off + [box("box", 0, 0, 0.025, 0.025)])]
+    for n, c in ((2, "#ff4b3a"), (3, "#ffd23a"), (4, "#4bff7a")):
+        groups.append(group("sel:%d" % n, [ellipse(0, 0, 0.025, 0.025, c, n=20),
+                                           ellipse(-0.007, 0.007, 0.009, 0.009, "#ffffff", 0.7, n=12),
+                                           box("box", 0, 0, 0.025, 0.025)]))
+    write("lab-computer-l", groups)
+
+
 def main():
     intro()
     team_person("prof", 2.0, 0.34, ["#3b3f4a", "#5b4636", "#2f4a3a"])
@@ -395,6 +525,9 @@ def main():
     team_person("kid2", 1.5, 0.3, ["#5a3f8a", "#2f6f8a", "#8a5a2f"])
     team_face()
     team_car()
+    markers()
+    computer()
+    lab_lights()
 
 
 if __name__ == "__main__":

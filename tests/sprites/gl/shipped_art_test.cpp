@@ -44,6 +44,17 @@ std::vector<Expect> shipped() {
     all.push_back({"team-car-bbody-" + num(n), {"car"}});
     all.push_back({"team-car-fbody-" + num(n), {"car"}});
   }
+  for (const char* m : {"won", "wonbest", "wonpar", "wonbestpar", "lost", "losttime"})
+    all.push_back({std::string("marker-") + m, {}});
+  all.push_back({"computer-body", {"l1", "l2", "l3", "l4", "l5"}});
+  all.push_back({"computer-paper", {"message"}});
+  const std::vector<std::string> slots = {"box", "h1", "h10", "s1", "s10", "m1", "m10"};
+  all.push_back({"computer-message-rec", slots});
+  all.push_back({"computer-message-recgem", slots});
+  all.push_back({"computer-message-norec", {"box"}});
+  all.push_back({"computer-message-marker", {"portal"}});
+  for (int n = 0; n <= 9; ++n) all.push_back({"computer-message-" + num(n), {"box"}});
+  for (int n = 1; n <= 4; ++n) all.push_back({"lab-computer-l-" + num(n), {"box"}});
   return all;
 }
 
