@@ -123,8 +123,17 @@ TEST(ShippedLevels, EachBuildsIntoAPlayableZone) {
     ASSERT_TRUE(ok) << name << "\n" << err;
     EXPECT_EQ(err.find("Skipping"), std::string::npos) << name << "\n" << err;
     EXPECT_EQ(check_zone_values(*zone), "") << name;
-    EXPECT_EQ(zone->portals.size(), 2u) << name;
-    EXPECT_GE(zone->gems.size(), 3u) << name;
+    // The lab has its one portal; challenges are runs between two portals
+    // past a few gems; other levels only need a way in.
+    if (name == "x-lab") {
+      EXPECT_EQ(zone->portals.size(), 1u) << name;
+    } else if (zone->is_challenge()) {
+      EXPECT_EQ(zone->portals.size(), 2u) << name;
+      EXPECT_GE(zone->gems.size(), 3u) << name;
+    } else {
+      EXPECT_FALSE(zone->portals.empty()) << name;
+      EXPECT_FALSE(zone->gems.empty()) << name;
+    }
     EXPECT_FALSE(zone->statics.empty()) << name;
     // Saved again, the text is unchanged: the files are in the editor's own form.
     std::ostringstream out;

@@ -1,0 +1,231 @@
+// The shipped level texts make a game: a lab, a tutorial room, and enough
+// world zones that generation grows a whole world from them for any seed;
+// the shipped world files resolve against them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/edit.h"
+#include "world/world.h"
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStderr;
+using ::testing::internal::GetCapturedStdout;
+
+namespace {
+
+const std::string GameRoot = std::string(ORMIK_TEST_DATA) + "/../../data";
+
+char style_slots[14];
+std::vector<const GemStyle*> fourteen_styles() {
+  std::vector<const GemStyle*> list;
+  for (char& c : style_slots) list.push_back(reinterpret_cast<const GemStyle*>(&c));
+  return list;
+}
+
+bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+uint32_t collectable(const Zone& z) {
+  uint32_t n = 0;
+  for (const Gem& g : z.gems) n += g.collectable() ? 1 : 0;
+  return n;
+}
+
+// Every shipped level text built (without art) into Zone::all_zones, in
+// name order as the loader lists them.
+class ShippedWorld : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(GameRoot + "/e_levels"))
+      names.insert(entry.path().filename().string());
+    for (const std::string& name : names) {
+      std::ifstream in(GameRoot + "/e_levels/" + name, std::ios::binary);
+      Edit edit(name);
+      CaptureStderr();
+      const bool ok = edit.load(in);
+      Zone* z = edit.make_zone(false).release();
+      const std::string err = GetCapturedStderr();
+      EXPECT_TRUE(ok) << name << "\n" << err;
+      EXPECT_EQ(err, "") << name;
+      Zone::all_zones.push_back(z);
+    }
+    Zone::fill_tiers();
+    saved_styles = World::style_list;
+    World::style_list = fourteen_styles;
+  }
+  static void TearDownTestSuite() {
+    for (Zone* z : Zone::all_zones) delete z;
+    Zone::all_zones.clear();
+    Zone::fill_tiers();
+    World::style_list = saved_styles;
+  }
+
+  static const Zone* find(const std::string& name) {
+    for (const Zone* z : Zone::all_zones)
+      if (z->name == name) return z;
+    return nullptr;
+  }
+
+  // The world zones generation may use: no "x-" names, every gem claimed.
+  static std::vector<const Zone*> world_zones() {
+    std::vector<const Zone*> out;
+    for (const Zone* z : Zone::all_zones)
+      if (!starts_with(z->name, "x-")) out.push_back(z);
+    return out;
+  }
+
+  // A generated world as the game needs it: every zone a world zone, every
+  // portal side joined both ways, the start leading into a zone, each gem
+  // its own style, a journey that can take every gem and come home, and a
+  // record that saves and loads back to the same bytes.
+  static void expect_playable(World& w, uint32_t wanted) {
+    ASSERT_FALSE(w.zones.empty()) << w.name;
+    uint32_t gems = 0;
+    for (const Zone* z : w.zones) {
+      EXPECT_FALSE(starts_with(z->name, "x-")) << w.name;
+      gems += collectable(*z);
+      for (const PortalSide& s : z->portals) {
+        auto c = w.connections.find(&s);
+        ASSERT_NE(c, w.connections.end()) << w.name << " " << z->name << "/" << s.name;
+        EXPECT_EQ(w.connections.at(c->second.side).side, &s) << w.name;
+      }
+    }
+    EXPECT_LE(gems, wanted) << w.name;
+    EXPECT_EQ(w.gem_styles.size(), gems) << w.name;
+    std::set<const GemStyle*> styles;
+    for (const auto& [gem, style] : w.gem_styles) styles.insert(style);
+    EXPECT_EQ(styles.size(), gems) << w.name;
+    auto start = w.connections.find(&w.start_side);
+    ASSERT_NE(start, w.connections.end()) << w.name;
+    EXPECT_NE(start->second.zone, nullptr) << w.name;
+
+    uint32_t most = 0, ticks = 0;
+    CaptureStdout();
+    CaptureStderr();
+    w.solve(&most, &ticks);
+    GetCapturedStdout();
+    GetCapturedStderr();
+    EXPECT_EQ(most, gems) << w.name;
+
+    std::stringstream once;
+    w.save(once);
+    std::string error;
+    std::unique_ptr<World> back = World::load(once, &error);
+    ASSERT_TRUE(back) << w.name << ": " << error;
+    std::ostringstream twice;
+    back->save(twice);
+    EXPECT_EQ(twice.str(), once.str()) << w.name;
+  }
+
+  static std::vector<const GemStyle*> (*saved_styles)();
+};
+
+std::vector<const GemStyle*> (*ShippedWorld::saved_styles)() = nullptr;
+
+TEST_F(ShippedWorld, LabAndTutorialRoomAreThere) {
+  const Zone* lab = find("x-lab");
+  ASSERT_NE(lab, nullptr);
+  ASSERT_EQ(lab->portals.size(), 1u);
+  // Leaving the lab stands for leaving the world's start side.
+  EXPECT_EQ(lab->portals[0].up_dir, World().start_side.up_dir);
+  EXPECT_FALSE(lab->music.empty());
+
+  const Zone* tutorial = find("x-t-move");
+  ASSERT_NE(tutorial, nullptr);
+  EXPECT_FALSE(tutorial->portals.empty());
+  EXPECT_FALSE(tutorial->statics.empty());
+  EXPECT_FALSE(Zone::a_zones.empty());
+  EXPECT_FALSE(Zone::b_zones.empty());
+}
+
+TEST_F(ShippedWorld, WorldZonesCanBeGrownFrom) {
+  const std::vector<const Zone*> zones = world_zones();
+  ASSERT_GE(zones.size(), 4u);
+  for (const Zone* z : zones) {
+    SCOPED_TRACE(z->name);
+    EXPECT_GE(z->portals.size(), 3u);
+    EXPECT_EQ(collectable(*z), 1u);
+    EXPECT_TRUE(z->mirror_agnostic());
+    EXPECT_FALSE(z->music.empty());
+    // Each portal can be entered in either mirror state (gravity down) and
+    // every portal left, the same one included, taking the gem: so a
+    // journey can always turn back the way it came.
+    std::set<std::tuple<uint16_t, uint8_t, uint8_t>> routes;
+    for (const Claim& c : z->claims)
+      if (c.gems == 1 && c.ticks > 0 && c.ticks < 0x80000000u) routes.emplace(c.state.value, c.from, c.to);
+    for (uint16_t state : {0, 1})
+      for (uint8_t a = 0; a < z->portals.size(); ++a)
+        for (uint8_t b = 0; b < z->portals.size(); ++b)
+          EXPECT_TRUE(routes.count({state, a, b})) << int(state) << " " << int(a) << " " << int(b);
+  }
+}
+
+TEST_F(ShippedWorld, GenerationGivesAPlayableWorldForAnySeed) {
+  uint32_t total = 0;
+  for (const Zone* z : world_zones()) total += collectable(*z);
+  for (uint32_t wanted : {1u, 3u, total})
+    for (uint64_t seed = 0; seed < 40; ++seed) {
+      World w;
+      CaptureStdout();
+      CaptureStderr();
+      w.generate(seed * 7919 + wanted, wanted);
+      GetCapturedStdout();
+      const std::string err = GetCapturedStderr();
+      EXPECT_EQ(err, "") << seed;
+      expect_playable(w, wanted);
+      // The chain never runs dry: the world holds all the gems asked for.
+      uint32_t gems = 0;
+      for (const Zone* z : w.zones) gems += collectable(*z);
+      EXPECT_EQ(gems, wanted) << w.name;
+    }
+}
+
+// Every shipped world file names shipped zones and gems and makes a
+// playable world; teams pick theirs from these.
+TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
+  size_t count = 0;
+  for (const auto& size : std::filesystem::directory_iterator(GameRoot + "/worlds"))
+    for (const auto& file : std::filesystem::directory_iterator(size.path())) {
+      ++count;
+      std::ifstream in(file.path(), std::ios::binary);
+      std::string error;
+      std::unique_ptr<World> w = World::load(in, &error);
+      ASSERT_TRUE(w) << file.path() << ": " << error;
+      expect_playable(*w, 14);
+    }
+  EXPECT_GE(count, 1u);
+}
+
+// Writes the shipped world files from the shipped levels. Run it by hand
+// after changing the levels:
+//   editor_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteShippedWorlds'
+TEST_F(ShippedWorld, DISABLED_WriteShippedWorlds) {
+  const std::map<std::string, std::pair<uint32_t, std::vector<uint64_t>>> sizes = {
+      {"1-small", {3, {11, 12, 13}}},
+      {"2-large", {6, {21, 22, 23}}},
+  };
+  for (const auto& [size, spec] : sizes) {
+    const std::string dir = GameRoot + "/worlds/" + size;
+    std::filesystem::create_directories(dir);
+    for (uint64_t seed : spec.second) {
+      World w;
+      w.generate(seed, spec.first);
+      expect_playable(w, spec.first);
+      std::ofstream out(dir + "/" + w.name, std::ios::binary);
+      w.save(out);
+      out.close();
+      ASSERT_TRUE(out) << dir << "/" << w.name;
+    }
+  }
+}
+
+}  // namespace
