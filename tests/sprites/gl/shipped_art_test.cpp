@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Scene/font.h"
+#include "Scene/font_load.h"
 #include "Scene/scene_fixture.h"
 #include "sprites/loadable_sprite.h"
 #include "sprites/mesh_sprite.h"
@@ -143,6 +146,39 @@ TEST_F(ShippedArtTest, IntroNameIsFiveColouredLettersOfOneOutlineEach) {
       ++walked;
     }
     EXPECT_EQ(walked, edges.size()) << std::hex << key;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every key the game's settings bind by default, and the other names a player
+// may bind or see, each drawn by one key-cap glyph.
+TEST(ShippedControlFont, EveryKeyNameIsOneCap) {
+  const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." /
+                                    "data" / "e_fonts" / "control.svg";
+  std::ifstream in(src, std::ios::binary);
+  ASSERT_TRUE(in) << src;
+  std::unique_ptr<Scene::Font> font;
+  const Logs logs = capture([&] { font = Scene::load_svg_font(in); });
+  ASSERT_TRUE(font);
+  EXPECT_EQ(logs.err, "");
+  std::vector<std::string> names = {"left",      "right",      "up",         "down",      "return",
+                                    "backspace", "escape",     "tab",        "space",     "delete",
+                                    "left-shift", "right-shift", "left-ctrl", "right-ctrl", "left-alt",
+                                    "home",      "end",        "pageup",     "pagedown",  "insert",
+                                    "mouse-left", "mouse-middle", "mouse-right"};
+  for (int n = 1; n <= 12; ++n) names.push_back("f" + std::to_string(n));
+  for (char c = 'a'; c <= 'z'; ++c) names.push_back(std::string(1, c));
+  for (char c = '0'; c <= '9'; ++c) names.push_back(std::string(1, c));
+  for (const std::string& name : names) {
+    const auto glyphs = font->to_glyphs(Scene::Font::to_chars(name));
+    ASSERT_EQ(glyphs.size(), 1u) << name;
+    // A cap is drawn, with an advance of its own.
+    const Scene::Glyph& g = font->glyphs[glyphs[0].idx];
+    EXPECT_FALSE(g.mesh.triangles.empty()) << name;
+    EXPECT_GT(g.advance.c[0], 0.5f) << name;
   }
 }
 
