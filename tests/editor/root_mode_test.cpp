@@ -6,6 +6,7 @@
 #include "editor/dynamic_poly.h"
 #include "editor/edit.h"
 #include "editor/edit_view.h"
+#include "editor/paint.h"
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
 #include "editor/smooth_arc_poly.h"
@@ -281,4 +282,17 @@ TEST_F(ViewFixture, SavePromptWritesTextAndZoneAndLoadReadsThemBack) {
   key(SDLK_RETURN);
   EXPECT_EQ(edit.filename, "saved-level");
   EXPECT_EQ(edit.polys.size(), 1u);
+}
+
+TEST_F(ViewFixture, PaintPolysForEveryLoopOfThreeOrMorePoints) {
+  edit.paints.emplace_back(Vector2d(0.0, 0.0), Vector2d(0.1, 0.0), 0.0f);
+  edit.paints[0].loops = {{{0.0, 0.0}, {1.0, 0.0}},
+                          {{2.0, 0.0}, {3.0, 0.0}, {2.0, 1.0}},
+                          {{5.0, 0.0}, {6.0, 0.0}, {6.0, 1.0}, {5.0, 1.0}, {5.0, 0.0}}};
+  root->current_paint = 0;
+  root->create("ppoly*", &view.controller, Vector2d());
+  ASSERT_EQ(edit.polys.size(), 2u);
+  EXPECT_EQ(static_cast<E_PaintPoly*>(edit.polys[0].get())->source, Vector2d(2.0, 0.0));
+  EXPECT_EQ(static_cast<E_PaintPoly*>(edit.polys[1].get())->source, Vector2d(5.0, 0.0));
+  EXPECT_EQ(root->current_paint, -1);
 }
