@@ -31,6 +31,7 @@
 #include "teams/load_teams.h"
 #include "teams/team_menu.h"
 #include "story/script.h"
+#include "tools/box_shot.h"
 #include "tools/cut_scene_test.h"
 #include "tools/svg_test.h"
 #include "tools/trim_paths.h"
@@ -193,6 +194,21 @@ void run_svg_view(const Args& args) {
   Basis::run(&screen, nullptr);
 }
 
+// The product name's letters for the art screens, without their sounds.
+std::vector<Letter> title_letters() {
+  IntroOrmik intro;
+  std::vector<Letter> letters = intro.letters;
+  for (Letter& l : letters) l.sound = nullptr;
+  return letters;
+}
+
+// Box art, animated in a window of the box's proportions.
+void run_box_shot(const Args&) {
+  if (!run_load_screen(4, nullptr)) return;
+  BoxShot screen(title_letters());
+  Basis::run(&screen, nullptr);
+}
+
 // The modes, compared in order; the first match runs.
 struct ModeRow {
   bool (*matches)(const std::string& mode);
@@ -219,6 +235,7 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
     {[](const std::string& m) { return m == "edit"; }, [](const Args&) { run_edit_screen(nullptr); }},
     {[](const std::string& m) { return m == "gem-test"; }, [](const Args&) { run_edit_screen(nullptr, true); }},
+    {[](const std::string& m) { return m == "box-shot"; }, run_box_shot},
     {[](const std::string& m) { return m.size() >= 4 && m.compare(m.size() - 4, 4, ".svg") == 0; },
      run_svg_view},
 };
