@@ -38,7 +38,7 @@ class GameDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::path(testing::TempDir()) / "ormik-vertnorm";
+    dir_ = std::filesystem::path(testing::TempDir()) / ("ormik-vertnorm-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "gems");
     std::filesystem::current_path(dir_);
   }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "core/config.h"
 #include "core/work_queue.h"
@@ -76,7 +77,7 @@ class GameDir {
  public:
   explicit GameDir(const std::string& name) {
     old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::path(testing::TempDir()) / name;
+    dir_ = std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "gems");
     std::filesystem::create_directories(dir_ / "textures");

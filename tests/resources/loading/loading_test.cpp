@@ -52,9 +52,10 @@ struct GameCopy {
     fs::create_directories(root / "home");
     fs::create_directories(root / "game");
     const fs::path data(ORMIK_DATA);
-    for (const char* item :
-         {"e_fonts", "e_levels", "name.tables", "dialog", "gems", "textures", "samples"})
-      fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
+    for (const char* item : {"e_fonts", "e_levels", "e_textures", "name.tables", "dialog", "gems",
+                             "textures", "samples", "music"})
+      if (fs::exists(data / item))
+        fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
     // Caches count as fresh only when strictly newer, in whole seconds, than
     // their sources: sources as old as a checkout's.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);

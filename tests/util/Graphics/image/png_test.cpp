@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "core/stderr_capture.h"
 
@@ -185,7 +186,7 @@ TEST(Png, AbsurdSizeIsRefusedBeforeAllocating) {
 }
 
 TEST(Png, FileForms) {
-  const std::string path = ::testing::TempDir() + "png_test_file.png";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-png_test_file.png";
   const uint32_t px[2] = {rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)};
   save_png(path, 1, 2, px);
   unsigned w, h;
