@@ -32,6 +32,7 @@
 #include "teams/team_menu.h"
 #include "story/script.h"
 #include "tools/box_shot.h"
+#include "tools/box_shot2.h"
 #include "tools/cut_scene_test.h"
 #include "tools/svg_test.h"
 #include "tools/trim_paths.h"
@@ -209,6 +210,20 @@ void run_box_shot(const Args&) {
   Basis::run(&screen, nullptr);
 }
 
+// Posters: a preview without a size, else the three files, after which the
+// program shuts down as usual (status 1 for a bad size or a failed save).
+void run_poster(const Args& args) {
+  if (!run_load_screen(4, nullptr)) return;
+  BoxShot2 screen(title_letters(), args.second);
+  if (!screen.size_ok) {
+    exit_status = 1;
+  } else if (screen.has_size) {
+    if (!screen.render_posters()) exit_status = 1;
+  } else {
+    Basis::run(&screen, nullptr);
+  }
+}
+
 // The modes, compared in order; the first match runs.
 struct ModeRow {
   bool (*matches)(const std::string& mode);
@@ -236,6 +251,7 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "edit"; }, [](const Args&) { run_edit_screen(nullptr); }},
     {[](const std::string& m) { return m == "gem-test"; }, [](const Args&) { run_edit_screen(nullptr, true); }},
     {[](const std::string& m) { return m == "box-shot"; }, run_box_shot},
+    {[](const std::string& m) { return m == "poster"; }, run_poster},
     {[](const std::string& m) { return m.size() >= 4 && m.compare(m.size() - 4, 4, ".svg") == 0; },
      run_svg_view},
 };
