@@ -518,6 +518,58 @@ def lab_lights():
     write("lab-computer-l", groups)
 
 
+# ---- The team platform and the name entry, both in the platform's frame ----
+# Members stand on the slab top (y = -0.15); the vehicle to their right.
+
+def platform():
+    body = [rect(-0.95, -0.25, 0.95, -0.15, "#5b4e66"), rect(-0.95, -0.17, 0.95, -0.15, "#8a7a96"),
+            rect(-0.9, -0.27, -0.8, -0.25, "#3e3447"), rect(0.8, -0.27, 0.9, -0.25, "#3e3447"),
+            box("prof", -0.75, 0.15, 0.12, 0.3), box("kid1", -0.45, 0.15, 0.12, 0.3),
+            box("kid2", -0.2, 0.15, 0.12, 0.3), box("car", 0.45, 0.0, 0.42, 0.15),
+            box("info-names", 0, -0.34, 0.9, 0.06), box("info-other", 0, -0.47, 0.9, 0.05)]
+    write("team-platform", body)
+
+
+PANEL_ROWS = {"prof": 1.1, "kid2": 0.92, "kid1": 0.74, "car": 0.56}
+PANEL_COLORS = {"prof": "#6c4f8f", "kid1": "#2f7fb5", "kid2": "#2f9a6a", "car": "#c2492f"}
+
+
+def panel(name):
+    y = PANEL_ROWS[name]
+    c = PANEL_COLORS[name]
+    x0, x1, h = -0.95, 0.05, 0.075
+    return [poly([(x0 + 0.02, y - h), (x1 - 0.02, y - h), (x1, y - h + 0.02), (x1, y + h - 0.02),
+                  (x1 - 0.02, y + h), (x0 + 0.02, y + h), (x0, y + h - 0.02), (x0, y - h + 0.02)], c),
+            rect(x0 + 0.03, y - h + 0.015, x0 + 0.06, y + h - 0.015, "#ffffff", opacity=0.5),
+            box("name", (x0 + 0.09 + x1 - 0.03) / 2, y, (x1 - 0.03 - x0 - 0.09) / 2, 0.05)]
+
+
+def go_letters(dx, dy, color):
+    x, base, top, w = 0.33 + dx, 0.3 + dy, 0.42 + dy, 0.035
+    g = poly([(x, base - 0.06), (x + 0.12, base - 0.06), (x + 0.12, top), (x, top), (x, base),
+              (x + 0.085, base), (x + 0.085, base - 0.06 + w), (x, base - 0.06 + w)], color)
+    g_in = (x + w, base + w, x + 0.085, top - w)
+    x2 = x + 0.15
+    o = [poly([(x2, base), (x2 + 0.12, base), (x2 + 0.12, top), (x2, top)], color)]
+    return [g, rect(*g_in, "#ffffff")] + o + [rect(x2 + w, base + w, x2 + 0.12 - w, top - w, "#ffffff")]
+
+
+def name_entry():
+    for name in PANEL_ROWS:
+        write("ui-name-" + name, panel(name))
+    write("ui-name-instr", [rect(0.15, 0.49, 0.95, 1.17, "#ffffff", opacity=0.01),
+                            box("box", 0.55, 0.83, 0.4, 0.34)])
+    # the bubble over the vehicle and the word in three layers: shadow, fill, shine
+    bubble = [ellipse(0.45, 0.36, 0.22, 0.13, "#2b2233", n=40),
+              ellipse(0.45, 0.36, 0.2, 0.112, "#ffffff", n=40),
+              poly([(0.38, 0.26), (0.44, 0.25), (0.4, 0.14)], "#2b2233")]
+    write("ui-name-go", [group("sel:bubble", bubble),
+                         group("sel:bot", go_letters(0.008, -0.008, "#2b2233")),
+                         group("sel:mid", go_letters(0, 0, "#e0532f")),
+                         group("sel:top", [rect(0.34, 0.405, 0.44, 0.412, "#ffd9c7"),
+                                           rect(0.49, 0.405, 0.59, 0.412, "#ffd9c7")])])
+
+
 def main():
     intro()
     team_person("prof", 2.0, 0.34, ["#3b3f4a", "#5b4636", "#2f4a3a"])
@@ -528,6 +580,8 @@ def main():
     markers()
     computer()
     lab_lights()
+    platform()
+    name_entry()
 
 
 if __name__ == "__main__":

@@ -58,6 +58,10 @@ std::vector<Expect> shipped() {
   all.push_back({"computer-message-marker", {"portal"}});
   for (int n = 0; n <= 9; ++n) all.push_back({"computer-message-" + num(n), {"box"}});
   for (int n = 1; n <= 4; ++n) all.push_back({"lab-computer-l-" + num(n), {"box"}});
+  all.push_back({"team-platform", {"car", "prof", "kid1", "kid2", "info-names", "info-other"}});
+  for (const char* n : {"prof", "kid1", "kid2", "car"}) all.push_back({std::string("ui-name-") + n, {"name"}});
+  all.push_back({"ui-name-instr", {"box"}});
+  for (const char* n : {"bubble", "top", "mid", "bot"}) all.push_back({std::string("ui-name-go-") + n, {}});
   return all;
 }
 
@@ -102,7 +106,7 @@ TEST_F(ShippedArtTest, EverySpriteLoadsCleanlyWithItsBoxes) {
     // Members share one body frame; every vehicle part shares the car frame.
     if (e.boxes.size() == 2 && e.boxes[0] == "body")
       expect_box(*sprite, "body", Vector2d(0, 1), Vector2d(0.5, 0), Vector2d(0, 1));
-    if (!e.boxes.empty() && e.boxes[0] == "car")
+    if (e.name.rfind("team-car-", 0) == 0)
       expect_box(*sprite, "car", Vector2d(0, 0), Vector2d(0.75, 0), Vector2d(0, 0.25));
     if (e.name.find("wheel") != std::string::npos) {
       const double x = e.name.find("bwheel") != std::string::npos ? -0.5 : 0.5;
