@@ -570,6 +570,112 @@ def name_entry():
                                            rect(0.49, 0.405, 0.59, 0.412, "#ffd9c7")])])
 
 
+# ---- The lab, drawn in the lab zone's own coordinates ----
+# The lab's portal is at (1, 0.5) facing down, so the art's "portal" box is
+# that portal's box turned half a turn (right (-1, 0), up (0, -1.5)) and the
+# art lands on the zone unmoved; memories and the computer's lights are
+# placed in the same coordinates.
+
+MEMORY_TAGS = ["intro", "gem-charity", "gem-greed", "gem-tolerance", "gem-wrath", "gem-bigotry", "gem-sloth",
+               "gem-diligence", "gem-gluttony", "gem-temperance", "gem-faith", "gem-rationality",
+               "gem-humility", "gem-hubris", "gem-creativity", "shadow", "lost", "end-badgravity",
+               "end-badmirror", "end-none", "end-some", "end-full"]
+GEM_COLORS = ["#e84b5a", "#f2b01e", "#7dc242", "#d8433b", "#8a5a2f", "#9aa3ad", "#3a8fd6", "#e67e22",
+              "#5bc0de", "#f5f5f5", "#4b6cd1", "#c9a0dc", "#b5442b", "#ff7ac8"]
+FLOOR = -1.0
+
+
+def turned_box(name, cx, cy, rx, ry):
+    """A box whose right and up point left and down."""
+    return ('<g transform="matrix(-1,0,0,-1,0,0)">' + box(name, -cx, -cy, rx, ry) + "</g>")
+
+
+def memory_place(i):
+    col, row = i % 6, i // 6
+    return -7.5 + col * 1.0, 2.15 - row * 0.78
+
+
+def memory(i, tag):
+    cx, cy = memory_place(i)
+    p = [rect(cx - 0.4, cy - 0.3, cx + 0.4, cy + 0.3, "#fdfbf2"), rect(cx - 0.34, cy - 0.2, cx + 0.34, cy + 0.25,
+                                                                         "#d9e4ec")]
+    if tag.startswith("gem-"):
+        c = GEM_COLORS[MEMORY_TAGS.index(tag) - 1]
+        r = 0.17
+        p += [poly([(cx - r, cy + 0.05 + r * 0.3), (cx - r * 0.5, cy + 0.05 + r * 0.8),
+                    (cx + r * 0.5, cy + 0.05 + r * 0.8), (cx + r, cy + 0.05 + r * 0.3), (cx, cy + 0.05 - r)], c)]
+    elif tag == "intro":
+        p.append(star(cx, cy + 0.03, 0.18, "#f2b01e"))
+    elif tag == "shadow":
+        p += [ellipse(cx, cy + 0.14, 0.07, 0.07, "#2b2233"), rect(cx - 0.08, cy - 0.18, cx + 0.08, cy + 0.07, "#2b2233")]
+    elif tag == "lost":
+        p += [ring(cx, cy + 0.08, 0.12, 0.07, "#d8433b", gap=1.6), rect(cx - 0.03, cy - 0.1, cx + 0.03, cy - 0.02, "#d8433b"),
+              rect(cx - 0.03, cy - 0.17, cx + 0.03, cy - 0.12, "#d8433b")]
+    else:
+        c = {"end-badgravity": "#8a5a2f", "end-badmirror": "#9aa3ad", "end-none": "#7f8c8d",
+             "end-some": "#3a8fd6", "end-full": "#f2b01e"}[tag]
+        p += [rect(cx - 0.2, cy - 0.18, cx - 0.17, cy + 0.22, "#5b4e66"),
+              poly([(cx - 0.17, cy + 0.22), (cx + 0.22, cy + 0.12), (cx - 0.17, cy + 0.02)], c)]
+    return p + [box("box", cx, cy, 0.4, 0.3)]
+
+
+def lab():
+    wall, trim = "#e9e2d0", "#c9bfa6"
+    p = [rect(-10, FLOOR, 12, 8, wall), rect(-10, -3, 12, FLOOR, "#7d6b5a"), rect(-10, FLOOR - 0.08, 12, FLOOR, "#5e4f42"),
+         rect(-10, 6.9, 12, 7.1, trim)]
+    # the portal's frame
+    p += [rect(-0.25, FLOOR, 0, 2.25, "#5b4e66"), rect(2, FLOOR, 2.25, 2.25, "#5b4e66"), rect(-0.25, 2, 2.25, 2.25, "#5b4e66")]
+    # memory board
+    p += [rect(-8.2, -0.7, -1.8, 2.7, "#7a5a3a"), rect(-8.05, -0.55, -1.95, 2.55, "#b48a5a"),
+          rect(-5.1, 2.7, -4.9, 3.0, "#7a5a3a")]
+    # challenge files: a cabinet with three open drawers
+    p += [rect(-8.2, 3.0, -1.8, 6.6, "#6f7f8f"), rect(-8.0, 3.15, -2.0, 6.45, "#566472")]
+    for c in range(3):
+        x = -7 + 2 * c
+        p += [rect(x - 0.9, 3.15, x + 0.9, 3.25, "#3d4853")]
+    # path computer: a cabinet with a screen and nine lights
+    p += [rect(5.6, FLOOR, 9.4, 1.6, "#5d6d7e"), rect(5.75, FLOOR + 0.15, 9.25, 1.45, "#7f8fa0"),
+          rect(6.0, 0.2, 7.8, 1.25, "#2b333b")]
+    # the control console: start or continue the journey
+    p += [rect(5.6, 2.4, 9.4, 5.6, "#4a6b5a"), rect(5.8, 2.6, 9.2, 5.4, "#5f8a73"),
+          ellipse(7.5, 4.0, 0.9, 0.9, "#2b2233", n=40), ellipse(7.5, 4.0, 0.75, 0.75, "#3fbf6a", n=40),
+          poly([(7.2, 3.55), (7.2, 4.45), (7.95, 4.0)], "#ffffff")]
+    # recall: a shredder
+    p += [rect(10.2, FLOOR, 11.8, 1.0, "#8a3a3a"), rect(10.1, 1.0, 11.9, 1.4, "#5a2a2a"),
+          rect(10.4, 1.15, 11.6, 1.25, "#1c1c1c")]
+    for i in range(5):
+        p.append(rect(10.4 + 0.25 * i, FLOOR + 0.2, 10.5 + 0.25 * i, 0.7, "#a85050"))
+    boxes = [turned_box("portal", 1, 0.5, 1, 1.5),
+             box("camera", 1.5, 2.75, 10.3, 4.6),
+             box("car", 3.9, FLOOR + 0.25, 0.75, 0.25),
+             box("prof", 4.95, FLOOR + 0.5, 0.25, 0.5), box("kid1", 5.25, FLOOR + 0.5, 0.25, 0.5),
+             box("kid2", 5.85, FLOOR + 0.5, 0.25, 0.5),
+             box("memories", -5, 1.0, 3.2, 1.7), box("challenge", -5, 4.8, 3.2, 1.8),
+             box("computer", 7.5, 0.3, 1.9, 1.3), box("play", 7.5, 4.0, 1.9, 1.6),
+             box("recall", 11.0, 0.2, 0.9, 1.2)]
+    boxes += [box("challenge-file-%d" % c, -7 + 2 * c, 4.75, 0.85, 1.5) for c in range(3)]
+    write("lab", p + boxes)
+
+    # the files: a folder front with the label on its face
+    def front(color, tab):
+        return [poly([(-0.7, 0), (0.7, 0), (0.7, 0.3), (-0.7, 0.3)], color),
+                rect(-0.66, 0.04, 0.66, 0.26, tab),
+                box("box", 0, 0.15, 0.7, 0.15), box("label", 0, 0.15, 0.64, 0.1)]
+    write("lab-filefront", front("#e8c872", "#f7e7b0"))
+    write("lab-userfront", front("#8fc1e8", "#d0e6f7"))
+
+    # the path computer's light and screen places, in lab coordinates
+    lights = [box("l%d" % (k + 1), 8.2 + 0.35 * (k % 3), 1.0 - 0.35 * (k // 3), 0.025, 0.025) for k in range(9)]
+    write("lab-computer", [rect(6.0, 0.2, 7.8, 1.25, "#2b333b")] + lights + [box("screen", 6.9, 0.725, 0.9, 0.525)])
+    screen_box = box("box", 6.9, 0.725, 0.9, 0.525)
+    on = [rect(6.0, 0.2, 7.8, 1.25, "#0f3a24")] + [rect(6.15, 0.35 + 0.18 * i, 6.15 + 0.3 + 0.25 * ((i * 7) % 5),
+                                                     0.43 + 0.18 * i, "#4bff7a") for i in range(5)]
+    off = [rect(6.0, 0.2, 7.8, 1.25, "#1c2226"), poly([(6.1, 1.15), (6.5, 1.15), (6.1, 0.9)], "#ffffff", 0.08)]
+    write("lab-computer-screen", [group("sel:on", on + [screen_box]), group("sel:off", off + [screen_box])])
+
+    write("lab-memory", [group("sel:" + tag, memory(i, tag)) for i, tag in enumerate(MEMORY_TAGS)])
+
+
 def main():
     intro()
     team_person("prof", 2.0, 0.34, ["#3b3f4a", "#5b4636", "#2f4a3a"])
@@ -582,6 +688,7 @@ def main():
     lab_lights()
     platform()
     name_entry()
+    lab()
 
 
 if __name__ == "__main__":

@@ -62,6 +62,19 @@ std::vector<Expect> shipped() {
   for (const char* n : {"prof", "kid1", "kid2", "car"}) all.push_back({std::string("ui-name-") + n, {"name"}});
   all.push_back({"ui-name-instr", {"box"}});
   for (const char* n : {"bubble", "top", "mid", "bot"}) all.push_back({std::string("ui-name-go-") + n, {}});
+  all.push_back({"lab", {"prof", "kid1", "kid2", "car", "camera", "portal", "play", "recall", "challenge",
+                          "challenge-file-0", "challenge-file-1", "challenge-file-2", "computer", "memories"}});
+  all.push_back({"lab-filefront", {"box", "label"}});
+  all.push_back({"lab-userfront", {"box", "label"}});
+  all.push_back({"lab-computer", {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "screen"}});
+  all.push_back({"lab-computer-screen-on", {"box"}});
+  all.push_back({"lab-computer-screen-off", {"box"}});
+  for (const char* tag :
+       {"intro", "gem-charity", "gem-greed", "gem-tolerance", "gem-wrath", "gem-bigotry", "gem-sloth",
+        "gem-diligence", "gem-gluttony", "gem-temperance", "gem-faith", "gem-rationality", "gem-humility",
+        "gem-hubris", "gem-creativity", "shadow", "lost", "end-badgravity", "end-badmirror", "end-none",
+        "end-some", "end-full"})
+    all.push_back({std::string("lab-memory-") + tag, {"box"}});
   return all;
 }
 
@@ -108,6 +121,9 @@ TEST_F(ShippedArtTest, EverySpriteLoadsCleanlyWithItsBoxes) {
       expect_box(*sprite, "body", Vector2d(0, 1), Vector2d(0.5, 0), Vector2d(0, 1));
     if (e.name.rfind("team-car-", 0) == 0)
       expect_box(*sprite, "car", Vector2d(0, 0), Vector2d(0.75, 0), Vector2d(0, 0.25));
+    // The lab art lies on the lab zone unmoved: its portal box is the portal's.
+    if (e.name == "lab")
+      expect_box(*sprite, "portal", Vector2d(1, 0.5), Vector2d(-1, 0), Vector2d(0, -1.5));
     if (e.name.find("wheel") != std::string::npos) {
       const double x = e.name.find("bwheel") != std::string::npos ? -0.5 : 0.5;
       expect_box(*sprite, "wheel", Vector2d(x, 0), Vector2d(0.25, 0), Vector2d(0, 0.25));
