@@ -75,6 +75,8 @@ std::vector<Expect> shipped() {
         "gem-hubris", "gem-creativity", "shadow", "lost", "end-badgravity", "end-badmirror", "end-none",
         "end-some", "end-full"})
     all.push_back({std::string("lab-memory-") + tag, {"box"}});
+  for (const char* room : {"forest", "pasture", "temple", "pad"})
+    all.push_back({std::string("room-") + room, {"camera", "Prof", "Kid1", "Kid2"}});
   return all;
 }
 
