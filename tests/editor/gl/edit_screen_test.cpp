@@ -7,7 +7,6 @@
 
 #include <array>
 
-#include "core/config.h"
 #include "core/work_queue.h"
 #include "editor/color_chooser.h"
 #include "editor/dynamic_poly.h"
@@ -21,35 +20,18 @@
 #include "editor/sim_mode.h"
 #include "util/Basis/Basis.h"
 #include "util/Basis/ProgramHooks.h"
-#include "util/Graphics/Framebuffer.h"
-#include "util/Graphics/GLExtensions.h"
-#include "util/Graphics/Graphics.h"
+#include "util/Graphics/window_fixture.h"
 
 namespace {
 
-class EditScreenTest : public ::testing::Test {
+class EditScreenTest : public ProcessWindowTest {
  protected:
   void SetUp() override {
-    static bool up = false;
-    if (!up) {
-      Graphics::screen_x = 64;
-      Graphics::screen_y = 48;
-      Graphics::fullscreen = false;
-      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
-      window_aa_samples = 0;
-      ASSERT_TRUE(Framebuffer::init());
-      up = true;
-    }
+    ProcessWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     main_thread_id = SDL_ThreadID();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
-  static std::array<int, 3> pixel(int x, int y) {
-    unsigned char px[4] = {0, 0, 0, 0};
-    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return {px[0], px[1], px[2]};
   }
   // The brightest pixel of a column between two rows.
   static std::array<int, 3> brightest(int x, int y0, int y1) {

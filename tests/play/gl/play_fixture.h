@@ -1,6 +1,5 @@
 #pragma once
-// The play screen's tests: a 64 x 48 window (kept for the process, since the
-// drawing code keeps programs in statics), a fresh player folder in HOME,
+// The play screen's tests: the process window, a fresh player folder in HOME,
 // the path fixture zones published, the main-thread queue, and typesetting
 // replaced by plain white sprites so that no font is needed.
 #include <GL/gl.h>
@@ -12,18 +11,15 @@
 #include <filesystem>
 #include <string>
 
-#include "core/config.h"
 #include "core/work_queue.h"
 #include "play/overlay.h"
 #include "play/play.h"
 #include "sim/paths_fixture.h"
 #include "sprites/sprite.h"
 #include "util/Basis/Basis.h"
-#include "util/Graphics/Framebuffer.h"
-#include "util/Graphics/GLExtensions.h"
-#include "util/Graphics/Graphics.h"
+#include "util/Graphics/window_fixture.h"
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public ProcessWindowTest {
  public:
   static SDL_Event key_event(SDL_Scancode code) {
     SDL_Event e{};
@@ -44,16 +40,8 @@ class PlayTest : public ::testing::Test {
   std::string home;
 
   void SetUp() override {
-    static bool up = false;
-    if (!up) {
-      Graphics::screen_x = 64;
-      Graphics::screen_y = 48;
-      Graphics::fullscreen = false;
-      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
-      window_aa_samples = 0;
-      ASSERT_TRUE(Framebuffer::init());
-      up = true;
-    }
+    ProcessWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     home = ::testing::TempDir() + "play_" + std::to_string(getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(home);
@@ -86,13 +74,5 @@ class PlayTest : public ::testing::Test {
   // Frames of 66 ms until the replay queue is empty (or a limit).
   static void run_queue(Play& play) {
     for (int i = 0; i < 2000 && !play.control_queue.empty(); ++i) play.update(0.066f);
-  }
-
-  static std::array<int, 3> pixel(int x, int y) {
-    unsigned char px[4] = {0, 0, 0, 0};
-    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return {px[0], px[1], px[2]};
   }
 };

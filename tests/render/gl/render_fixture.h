@@ -1,9 +1,6 @@
 #pragma once
-// The world rendering tests' window: 64 x 48 pixels without multisampling
-// (the output target is the window itself), framebuffers made, and a camera
-// of 4 pixels per world unit centred on the origin. The window and context
-// live for the whole process, since the drawing code keeps its programs in
-// statics.
+// The world rendering tests: the process window and a camera of 4 pixels per
+// world unit centred on the origin.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,25 +12,14 @@
 #include <vector>
 #include <unistd.h>
 
-#include "core/config.h"
 #include "core/work_queue.h"
-#include "util/Graphics/Framebuffer.h"
-#include "util/Graphics/GLExtensions.h"
-#include "util/Graphics/Graphics.h"
+#include "util/Graphics/window_fixture.h"
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public ProcessWindowTest {
  protected:
   void SetUp() override {
-    static bool up = false;
-    if (!up) {
-      Graphics::screen_x = 64;
-      Graphics::screen_y = 48;
-      Graphics::fullscreen = false;
-      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
-      window_aa_samples = 0;
-      ASSERT_TRUE(Framebuffer::init());
-      up = true;
-    }
+    ProcessWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     main_thread_id = SDL_ThreadID();
     Framebuffer::output().bind();
     glViewport(0, 0, 64, 48);
@@ -58,13 +44,6 @@ class RenderTest : public ::testing::Test {
   // The window pixel under a world point.
   static std::array<int, 3> at(double x, double y) {
     return pixel(int(std::floor((x + 8.0) * 4.0)), int(std::floor((y + 6.0) * 4.0)));
-  }
-  static std::array<int, 3> pixel(int x, int y) {
-    unsigned char px[4] = {0, 0, 0, 0};
-    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return {px[0], px[1], px[2]};
   }
   static bool lit(const std::array<int, 3>& p) { return p[0] + p[1] + p[2] > 30; }
   // A world point at the centre of a window pixel.
@@ -92,12 +71,3 @@ class GameDir {
  private:
   std::filesystem::path old_, dir_;
 };
-
-// Expects a colour within tolerance.
-#define EXPECT_RGB(px, r, g, b, tol)       \
-  do {                                     \
-    const auto _p = (px);                  \
-    EXPECT_NEAR(_p[0], (r), (tol)) << "r"; \
-    EXPECT_NEAR(_p[1], (g), (tol)) << "g"; \
-    EXPECT_NEAR(_p[2], (b), (tol)) << "b"; \
-  } while (0)

@@ -1,9 +1,7 @@
 #pragma once
-// The story screens' window: 64 x 48 pixels (aspect 4/3) without
-// multisampling, so the output target resolves straight to the window, with
-// framebuffers made and stand-in mesh fonts for the typesetter (every
-// printable character a square, the space empty). The window and context
-// live for the whole process.
+// The story screens' tests: the process window (aspect 4/3) and stand-in mesh
+// fonts for the typesetter (every printable character a square, the space
+// empty).
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,25 +11,14 @@
 
 #include "Scene/font.h"
 #include "Scene/font_load.h"
-#include "core/config.h"
 #include "core/work_queue.h"
-#include "util/Graphics/Framebuffer.h"
-#include "util/Graphics/GLExtensions.h"
-#include "util/Graphics/Graphics.h"
+#include "util/Graphics/window_fixture.h"
 
-class StoryTest : public ::testing::Test {
+class StoryTest : public ProcessWindowTest {
  protected:
   void SetUp() override {
-    static bool up = false;
-    if (!up) {
-      Graphics::screen_x = 64;
-      Graphics::screen_y = 48;
-      Graphics::fullscreen = false;
-      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
-      window_aa_samples = 0;
-      ASSERT_TRUE(Framebuffer::init());
-      up = true;
-    }
+    ProcessWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     main_thread_id = SDL_ThreadID();
     static LoadableFont text_font(0, "blank_check", true), key_font(0, "control", true);
     if (!text_font.font) {
@@ -53,14 +40,6 @@ class StoryTest : public ::testing::Test {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
 
-  // A window pixel, (0, 0) at the lower left.
-  static std::array<int, 3> pixel(int x, int y) {
-    unsigned char px[4] = {0, 0, 0, 0};
-    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return {px[0], px[1], px[2]};
-  }
   // The window pixel under a point of the standard view (-4/3..4/3, -1..1).
   static std::array<int, 3> at(double x, double y) {
     return pixel(int((x / (4.0 / 3.0) + 1) * 32), int((y + 1) * 24));
@@ -73,11 +52,3 @@ class StoryTest : public ::testing::Test {
     return e;
   }
 };
-
-#define EXPECT_RGB(px, r, g, b, tol)       \
-  do {                                     \
-    const auto _p = (px);                  \
-    EXPECT_NEAR(_p[0], (r), (tol)) << "r"; \
-    EXPECT_NEAR(_p[1], (g), (tol)) << "g"; \
-    EXPECT_NEAR(_p[2], (b), (tol)) << "b"; \
-  } while (0)

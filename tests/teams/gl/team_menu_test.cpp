@@ -12,35 +12,27 @@
 #include "Scene/font.h"
 #include "Scene/font_load.h"
 #include "Sound/engine.h"
-#include "core/config.h"
 #include "core/frame_hooks.h"
 #include "sim/path_store.h"
 #include "core/work_queue.h"
 #include "play/overlay.h"
 #include "teams/team_menu.h"
 #include "teams/teams_fixture.h"
-#include "util/Graphics/Framebuffer.h"
-#include "util/Graphics/GLExtensions.h"
-#include "util/Graphics/Graphics.h"
+#include "util/Graphics/window_fixture.h"
 
 namespace {
 
-// A 64 x 48 window kept for the process, the teams fixture's player and
-// game data, the menu's sprites as coloured rectangles and every typeset
-// text as a record and a black dot in the lower left corner.
+// The process window, the teams fixture's player and game data, the menu's
+// sprites as coloured rectangles and every typeset text as a record and a
+// black dot in the lower left corner.
 class TeamMenuTest : public TeamsTest {
  protected:
   void SetUp() override {
-    static bool up = false;
-    if (!up) {
-      Graphics::screen_x = 64;
-      Graphics::screen_y = 48;
-      Graphics::fullscreen = false;
-      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
-      window_aa_samples = 0;
-      ASSERT_TRUE(Framebuffer::init());
+    ASSERT_TRUE(open_process_window());
+    static bool sound = false;
+    if (!sound) {
       ASSERT_TRUE(Sound::init(false));  // the menu's music, silent
-      up = true;
+      sound = true;
     }
     TeamsTest::SetUp();
     // Worlds load without gem styles, which need the gem data files.
@@ -112,11 +104,7 @@ class TeamMenuTest : public TeamsTest {
     menu.draw();
     const int px = int((x / (64.0 / 48.0) + 1.0) / 2.0 * 64.0);
     const int py = int((y + 1.0) / 2.0 * 48.0);
-    unsigned char c[4] = {0, 0, 0, 0};
-    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, c);
-    return {c[0], c[1], c[2]};
+    return back_buffer_pixel(px, py);
   }
 
   static TeamMenu* make_menu() { return new TeamMenu(MenuLetters(), Vector3f(0.0f, 0.0f, 1.0f)); }
