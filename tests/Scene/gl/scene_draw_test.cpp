@@ -15,40 +15,12 @@
 
 namespace {
 
-// Pixel units, y up, on a black window of 64x48.
-class SceneDrawTest : public ResourceTest {
+class SceneDrawTest : public PixelViewTest {
  protected:
-  void SetUp() override {
-    ResourceTest::SetUp();
-    glViewport(0, 0, 64, 48);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 64, 0, 48, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    clear();
-  }
   void TearDown() override {
     run_frame_hooks();  // sweep the text cache twice: nothing stays
     run_frame_hooks();
-    ResourceTest::TearDown();
-  }
-  static void clear() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  static std::vector<int> pixel(int x, int y) {
-    unsigned char px[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return {px[0], px[1], px[2]};
-  }
-  static bool any_lit() {
-    std::vector<unsigned char> px(64 * 48 * 4);
-    glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    for (size_t i = 0; i < px.size(); i += 4)
-      if (px[i] || px[i + 1] || px[i + 2]) return true;
-    return false;
+    PixelViewTest::TearDown();
   }
   // Every printable character a 1x1 glyph-unit square with advance 2.
   static std::unique_ptr<Scene::Font> block_font() {

@@ -11,8 +11,8 @@
 #include "Scene/scene_fixture.h"
 #include "core/config.h"
 #include "core/work_queue.h"
-#include "sprites/gl/gl_view.h"
 #include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/resource_fixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "Scene/font_load.h"
 #include "core/config.h"
 #include "core/work_queue.h"
-#include "sprites/gl/gl_view.h"
 #include "sprites/typeset.h"
 #include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/resource_fixture.h"
 
 namespace {
 

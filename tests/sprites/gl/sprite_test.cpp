@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sprites/gl/gl_view.h"
+#include "util/Graphics/resource_fixture.h"
 
 namespace {
 
