@@ -489,7 +489,7 @@ def computer():
     ]
     lights = [box("l%d" % k, -0.5 + 0.09 * (k - 1), 0.17, 0.025, 0.025) for k in range(1, 6)]
     paper = [rect(-0.49, 0.2, -0.15, 0.5, "#fbfaf3"), rect(-0.49, 0.2, -0.47, 0.5, "#e3e1d4"),
-             box("message", -0.32, 0.4, 0.15, 0.07)]
+             box("message", -0.32, 0.4, 0.15, 0.055)]
     groups = [group("sel:body", body + lights), group("sel:paper", paper)]
     frame = box("box", 1.1, 0.4, 1.1, 0.4)
     groups.append(group("sel:message-rec", target_icon(0.32, 0.4, 0.24) + slots() + [frame]))
