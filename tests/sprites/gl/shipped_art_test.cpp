@@ -118,8 +118,8 @@ TEST_F(ShippedArtTest, EverySpriteLoadsCleanlyWithItsBoxes) {
       sprite->get_box(b, &found);
       EXPECT_TRUE(found) << e.name << " lacks " << b;
     }
-    // Members share one body frame; every vehicle part shares the car frame.
-    if (e.boxes.size() == 2 && e.boxes[0] == "body")
+    // Bodies and costumes share one body frame; vehicle parts the car frame.
+    if (!e.boxes.empty() && e.boxes[0] == "body")
       expect_box(*sprite, "body", Vector2d(0, 1), Vector2d(0.5, 0), Vector2d(0, 1));
     if (e.name.rfind("team-car-", 0) == 0)
       expect_box(*sprite, "car", Vector2d(0, 0), Vector2d(0.75, 0), Vector2d(0, 0.25));
