@@ -59,21 +59,26 @@ std::vector<Expect> shipped() {
   for (int n = 0; n <= 9; ++n) all.push_back({"computer-message-" + num(n), {"box"}});
   for (int n = 1; n <= 4; ++n) all.push_back({"lab-computer-l-" + num(n), {"box"}});
   all.push_back({"team-platform", {"car", "prof", "kid1", "kid2", "info-names", "info-other"}});
-  for (const char* n : {"prof", "kid1", "kid2", "car"}) all.push_back({std::string("ui-name-") + n, {"name"}});
+  for (const char* n : {"prof", "kid1", "kid2", "car"})
+    all.push_back({std::string("ui-name-") + n, {"name"}});
   all.push_back({"ui-name-instr", {"box"}});
-  for (const char* n : {"bubble", "top", "mid", "bot"}) all.push_back({std::string("ui-name-go-") + n, {}});
-  all.push_back({"lab", {"prof", "kid1", "kid2", "car", "camera", "portal", "play", "recall", "challenge",
-                          "challenge-file-0", "challenge-file-1", "challenge-file-2", "computer", "memories"}});
+  for (const char* n : {"bubble", "top", "mid", "bot"})
+    all.push_back({std::string("ui-name-go-") + n, {}});
+  all.push_back(
+      {"lab",
+       {"prof", "kid1", "kid2", "car", "camera", "portal", "play", "recall", "challenge",
+        "challenge-file-0", "challenge-file-1", "challenge-file-2", "computer", "memories"}});
   all.push_back({"lab-filefront", {"box", "label"}});
   all.push_back({"lab-userfront", {"box", "label"}});
   all.push_back({"lab-computer", {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "screen"}});
   all.push_back({"lab-computer-screen-on", {"box"}});
   all.push_back({"lab-computer-screen-off", {"box"}});
-  for (const char* tag :
-       {"intro", "gem-charity", "gem-greed", "gem-tolerance", "gem-wrath", "gem-bigotry", "gem-sloth",
-        "gem-diligence", "gem-gluttony", "gem-temperance", "gem-faith", "gem-rationality", "gem-humility",
-        "gem-hubris", "gem-creativity", "shadow", "lost", "end-badgravity", "end-badmirror", "end-none",
-        "end-some", "end-full"})
+  for (const char* tag : {"intro",        "gem-charity",    "gem-greed",      "gem-tolerance",
+                          "gem-wrath",    "gem-bigotry",    "gem-sloth",      "gem-diligence",
+                          "gem-gluttony", "gem-temperance", "gem-faith",      "gem-rationality",
+                          "gem-humility", "gem-hubris",     "gem-creativity", "shadow",
+                          "lost",         "end-badgravity", "end-badmirror",  "end-none",
+                          "end-some",     "end-full"})
     all.push_back({std::string("lab-memory-") + tag, {"box"}});
   for (const char* room : {"forest", "pasture", "temple", "pad"})
     all.push_back({std::string("room-") + room, {"camera", "Prof", "Kid1", "Kid2"}});
@@ -89,11 +94,13 @@ class ShippedArtTest : public GameDirTest {
     std::filesystem::create_directories("e_sprites");
     for (const auto& entry : std::filesystem::directory_iterator(src))
       if (entry.path().extension() == ".svg")
-        std::filesystem::copy_file(entry.path(), std::filesystem::path("e_sprites") / entry.path().filename());
+        std::filesystem::copy_file(entry.path(),
+                                   std::filesystem::path("e_sprites") / entry.path().filename());
   }
 };
 
-void expect_box(const Sprite& s, const std::string& name, Vector2d pos, Vector2d right, Vector2d up) {
+void expect_box(const Sprite& s, const std::string& name, Vector2d pos, Vector2d right,
+                Vector2d up) {
   bool found = false;
   const SpriteBox b = s.get_box(name, &found);
   ASSERT_TRUE(found) << name;
@@ -178,19 +185,19 @@ namespace {
 // Every key the game's settings bind by default, and the other names a player
 // may bind or see, each drawn by one key-cap glyph.
 TEST(ShippedControlFont, EveryKeyNameIsOneCap) {
-  const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." /
-                                    "data" / "e_fonts" / "control.svg";
+  const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path() / ".." / ".." /
+                                    ".." / "data" / "e_fonts" / "control.svg";
   std::ifstream in(src, std::ios::binary);
   ASSERT_TRUE(in) << src;
   std::unique_ptr<Scene::Font> font;
   const Logs logs = capture([&] { font = Scene::load_svg_font(in); });
   ASSERT_TRUE(font);
   EXPECT_EQ(logs.err, "");
-  std::vector<std::string> names = {"left",      "right",      "up",         "down",      "return",
-                                    "backspace", "escape",     "tab",        "space",     "delete",
-                                    "left-shift", "right-shift", "left-ctrl", "right-ctrl", "left-alt",
-                                    "home",      "end",        "pageup",     "pagedown",  "insert",
-                                    "mouse-left", "mouse-middle", "mouse-right"};
+  std::vector<std::string> names = {
+      "left",      "right",      "up",         "down",         "return",     "backspace",
+      "escape",    "tab",        "space",      "delete",       "left-shift", "right-shift",
+      "left-ctrl", "right-ctrl", "left-alt",   "home",         "end",        "pageup",
+      "pagedown",  "insert",     "mouse-left", "mouse-middle", "mouse-right"};
   for (int n = 1; n <= 12; ++n) names.push_back("f" + std::to_string(n));
   for (char c = 'a'; c <= 'z'; ++c) names.push_back(std::string(1, c));
   for (char c = '0'; c <= '9'; ++c) names.push_back(std::string(1, c));
