@@ -132,7 +132,7 @@ def person_body(height, width, legs, shoes, skin=SKIN):
     """A plain figure of the given height (feet at 0) and shoulder half-width."""
     hip = height * 0.45
     shoulder = height * 0.78
-    head_r = height * 0.13
+    head_r = 0.2 + height * 0.03  # children have the larger heads
     head_y = shoulder + head_r * 1.05
     p = []
     # legs
