@@ -9,7 +9,7 @@ void plus_to_dot(std::string& prefix) {
     prefix[at + 1] = '.';
 }
 
-std::string ExtractData::value_text(double v) {
+std::string SixDigitNumbers::text(double v) {
   std::ostringstream out;
   out << v;
   return out.str();

@@ -30,13 +30,16 @@ concept TextScalar = std::is_same_v<T, double> || std::is_same_v<T, float> ||
     std::is_same_v<T, uint32_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, uint8_t> ||
     std::is_same_v<T, std::string> || std::is_same_v<T, bool>;
 
-// Appends one (name, value) pair per scalar field to `out`.
-struct ExtractData {
+// Appends one (name, value) pair per scalar field to `out`. `Numbers` gives
+// the text of a double and of a float (its static `text`); every other scalar
+// is written the same way by all writers.
+template <typename Numbers>
+struct FieldWriter {
   std::string prefix;
   ParamList& out;
   bool dead = false;  // writing a placeholder: scalars carry dead values
 
-  explicit ExtractData(ParamList& out) : out(out) {}
+  explicit FieldWriter(ParamList& out) : out(out) {}
 
   // A null item writes the type's dead value (placeholders have no object).
   template <TextScalar T>
@@ -61,7 +64,7 @@ struct ExtractData {
   }
 
   // A null record writes its fields' dead values; it is never read.
-  template <RecordFor<ExtractData> T>
+  template <RecordFor<FieldWriter> T>
   void operator()(const std::string& name, const T* item) {
     prefix += name + ".";
     const bool was_dead = dead;
@@ -88,14 +91,22 @@ struct ExtractData {
     if constexpr (std::is_same_v<T, std::string>) return "-dead string-";
     if constexpr (std::is_same_v<T, bool>) return "-dead bool-";
   }
-  static std::string value_text(double v);
-  static std::string value_text(float v) { return value_text(double(v)); }
+  static std::string value_text(double v) { return Numbers::text(v); }
+  static std::string value_text(float v) { return Numbers::text(v); }
   static std::string value_text(uint32_t v) { return std::to_string(v); }
   static std::string value_text(uint16_t v) { return std::to_string(v); }
   static std::string value_text(uint8_t v) { return std::to_string(unsigned(v)); }
   static std::string value_text(const std::string& v) { return v; }
   static std::string value_text(bool v) { return v ? "1" : "0"; }
 };
+
+// Numbers through a default-formatted stream: 6 significant digits.
+struct SixDigitNumbers {
+  static std::string text(double v);
+  static std::string text(float v) { return text(double(v)); }
+};
+
+using ExtractData = FieldWriter<SixDigitNumbers>;
 
 // Takes the values of a record's fields back from a ParamList, consuming
 // the pairs strictly in order and checking every name. Problems are logged

@@ -25,69 +25,15 @@ std::ostream& write_params(std::ostream& out, const ParamList& params);
 std::string exact_text(double v);
 std::string exact_text(float v);
 
-// Walks a record's field list into (name, value) pairs with the key rules
-// of ExtractData ("[+]", "[.]", "[~]" placeholders with dead values).
-struct ExactExtract {
-  std::string prefix;
-  ParamList& out;
-  bool dead = false;
-
-  explicit ExactExtract(ParamList& out) : out(out) {}
-
-  template <TextScalar T>
-  void operator()(const std::string& name, const T* item) {
-    out.emplace_back(prefix + name, (dead || !item) ? dead_value<T>() : text(*item));
-    plus_to_dot(prefix);
-  }
-
-  template <typename T>
-  void operator()(const std::string& name, const std::vector<T>* item) {
-    prefix += name;
-    if (dead || !item || item->empty()) {
-      const bool was_dead = dead;
-      dead = true;
-      (*this)("[~]", static_cast<const T*>(nullptr));
-      dead = was_dead;
-    } else {
-      for (const T& e : *item) (*this)("[+]", &e);
-    }
-    prefix.resize(prefix.size() - name.size());
-  }
-
-  template <RecordFor<ExactExtract> T>
-  void operator()(const std::string& name, const T* item) {
-    prefix += name + ".";
-    const bool was_dead = dead;
-    if (!item) {
-      dead = true;
-      const T placeholder{};
-      distribute_const(placeholder, *this);
-    } else {
-      distribute_const(*item, *this);
-    }
-    dead = was_dead;
-    prefix.resize(prefix.size() - name.size() - 1);
-  }
-
- private:
-  template <typename T>
-  static std::string dead_value() {
-    if constexpr (std::is_same_v<T, double>) return "-dead double-";
-    if constexpr (std::is_same_v<T, float>) return "-dead float-";
-    if constexpr (std::is_same_v<T, uint32_t>) return "-dead uint32_t-";
-    if constexpr (std::is_same_v<T, uint16_t>) return "-dead uint16_t-";
-    if constexpr (std::is_same_v<T, uint8_t>) return "-dead uint8_t-";
-    if constexpr (std::is_same_v<T, std::string>) return "-dead string-";
-    if constexpr (std::is_same_v<T, bool>) return "-dead bool-";
-  }
+// Numbers with as many digits as reading them back exactly takes.
+struct ExactNumbers {
   static std::string text(double v) { return exact_text(v); }
   static std::string text(float v) { return exact_text(v); }
-  static std::string text(uint32_t v) { return std::to_string(v); }
-  static std::string text(uint16_t v) { return std::to_string(v); }
-  static std::string text(uint8_t v) { return std::to_string(unsigned(v)); }
-  static std::string text(const std::string& v) { return v; }
-  static std::string text(bool v) { return v ? "1" : "0"; }
 };
+
+// The level texts' field writer: ExtractData's names and placeholders, exact
+// numbers.
+using ExactExtract = FieldWriter<ExactNumbers>;
 
 // Fills `out` (replacing it) with a record's fields.
 template <typename T>
