@@ -30,10 +30,6 @@ Transform2d box_frame(const SpriteBox& box, int axes) {
   return t;
 }
 
-namespace {
-
-// The affine inverse; a singular frame becomes a zero linear part with the
-// negated translation, so that it sends every point to one place.
 Transform2d frame_inverse(const Transform2d& t) {
   const double det = t.m[0][0] * t.m[1][1] - t.m[1][0] * t.m[0][1];
   Transform2d out;
@@ -50,8 +46,6 @@ Transform2d frame_inverse(const Transform2d& t) {
   out.m[1][2] = -(out.m[1][0] * t.m[0][2] + out.m[1][1] * t.m[1][2]);
   return out;
 }
-
-}  // namespace
 
 Transform2d box_transform(const SpriteBox& from, const SpriteBox& to, int from_anchor,
                           int to_anchor, int axes) {

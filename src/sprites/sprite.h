@@ -52,6 +52,9 @@ Vector2d box_anchor(const SpriteBox& box, int anchor);
 // missing axis being the given one turned a quarter turn; with neither flag
 // a pure translation.
 Transform2d box_frame(const SpriteBox& box, int axes);
+// The affine inverse; a singular frame becomes a zero linear part with the
+// negated translation, so that it sends every point to one place.
+Transform2d frame_inverse(const Transform2d& t);
 // Carries box from onto box to so that the from anchor lands exactly on the
 // to anchor. A degenerate from box collapses everything onto that anchor.
 Transform2d box_transform(const SpriteBox& from, const SpriteBox& to, int from_anchor,

@@ -9,28 +9,9 @@ namespace {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The affine inverse; a singular transform becomes a zero linear part with
-// the negated translation.
-Transform2d inverted(const Transform2d& t) {
-  const double det = t.m[0][0] * t.m[1][1] - t.m[1][0] * t.m[0][1];
-  Transform2d out;
-  if (det == 0.0) {
-    out.m[0][2] = -t.m[0][2];
-    out.m[1][2] = -t.m[1][2];
-    return out;
-  }
-  out.m[0][0] = t.m[1][1] / det;
-  out.m[0][1] = -t.m[0][1] / det;
-  out.m[1][0] = -t.m[1][0] / det;
-  out.m[1][1] = t.m[0][0] / det;
-  out.m[0][2] = -(out.m[0][0] * t.m[0][2] + out.m[0][1] * t.m[1][2]);
-  out.m[1][2] = -(out.m[1][0] * t.m[0][2] + out.m[1][1] * t.m[1][2]);
-  return out;
-}
-
 // What a node draws, in its own coordinates.
 bool bound_own(const SVG::Node& node, Box2d& box) {
-  return SVG::bound_node(inverted(node.transform), node, box, sprite_node_filter, nullptr);
+  return SVG::bound_node(frame_inverse(node.transform), node, box, sprite_node_filter, nullptr);
 }
 
 std::vector<std::string> split_dashes(const std::string& s) {
@@ -155,7 +136,7 @@ bool load_svg_sprite(std::istream& in, const std::vector<std::string>& sel,
   s.m[1][1] = h != 0.0 ? 1.0 / h : 1.0;
   s.m[0][2] = -u.min.x * s.m[0][0];
   s.m[1][2] = -u.min.y * s.m[1][1];
-  const Transform2d t = s * inverted(unit_xf);
+  const Transform2d t = s * frame_inverse(unit_xf);
 
   out = SpriteData();
   SVG::node_to_mesh(t, doc.root, out.mesh, sprite_node_filter, nullptr);
