@@ -11,6 +11,7 @@
 #include "render/gl_util.h"
 #include "render/wheel.h"
 #include "sprites/mesh_sprite.h"
+#include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
 namespace {
@@ -69,25 +70,6 @@ std::map<std::pair<const Sprite*, const Sprite*>, TrailTexture>& trail_textures(
   return *textures;
 }
 
-const char* fb_status_name(GLenum status) {
-  switch (status) {
-    case GL_FRAMEBUFFER_UNDEFINED:
-      return "FRAMEBUFFER_UNDEFINED";
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
-      return "FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
-      return "FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
-      return "FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
-      return "FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
-      return "FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    default:
-      return "unknown framebuffer error";
-  }
-}
-
 void bake_half(MeshSprite* part, double x, const WheelLook& look) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -123,7 +105,7 @@ GLuint bake_trail_texture(MeshSprite* back, MeshSprite* front) {
     log_warning() << "Unsupported fb format." << std::endl;
     log_warning() << "Incomplete framebuffer when baking mesh." << std::endl;
   } else if (status != GL_FRAMEBUFFER_COMPLETE) {
-    assert_failed(fb_status_name(status), __FILE__, __LINE__);
+    assert_failed(Framebuffer::status_name(status), __FILE__, __LINE__);
   }
 
   GLint viewport[4];

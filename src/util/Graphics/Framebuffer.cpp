@@ -54,25 +54,6 @@ void blit_window_rect() {
                          Graphics::screen_y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-const char* status_name(GLenum status) {
-  switch (status) {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
-      return "FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
-      return "FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
-      return "FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
-      return "FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
-      return "FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    case GL_FRAMEBUFFER_UNDEFINED:
-      return "FRAMEBUFFER_UNDEFINED";
-    default:
-      return "unknown framebuffer error";
-  }
-}
-
 void dump_attachment(GLenum attachment, const char* name) {
   Graphics::gl_errors(std::string("Before dumping info for ") + name);
   GLint type = GL_NONE;
@@ -176,6 +157,25 @@ void reset_all() {
 }
 
 }  // namespace
+
+const char* status_name(GLenum status) {
+  switch (status) {
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+      return "FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+      return "FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
+      return "FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
+      return "FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+      return "FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    case GL_FRAMEBUFFER_UNDEFINED:
+      return "FRAMEBUFFER_UNDEFINED";
+    default:
+      return "unknown framebuffer error";
+  }
+}
 
 FB::FB(int flags, unsigned samples, const FB* share_with) : share(share_with) {
   if (share) ASSERT(flags & FB_NEED_TEXTURE);

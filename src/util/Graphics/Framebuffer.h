@@ -60,5 +60,7 @@ extern int configured_samples;
 // Whether the bound draw framebuffer is complete. An incomplete one is
 // reported and answers false.
 bool check_complete();
+// The name of an incomplete framebuffer status, for messages.
+const char* status_name(GLenum status);
 
 }  // namespace Framebuffer
