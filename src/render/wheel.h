@@ -50,3 +50,5 @@ void draw_trail_simple(const std::vector<WheelPair>& trail);
 // reads the tint texture at ofs + k * delta.
 void draw_trail(const SpriteRef& car, const std::vector<WheelPair>& trail, unsigned int tint_tex,
                 float ofs, float delta);
+// The futures trail's tint texture (made on first use), for draw_trail.
+unsigned int futures_tint();

@@ -10,8 +10,10 @@
 #include "core/log.h"
 #include "render/gl_util.h"
 #include "render/wheel.h"
+#include "sim/futures.h"
 #include "sprites/mesh_sprite.h"
 #include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/GLTexture.h"
 #include "util/Graphics/Graphics.h"
 
 namespace {
@@ -148,6 +150,23 @@ GLuint bake_trail_texture(MeshSprite* back, MeshSprite* front) {
 }
 
 }  // namespace
+
+unsigned int futures_tint() {
+  static GLTexture tex;
+  if (!tex.name) {
+    tex.set(
+        Vector2ui(Futures::TintTexels, 1u),
+        [](const Vector2ui& size, GLTexture::Pixels& data) {
+          for (uint32_t i = 0; i < size[0]; ++i)
+            data[i] = Vector4ub(204, 204, 255, Futures::tint_alpha(i));
+        },
+        [] {
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        });
+  }
+  return tex.name;
+}
 
 void draw_wheel(const WheelState& wheel, const WheelLook& look, float scale, const Vector4f& tint) {
   const float x = wheel.body.pos.c[0], y = wheel.body.pos.c[1], th = wheel.body.pos.c[2];

@@ -68,24 +68,6 @@ double caption_top(const SpriteRef& caption) {
   return mesh->mesh.bounds.max.y;
 }
 
-// The tint along the futures trail.
-unsigned int futures_tint() {
-  static GLTexture tex;
-  if (!tex.name) {
-    tex.set(
-        Vector2ui(Futures::TintTexels, 1u),
-        [](const Vector2ui& size, GLTexture::Pixels& data) {
-          for (uint32_t i = 0; i < size[0]; ++i)
-            data[i] = Vector4ub(204, 204, 255, Futures::tint_alpha(i));
-        },
-        [] {
-          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        });
-  }
-  return tex.name;
-}
-
 // ---- The six steps ----
 
 class IntroState : public TutorialState {
