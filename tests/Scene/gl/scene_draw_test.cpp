@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Scene/font_load.h"
+#include "Scene/mesh_fixture.h"
 #include "Scene/object.h"
 #include "Scene/text_draw.h"
 #include "core/frame_hooks.h"
@@ -37,15 +38,6 @@ class SceneDrawTest : public PixelViewTest {
 };
 
 const std::vector<int> black = {0, 0, 0};
-
-Scene::Mesh square(float x0, float y0, float x1, float y1, Vector<uint8_t, 4> color) {
-  Scene::Mesh m;
-  for (auto p : {Vector2f(x0, y0), Vector2f(x1, y0), Vector2f(x1, y1), Vector2f(x0, y1)})
-    m.verts.push_back(Scene::Vert{color, p});
-  m.triangles = {Vector3ui(0, 1, 2), Vector3ui(0, 2, 3)};
-  m.compute_bounds();
-  return m;
-}
 
 TEST_F(SceneDrawTest, TreeDrawsUnderTransformsAndHidesInvisibleSubtrees) {
   Scene::Object root("root");

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Scene/font_load.h"
+#include "Scene/mesh_fixture.h"
 #include "core/config.h"
 #include "core/work_queue.h"
 #include "sprites/typeset.h"
@@ -44,15 +45,6 @@ class MeshSpriteTest : public PixelViewTest {
 };
 
 const std::vector<int> red = {255, 0, 0}, green = {0, 255, 0}, black = {0, 0, 0};
-
-Scene::Mesh square(float x0, float y0, float x1, float y1, Vector<uint8_t, 4> color) {
-  Scene::Mesh m;
-  for (auto p : {Vector2f(x0, y0), Vector2f(x1, y0), Vector2f(x1, y1), Vector2f(x0, y1)})
-    m.verts.push_back(Scene::Vert{color, p});
-  m.triangles = {Vector3ui(0, 1, 2), Vector3ui(0, 2, 3)};
-  m.compute_bounds();
-  return m;
-}
 
 TEST_F(MeshSpriteTest, BufferedAndUnbufferedDrawingMatch) {
   SpriteRef ref(new MeshSprite(square(10, 10, 20, 20, {255, 0, 0, 255})));
