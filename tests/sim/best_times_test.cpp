@@ -9,6 +9,7 @@
 #include "sim/best_times.h"
 #include "sim/paths_fixture.h"
 #include "world/world.h"
+#include "world/zone/claim_fixture.h"
 
 namespace {
 
@@ -42,15 +43,6 @@ struct TwoZones {
     connect(&world.start_side, nullptr, &a->portals[0], a);
     connect(&a->portals[1], a, &b->portals[0], b);
     world.init();
-  }
-  static Claim claim(uint16_t state, uint8_t from, uint8_t to, uint8_t gems, uint32_t ticks) {
-    Claim c;
-    c.state = WorldState::from_value(state);
-    c.from = from;
-    c.to = to;
-    c.gems = gems;
-    c.ticks = ticks;
-    return c;
   }
   void connect(const PortalSide* x, const Zone* zx, const PortalSide* y, const Zone* zy) {
     world.connections[x] = PortalConnection{zy, y, false};
@@ -153,7 +145,7 @@ TEST(BestTimes, ZeroAndHugeClaimsAreReplaced) {
 
 TEST(BestTimes, EmptyWorldIdlesAndBadClaimsAreSkipped) {
   TwoZones t;
-  t.a->claims = {TwoZones::claim(1, 5, 0, 0, 10), TwoZones::claim(1, 0, 1, 2, 10)};
+  t.a->claims = {claim(1, 5, 0, 0, 10), claim(1, 0, 1, 2, 10)};
   t.b->claims.clear();
   testing::internal::CaptureStdout();
   PathsComputer c(&t.world);

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "editor/edit.h"
 #include "world/screens/screens_fixture.h"
+#include "world/zone/claim_fixture.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ Zone* zone_with(const std::string& name, size_t portals, size_t collectables) {
   for (size_t i = 0; i < collectables; ++i)
     z->gems.push_back(make_gem("g" + std::to_string(i), Gem::COLLECT, Gem::COLLECT, 1.0 + i, 2.0));
   return lasting_zone(std::move(z));
-}
-
-Claim claim(uint16_t state, uint8_t from, uint8_t to, uint8_t gems, uint32_t ticks) {
-  Claim c;
-  c.state = WorldState::from_value(state);
-  c.from = from;
-  c.to = to;
-  c.gems = gems;
-  c.ticks = ticks;
-  return c;
 }
 
 TEST_F(ClaimsViewTest, TakesPortalsCollectableGemsAndMirrorAgnosticism) {

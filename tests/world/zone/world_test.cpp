@@ -9,6 +9,7 @@
 
 #include "core/stderr_capture.h"
 #include "world/map_heap.h"
+#include "world/zone/claim_fixture.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ std::unique_ptr<Zone> make_zone(const std::string& name, std::vector<std::string
     z->gems.push_back(gem);
   }
   return z;
-}
-
-Claim claim(uint16_t state, uint8_t from, uint8_t to, uint8_t gems, uint32_t ticks) {
-  Claim c;
-  c.state = WorldState::from_value(state);
-  c.from = from;
-  c.to = to;
-  c.gems = gems;
-  c.ticks = ticks;
-  return c;
 }
 
 void join(World& w, const Zone* za, const PortalSide* a, const Zone* zb, const PortalSide* b, bool flip) {
