@@ -13,8 +13,6 @@
 // [SECTION] Effect samples
 // [SECTION] Music
 // [SECTION] main
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +22,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "Sound/ogg_fixture.h"
 
 namespace {
 
@@ -143,67 +143,17 @@ double saw(double phase, double dt) {
 
 // [SECTION] Ogg Vorbis writer
 
-// The Ogg Vorbis bytes of the given channels (all of one length).
+// The Ogg Vorbis bytes of the given channels (all of one length), each
+// sample clamped to [-1, 1].
 std::string encode(const std::vector<Wave>& chans, float quality, int serial) {
-  const int channels = int(chans.size());
-  const long frames = long(chans[0].size());
-  std::string bytes;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, Rate, quality) != 0) {
+  const std::string bytes = ogg_fixture::encode_vorbis(
+      int(chans.size()), Rate, long(chans[0].size()),
+      [&](int c, long i) { return std::clamp(chans[size_t(c)][size_t(i)], -1.0f, 1.0f); }, quality,
+      serial, 4096);
+  if (bytes.empty()) {
     std::fprintf(stderr, "vorbis_encode_init_vbr failed\n");
     std::exit(1);
   }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-  ogg_packet header, comm, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comm);
-  ogg_stream_packetin(&os, &code);
-  ogg_page og;
-  auto put = [&](const ogg_page& p) {
-    bytes.append(reinterpret_cast<const char*>(p.header), size_t(p.header_len));
-    bytes.append(reinterpret_cast<const char*>(p.body), size_t(p.body_len));
-  };
-  while (ogg_stream_flush(&os, &og) != 0) put(og);
-  long done = 0;
-  bool eos = false;
-  while (!eos) {
-    long n = std::min(4096L, frames - done);
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, int(n));
-      for (int c = 0; c < channels; ++c)
-        for (long i = 0; i < n; ++i) buf[c][i] = std::clamp(chans[size_t(c)][size_t(done + i)], -1.0f, 1.0f);
-      vorbis_analysis_wrote(&vd, int(n));
-      done += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og) != 0) {
-          put(og);
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
   return bytes;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Encodes small Ogg Vorbis files for tests with libvorbisenc, so no audio is
-// taken from anywhere: each channel is given as a function of the frame.
+// taken from anywhere: each channel is given as a function of the frame. The
+// synthesiser of the shipped sounds writes its files with the same encoder.
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,13 +16,19 @@
 namespace ogg_fixture {
 
 // The Ogg bytes of frames frames of channels channels at rate, with
-// value(channel, frame) as the signal.
-inline std::string encode(int channels, long rate, long frames,
-                          const std::function<float(int, long)>& value, float quality = 0.6f) {
+// value(channel, frame) as the signal, handed to the encoder chunk frames at
+// a time into a stream of the given serial. Empty when the encoder refuses
+// the format or quality.
+inline std::string encode_vorbis(int channels, long rate, long frames,
+                                 const std::function<float(int, long)>& value, float quality,
+                                 int serial, long chunk) {
   std::string bytes;
   vorbis_info vi;
   vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) abort();
+  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
+    vorbis_info_clear(&vi);
+    return bytes;
+  }
   vorbis_comment vc;
   vorbis_comment_init(&vc);
   vorbis_dsp_state vd;
@@ -28,7 +36,7 @@ inline std::string encode(int channels, long rate, long frames,
   vorbis_block vb;
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, 12345);
+  ogg_stream_init(&os, serial);
   ogg_packet header, comm, code;
   vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
   ogg_stream_packetin(&os, &header);
@@ -43,7 +51,7 @@ inline std::string encode(int channels, long rate, long frames,
   long done = 0;
   bool eos = false;
   while (!eos) {
-    long n = std::min(1024L, frames - done);
+    long n = std::min(chunk, frames - done);
     if (n > 0) {
       float** buf = vorbis_analysis_buffer(&vd, int(n));
       for (int c = 0; c < channels; ++c)
@@ -71,6 +79,15 @@ inline std::string encode(int channels, long rate, long frames,
   vorbis_dsp_clear(&vd);
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
+  return bytes;
+}
+
+// encode_vorbis in 1024-frame chunks with a fixed serial; aborts when the
+// encoder refuses.
+inline std::string encode(int channels, long rate, long frames,
+                          const std::function<float(int, long)>& value, float quality = 0.6f) {
+  std::string bytes = encode_vorbis(channels, rate, frames, value, quality, 12345, 1024);
+  if (bytes.empty()) abort();
   return bytes;
 }
 
