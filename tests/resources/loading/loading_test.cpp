@@ -265,7 +265,7 @@ bool expected_line(const std::string& line) {
        {"Missing sprite '", "Missing sample '", "Error opening sample file '",
         "Trying to bake a sprite with no meshiness", "WARNING: Script '", "Section '",
         "Error loading '", "Regenerating", "Couldn't open stroke texture", "  cannot open file",
-        "Zone ", "OpenGL info:", "  Vendor: ", "  Renderer: ", "  Version: ",
+        "Zone ", "*** Level '", "OpenGL info:", "  Vendor: ", "  Renderer: ", "  Version: ",
         "  Shading Language Version: ", "Using ", "Error setting up VSYNC", "Data built."})
     if (starts_with(line, prefix)) return true;
   return false;
