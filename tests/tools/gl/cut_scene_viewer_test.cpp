@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "Scene/mesh_fixture.h"
 #include "core/config.h"
 #include "sprites/loadable_sprite.h"
 #include "sprites/mesh_sprite.h"
@@ -14,13 +15,7 @@ namespace {
 
 // A green room 4 wide and 2 high on y = 0, framed whole by its camera.
 SpriteRef green_room() {
-  Scene::Mesh m;
-  const Vector<uint8_t, 4> green(0, 200, 0, 255);
-  m.verts = {{green, Vector2f(-2, 0)}, {green, Vector2f(2, 0)}, {green, Vector2f(2, 2)},
-             {green, Vector2f(-2, 2)}};
-  m.triangles = {Vector3ui(0u, 1u, 2u), Vector3ui(0u, 2u, 3u)};
-  m.compute_bounds();
-  auto* s = new MeshSprite(m);
+  auto* s = new MeshSprite(square(-2, 0, 2, 2, Vector<uint8_t, 4>(0, 200, 0, 255)));
   s->boxes["camera"] = SpriteBox(Vector2d(0, 1), Vector2d(2, 0), Vector2d(0, 1));
   return SpriteRef(s);
 }
