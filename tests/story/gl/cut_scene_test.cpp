@@ -10,41 +10,26 @@
 #include "story/cut_scene.h"
 #include "story/install.h"
 #include "teams/team.h"
+#include "cut_scene_fixture.h"
 #include "story_fixture.h"
 
 namespace {
 
-// A green room 4 wide and 2 high standing on y = 0, framed whole by its
-// camera, with places for Prof and the kids. Shown at 2/3 scale: from
-// y = -1 to 1/3 across the window.
+// The green room with places for Prof and the kids. Shown at 2/3 scale:
+// from y = -1 to 1/3 across the window.
 SpriteRef test_room() {
-  Scene::Mesh m;
-  const Vector<uint8_t, 4> green(0, 200, 0, 255);
-  m.verts = {{green, Vector2f(-2, 0)}, {green, Vector2f(2, 0)}, {green, Vector2f(2, 2)},
-             {green, Vector2f(-2, 2)}};
-  m.triangles = {Vector3ui(0u, 1u, 2u), Vector3ui(0u, 2u, 3u)};
-  m.compute_bounds();
-  auto* s = new MeshSprite(m);
-  s->boxes["camera"] = SpriteBox(Vector2d(0, 1), Vector2d(2, 0), Vector2d(0, 1));
+  MeshSprite* s = green_room();
   s->boxes["Prof-left"] = SpriteBox(Vector2d(-1, 0.5), Vector2d(0.25, 0), Vector2d(0, 0.5));
   s->boxes["Prof-right"] = SpriteBox(Vector2d(1, 0.5), Vector2d(0.25, 0), Vector2d(0, 0.5));
   s->boxes["Kid1"] = SpriteBox(Vector2d(0, 0.5), Vector2d(0.25, 0), Vector2d(0, 0.5));
   return SpriteRef(s);
 }
 
-CutScript parse(const std::string& text) {
-  std::istringstream in(text);
-  CutScript s;
-  EXPECT_TRUE(CutScene::load_script(&in, s, ""));
-  return s;
-}
-
 class CutSceneTest : public StoryTest {
  protected:
   void SetUp() override {
     StoryTest::SetUp();
-    loaded_sprites().emplace("room-lab", test_room());
-    loaded_sprites().emplace("room-pad", test_room());
+    load_rooms(test_room);
   }
   static void run(CutScene& s, double seconds, bool* done = nullptr) {
     bool d = false;

@@ -2,38 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "Scene/mesh_fixture.h"
 #include "core/config.h"
-#include "sprites/loadable_sprite.h"
-#include "sprites/mesh_sprite.h"
+#include "story/gl/cut_scene_fixture.h"
 #include "tools_gl_fixture.h"
 #include "util/Basis/Basis.h"
 
 namespace {
-
-// A green room 4 wide and 2 high on y = 0, framed whole by its camera.
-SpriteRef green_room() {
-  auto* s = new MeshSprite(square(-2, 0, 2, 2, Vector<uint8_t, 4>(0, 200, 0, 255)));
-  s->boxes["camera"] = SpriteBox(Vector2d(0, 1), Vector2d(2, 0), Vector2d(0, 1));
-  return SpriteRef(s);
-}
-
-CutScript parse(const std::string& text) {
-  std::istringstream in(text);
-  CutScript s;
-  EXPECT_TRUE(CutScene::load_script(&in, s, ""));
-  return s;
-}
 
 // The viewer as the top layer of the screen stack, as Basis::run keeps it.
 class CutSceneViewerTest : public ToolsGLTest {
  protected:
   void SetUp() override {
     ToolsGLTest::SetUp();
-    loaded_sprites().emplace("room-lab", green_room());
-    loaded_sprites().emplace("room-pad", green_room());
+    load_rooms(green_room);
   }
   void TearDown() override {
     Basis::layers.clear();
