@@ -624,7 +624,15 @@ void Sim::load(const SimMem& from) {
   state.status = from.state.status;
 }
 
-void Sim::get_draw_state(DrawState& into) const {
+void absolute_impulses(ImpulseMap& into, const ImpulseMap& from) {
+  into = from;
+  for (auto& [contact, imp] : into) {
+    imp.normal_impulse = std::fabs(imp.normal_impulse);
+    imp.tangent_impulse = std::fabs(imp.tangent_impulse);
+  }
+}
+
+void Sim::get_draw_state(DrawState& into, bool impulses) const {
   into.dynamics.resize(dynamics.size());
   for (size_t i = 0; i < dynamics.size(); ++i) into.dynamics[i].get(dynamics[i]);
 
@@ -640,11 +648,10 @@ void Sim::get_draw_state(DrawState& into) const {
   into.bursts.resize(state.bursts.size());
   for (size_t i = 0; i < state.bursts.size(); ++i) into.bursts[i] = state.bursts[i];
 
-  into.impulses = state.impulses;
-  for (auto& [contact, imp] : into.impulses) {
-    imp.normal_impulse = std::fabs(imp.normal_impulse);
-    imp.tangent_impulse = std::fabs(imp.tangent_impulse);
-  }
+  if (impulses)
+    absolute_impulses(into.impulses, state.impulses);
+  else
+    ImpulseMap().swap(into.impulses);
 
   if (front_wheel) {
     into.front_wheel.body.get(front_wheel);

@@ -179,7 +179,9 @@ class Sim : private sim_detail::NoCurrentSim, public SimAllocator {
 
   // Advances one tick; nothing once the run is won or lost.
   void tick(const Control& control);
-  void get_draw_state(DrawState& into) const;
+  // Without `impulses` the state's impulse map is left empty (and holds
+  // no memory); the state tree reads impulses from its snapshots instead.
+  void get_draw_state(DrawState& into, bool impulses = true) const;
 
   // `rel`, when given, is a full snapshot of this Sim.
   void save(SimMem& into, const SimMem* rel) const;
@@ -210,6 +212,9 @@ class Sim : private sim_detail::NoCurrentSim, public SimAllocator {
   mutable StateArray<GemInfo> saved_gems;
   mutable StateArray<BurstInfo> saved_bursts;
 };
+
+// A draw state's impulses: the simulation's with both sums made absolute.
+void absolute_impulses(ImpulseMap& into, const ImpulseMap& from);
 
 // The 60 unit directions of burst rays, made once per process.
 const std::vector<phVec2>& burst_directions();

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -331,23 +332,28 @@ inline void blend(BodyState& b, const BodyState& parent, float s) {
 void TreePtRef::extract_draw_state(DrawState& into, float t) const {
   ASSERT(!computing());
   const StateTreePt* parent = pt->prev;
+  // Points keep their impulses in the snapshot only.
   if (t >= 1 || !parent) {
     into = pt->draw_state;
+    absolute_impulses(into.impulses, pt->mem.state.impulses);
     return;
   }
   if (t <= 0) {
     into = parent->draw_state;
+    absolute_impulses(into.impulses, parent->mem.state.impulses);
     return;
   }
   into = pt->draw_state;
+  absolute_impulses(into.impulses, pt->mem.state.impulses);
   const DrawState& to = parent->draw_state;
+  const ImpulseMap& to_impulses = parent->mem.state.impulses;
   const float s = 1 - t;
 
   for (auto& [contact, imp] : into.impulses) {
-    auto f = to.impulses.find(contact);
-    if (f == to.impulses.end()) continue;
-    imp.normal_impulse = std::max(0.0f, imp.normal_impulse - f->second.normal_impulse);
-    imp.tangent_impulse = std::max(0.0f, imp.tangent_impulse - f->second.tangent_impulse);
+    auto f = to_impulses.find(contact);
+    if (f == to_impulses.end()) continue;
+    imp.normal_impulse = std::max(0.0f, imp.normal_impulse - std::fabs(f->second.normal_impulse));
+    imp.tangent_impulse = std::max(0.0f, imp.tangent_impulse - std::fabs(f->second.tangent_impulse));
   }
   ASSERT(into.dynamics.size() == to.dynamics.size());
   for (size_t i = 0; i < into.dynamics.size(); ++i) blend(into.dynamics[i], to.dynamics[i], s);
@@ -467,7 +473,7 @@ void SimThread::thread_main() {
   {
     Lock tree(tree_mutex);
     own.save(root->mem, nullptr);
-    own.get_draw_state(root->draw_state);
+    own.get_draw_state(root->draw_state, false);
     root_ready = true;
     advanced_cond.notify_all();
   }
@@ -525,7 +531,7 @@ void SimThread::run_turn(Lock& work, TreePtRef* ref, unsigned list) {
       StateTreePt* p = new StateTreePt();
       const bool full = sim->state.current_tick % 10 == 0;
       sim->save(p->mem, full ? nullptr : &base->mem);
-      sim->get_draw_state(p->draw_state);
+      sim->get_draw_state(p->draw_state, false);
       {
         Lock tree(tree_mutex);
         p->prev = cur;

@@ -3,6 +3,7 @@
 // paths built from a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/config.h"
@@ -196,6 +197,49 @@ TEST_F(SimThreadTest, DrawStatesBlendBetweenTicks) {
   EXPECT_EQ(h.back().first.body.pos, now.front_wheel.body.pos);
   a.extract_wheel_history(31, h);
   EXPECT_TRUE(h.empty());
+}
+
+// Impulses as values, in a fixed order: contact keys differ between Sims.
+std::vector<std::vector<float>> impulse_values(const ImpulseMap& m) {
+  std::vector<std::vector<float>> out;
+  for (const auto& [c, i] : m)
+    out.push_back({i.pos[0], i.pos[1], i.normal[0], i.normal[1], i.normal_impulse, i.tangent_impulse,
+                   float(i.a_index), float(i.b_index), float(i.a_kind), float(i.b_kind)});
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(SimThreadTest, DrawnImpulsesMatchTheSimulationsAndBlendAgainstTheParent) {
+  // The same run on a plain Sim gives the expected impulses of ticks 29 and 30.
+  Sim sim(start_of(floor));
+  DrawState at29, at30;
+  for (int i = 0; i < 30; ++i) {
+    sim.tick(thrust(0, 1));
+    if (i == 28) sim.get_draw_state(at29);
+  }
+  sim.get_draw_state(at30);
+  ASSERT_FALSE(at30.impulses.empty());
+  ImpulseMap delta = at30.impulses;
+  for (auto& [c, i] : delta) {
+    auto f = at29.impulses.find(c);
+    if (f == at29.impulses.end()) continue;
+    i.normal_impulse = std::max(0.0f, i.normal_impulse - f->second.normal_impulse);
+    i.tangent_impulse = std::max(0.0f, i.tangent_impulse - f->second.tangent_impulse);
+  }
+
+  SimThread t(start_of(floor));
+  TreePtRef a(&t);
+  a.apply_control({{thrust(0, 1), 30}}, 0);
+  a.wait();
+  DrawState now, before, mid;
+  a.extract_draw_state(now, 1.0f);
+  a.extract_draw_state(before, 0.0f);
+  a.extract_draw_state(mid, 0.5f);
+  EXPECT_EQ(impulse_values(now.impulses), impulse_values(at30.impulses));
+  EXPECT_EQ(impulse_values(before.impulses), impulse_values(at29.impulses));
+  EXPECT_EQ(impulse_values(mid.impulses), impulse_values(delta));
+  // Points keep impulses in their snapshots only.
+  EXPECT_TRUE(a.pt->draw_state.impulses.empty());
 }
 
 TEST_F(SimThreadTest, RunBecomesAPath) {
