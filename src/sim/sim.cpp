@@ -600,7 +600,8 @@ void Sim::save(SimMem& into, const SimMem* rel) const {
   into.state.back_out = state.back_out;
   into.state.gems = saved_gems;
   into.state.bursts = saved_bursts;
-  into.state.impulses = state.impulses;
+  into.impulses.store(state.impulses);
+  ImpulseMap().swap(into.state.impulses);
   into.state.current_tick = state.current_tick;
   into.state.status = state.status;
   save_blocks(into, rel);
@@ -619,9 +620,30 @@ void Sim::load(const SimMem& from) {
   state.front_out = from.state.front_out;
   state.back_out = from.state.back_out;
   state.bursts = from.state.bursts;
-  state.impulses = from.state.impulses;
+  from.impulses.restore(state.impulses);
   state.current_tick = from.state.current_tick;
   state.status = from.state.status;
+}
+
+void StoredImpulses::store(const ImpulseMap& from) {
+  entries.assign(from.begin(), from.end());
+  buckets = from.bucket_count();
+}
+
+void StoredImpulses::restore(ImpulseMap& into) const {
+  // A map of the same bucket count given the entries last to first puts
+  // each at the front of the list, so it iterates in the stored order (the
+  // count also fixes where later inserts go once the map is cleared).
+  ImpulseMap m(buckets);
+  ASSERT(m.bucket_count() == buckets);
+  for (size_t i = entries.size(); i-- > 0;) m.insert(entries[i]);
+  into.swap(m);
+}
+
+const Impulse* StoredImpulses::find(const phContact* contact) const {
+  for (const auto& [c, imp] : entries)
+    if (c == contact) return &imp;
+  return nullptr;
 }
 
 void absolute_impulses(ImpulseMap& into, const ImpulseMap& from) {

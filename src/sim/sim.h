@@ -10,6 +10,7 @@
 // and destroyed on the thread that built it.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Physics/Dynamics/phWorldCallbacks.h"
@@ -128,10 +129,24 @@ struct SimState {
   SimState() : impulses(10) {}
 };
 
+// A snapshot's impulse map kept flat: its entries in the map's iteration
+// order and its bucket count, from which the map is rebuilt with the same
+// buckets and the same order.
+struct StoredImpulses {
+  std::vector<std::pair<const phContact*, Impulse>> entries;
+  size_t buckets = 0;
+
+  void store(const ImpulseMap& from);
+  void restore(ImpulseMap& into) const;
+  const Impulse* find(const phContact* contact) const;
+};
+
 // A snapshot: the engine's blocks (full, or relative to a full snapshot of
-// the same Sim that must outlive it) and the SimState.
+// the same Sim that must outlive it) and the SimState, whose impulse map is
+// held flat in `impulses` (state.impulses stays empty).
 struct SimMem : SimBlocks {
   SimState state;
+  StoredImpulses impulses;
 };
 
 // Turns touching into gem activation and charge, keeps activated gems from

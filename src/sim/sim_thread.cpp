@@ -300,14 +300,13 @@ void TreePtRef::extract_wheel_history(uint32_t since_tick, std::vector<WheelPair
 void TreePtRef::extract_delta_impulses(std::vector<Impulse>& out) const {
   ASSERT(!computing());
   out.clear();
-  const ImpulseMap* parent = pt->prev ? &pt->prev->mem.state.impulses : nullptr;
-  for (const auto& [contact, own] : pt->mem.state.impulses) {
+  const StoredImpulses* parent = pt->prev ? &pt->prev->mem.impulses : nullptr;
+  for (const auto& [contact, own] : pt->mem.impulses.entries) {
     Impulse r = own;
     if (parent) {
-      auto f = parent->find(contact);
-      if (f != parent->end()) {
-        r.normal_impulse = std::max(0.0f, own.normal_impulse - f->second.normal_impulse);
-        r.tangent_impulse = std::max(0.0f, own.tangent_impulse - f->second.tangent_impulse);
+      if (const Impulse* f = parent->find(contact)) {
+        r.normal_impulse = std::max(0.0f, own.normal_impulse - f->normal_impulse);
+        r.tangent_impulse = std::max(0.0f, own.tangent_impulse - f->tangent_impulse);
       }
     }
     if (r.normal_impulse > 0 || r.tangent_impulse > 0) out.push_back(r);
@@ -315,6 +314,13 @@ void TreePtRef::extract_delta_impulses(std::vector<Impulse>& out) const {
 }
 
 namespace {
+
+// A point's impulses as drawn: its snapshot's, both sums made absolute.
+void drawn_impulses(ImpulseMap& into, const StoredImpulses& from) {
+  ImpulseMap m;
+  from.restore(m);
+  absolute_impulses(into, m);
+}
 
 // v moves toward the parent's value by s = 1 - t.
 inline void blend(float& v, float parent, float s) { v = v + (parent - v) * s; }
@@ -335,25 +341,25 @@ void TreePtRef::extract_draw_state(DrawState& into, float t) const {
   // Points keep their impulses in the snapshot only.
   if (t >= 1 || !parent) {
     into = pt->draw_state;
-    absolute_impulses(into.impulses, pt->mem.state.impulses);
+    drawn_impulses(into.impulses, pt->mem.impulses);
     return;
   }
   if (t <= 0) {
     into = parent->draw_state;
-    absolute_impulses(into.impulses, parent->mem.state.impulses);
+    drawn_impulses(into.impulses, parent->mem.impulses);
     return;
   }
   into = pt->draw_state;
-  absolute_impulses(into.impulses, pt->mem.state.impulses);
+  drawn_impulses(into.impulses, pt->mem.impulses);
   const DrawState& to = parent->draw_state;
-  const ImpulseMap& to_impulses = parent->mem.state.impulses;
+  const StoredImpulses& to_impulses = parent->mem.impulses;
   const float s = 1 - t;
 
   for (auto& [contact, imp] : into.impulses) {
-    auto f = to_impulses.find(contact);
-    if (f == to_impulses.end()) continue;
-    imp.normal_impulse = std::max(0.0f, imp.normal_impulse - std::fabs(f->second.normal_impulse));
-    imp.tangent_impulse = std::max(0.0f, imp.tangent_impulse - std::fabs(f->second.tangent_impulse));
+    const Impulse* f = to_impulses.find(contact);
+    if (!f) continue;
+    imp.normal_impulse = std::max(0.0f, imp.normal_impulse - std::fabs(f->normal_impulse));
+    imp.tangent_impulse = std::max(0.0f, imp.tangent_impulse - std::fabs(f->tangent_impulse));
   }
   ASSERT(into.dynamics.size() == to.dynamics.size());
   for (size_t i = 0; i < into.dynamics.size(); ++i) blend(into.dynamics[i], to.dynamics[i], s);
@@ -453,8 +459,7 @@ size_t SimThread::tree_bytes() {
       bytes += p->mem.state.bursts.capacity() * sizeof(BurstInfo);
       for (const BurstInfo& b : p->mem.state.bursts) bytes += b.rays.capacity() * sizeof(Vector2f);
     }
-    bytes += p->mem.state.impulses.bucket_count() * sizeof(void*) +
-             p->mem.state.impulses.size() * (sizeof(Impulse) + 2 * sizeof(void*) + sizeof(void*));
+    bytes += p->mem.impulses.entries.capacity() * sizeof(p->mem.impulses.entries[0]);
     const DrawState& d = p->draw_state;
     bytes += d.dynamics.capacity() * sizeof(BodyState) + d.gems.capacity() * sizeof(GemState) +
              d.bursts.capacity() * sizeof(BurstInfo);

@@ -36,7 +36,7 @@ using WheelPair = std::pair<WheelState, WheelState>;  // front, back
 struct StateTreePt {
   StateTreePt* prev = nullptr;  // null only at the root
   SimMem mem;
-  // Its impulse map stays empty: the snapshot's state holds the tick's
+  // Its impulse map stays empty: the snapshot holds the tick's
   // impulses, and extract_draw_state fills them in.
   DrawState draw_state;
   ControlMap next{10};  // each control leads to at most one child

@@ -343,3 +343,49 @@ TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
   EXPECT_FALSE(copy.gems.shares(early.state.gems));
   EXPECT_NE(early.state.gems[0].activated_tick, 9u);
 }
+
+// A snapshot's flat impulses rebuild the map a copy would give: the same
+// buckets and order, and the same order again for the next tick's inserts
+// once both are cleared (the simulation clears its map every tick).
+TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
+  std::vector<char> contacts(4000);
+  const auto key = [&](size_t i) { return reinterpret_cast<const phContact*>(&contacts[i * 8]); };
+  const auto order = [](const ImpulseMap& m) {
+    std::vector<const phContact*> keys;
+    for (const auto& e : m) keys.push_back(e.first);
+    return keys;
+  };
+  std::mt19937 rng(7);
+  for (size_t n : {0, 1, 2, 10, 11, 12, 13, 30, 97, 400}) {
+    ImpulseMap live(10);
+    for (size_t i = 0; i < n; ++i) {
+      Impulse imp;
+      imp.normal_impulse = float(i) - 5.0f;
+      imp.a_index = int32_t(i);
+      live.emplace(key(rng() % 500), imp);
+    }
+    ImpulseMap copied;
+    copied = live;
+    StoredImpulses stored;
+    stored.store(live);
+    ImpulseMap restored(3);
+    stored.restore(restored);
+    ASSERT_EQ(restored.bucket_count(), copied.bucket_count()) << n;
+    ASSERT_EQ(order(restored), order(copied)) << n;
+    for (const auto& [c, imp] : copied) {
+      ASSERT_NE(stored.find(c), nullptr);
+      EXPECT_EQ(stored.find(c)->a_index, imp.a_index);
+      EXPECT_EQ(restored.at(c).a_index, imp.a_index);
+    }
+    copied.clear();
+    restored.clear();
+    for (size_t i = 0; i < n + 20; ++i) {
+      const phContact* c = key(rng() % 500);
+      copied.emplace(c, Impulse());
+      restored.emplace(c, Impulse());
+    }
+    EXPECT_EQ(restored.bucket_count(), copied.bucket_count()) << n;
+    EXPECT_EQ(order(restored), order(copied)) << n;
+  }
+  EXPECT_EQ(StoredImpulses().find(key(0)), nullptr);
+}
