@@ -55,13 +55,13 @@ constexpr size_t PageSize = StoredBlock::PageSize;
 // The stored bytes of a whole block from offset ofs on, as far as they are
 // contiguous: the rest of a page, or all of a block kept in `data`.
 const uint8_t* whole_bytes_at(const StoredBlock* b, size_t ofs, size_t& contiguous) {
-  if (b->pages) {
-    const SharedPage* p = b->pages[ofs / PageSize];
+  if (SharedPage* const* pages = b->pages()) {
+    const SharedPage* p = pages[ofs / PageSize];
     contiguous = p->size - ofs % PageSize;
     return p->bytes() + ofs % PageSize;
   }
   contiguous = b->size - ofs;
-  return b->data + ofs;
+  return b->data() + ofs;
 }
 
 // Copies n bytes of the whole block b from offset ofs on.
@@ -95,7 +95,7 @@ class BaseIndex {
                                  [](const Entry& e, const BlockHeader* k) { return less(e.first, k); });
       if (it != sorted.end() && it->first == h) found = it->second;
     }
-    if (found) hint = found->next;
+    if (found) hint = found->next();
     return found;
   }
 
@@ -103,7 +103,7 @@ class BaseIndex {
   using Entry = std::pair<const BlockHeader*, const StoredBlock*>;
   void build() {
     sorted.clear();
-    for (const StoredBlock* b = rel->first_block; b; b = b->next) sorted.emplace_back(b->from, b);
+    for (const StoredBlock* b = rel->first_block; b; b = b->next()) sorted.emplace_back(b->from, b);
     std::sort(sorted.begin(), sorted.end(),
               [](const Entry& a, const Entry& b) { return less(a.first, b.first); });
     sorted_built = true;
@@ -268,7 +268,7 @@ void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBl
   uint64_t mask[PageSize / 64];
   size_t i = 0;
   size_t equal = 0;  // equal bytes before i not yet given to the coder
-  SharedPage* const* page = base->pages;
+  SharedPage* const* page = base->pages();
   while (i < size) {
     // A page at a time (a block kept whole in `data` in page-sized
     // pieces), so one mask covers it.
@@ -278,7 +278,7 @@ void code_block(RunCoder& coder, const uint8_t* cur, size_t size, const StoredBl
       b = (*page)->bytes();
       n = (*page++)->size;
     } else {
-      b = base->data + i;
+      b = base->data() + i;
       n = std::min(PageSize, size - i);
     }
     // Most pages are unchanged between ticks.
@@ -360,7 +360,7 @@ void StoredBlock::set_block_mem(const StoredBlock* rel) const {
       copy_whole(to + to_ofs, rel, to_ofs, runs[r]);
     } else {
       ASSERT(data_ofs + runs[r] <= data_size);
-      std::memcpy(to + to_ofs, data + data_ofs, runs[r]);
+      std::memcpy(to + to_ofs, data() + data_ofs, runs[r]);
       data_ofs += runs[r];
     }
     to_ofs += runs[r];
@@ -381,9 +381,10 @@ std::vector<uint8_t> StoredBlock::bytes(const StoredBlock* rel) const {
 }
 
 void SimBlocks::clear() {
-  for (StoredBlock* b = first_block; b; b = b->next) {
-    if (!b->pages) continue;
-    for (size_t k = 0, n = b->page_count(); k < n; ++k) b->pages[k]->unref();
+  for (StoredBlock* b = first_block; b; b = b->next()) {
+    SharedPage** pages = b->pages();
+    if (!pages) continue;
+    for (size_t k = 0, n = b->page_count(); k < n; ++k) pages[k]->unref();
   }
   std::free(arena);
   arena = nullptr;
@@ -524,7 +525,7 @@ StoredBlock* new_records(size_t n, size_t tail, void*& arena, size_t& arena_size
   arena = system_alloc(arena_size);
   StoredBlock* records = static_cast<StoredBlock*>(arena);
   for (size_t i = 0; i < n; ++i) new (records + i) StoredBlock;
-  for (size_t i = 0; i + 1 < n; ++i) records[i].next = records + i + 1;
+  for (size_t i = 0; i + 1 < n; ++i) records[i].set_followed();
   return records;
 }
 
@@ -559,7 +560,7 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
         log_error() << "Out of memory" << std::endl;
         std::exit(1);
       }
-      r->pages = table;
+      r->set_pages(table);
       const uint8_t* cur = block_bytes(b);
       for (size_t k = 0; k < count; ++k) {
         const uint32_t len = uint32_t(std::min(PageSize, b->size - k * PageSize));
@@ -620,7 +621,7 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     StoredBlock& r = records[i];
     r.from = c.from;
     r.size = uint32_t(c.from->size);
-    r.data = data + c.data_ofs;
+    r.set_data(data + c.data_ofs);
     r.data_size = uint32_t(c.data_size);
     if (c.run_count) {
       r.runs = runs + c.run_ofs;
@@ -636,7 +637,7 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
 void SimAllocator::load_blocks(const SimBlocks& from) {
   BaseIndex index(from.rel);
   while (last_block) phFree(block_bytes(last_block));
-  for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next) {
+  for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
     BlockHeader* to = to_load->from;
     ASSERT(to);
     ASSERT(to->size == to_load->size);

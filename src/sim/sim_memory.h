@@ -46,25 +46,51 @@ static_assert(sizeof(SharedPage) == 8);
 // A whole block keeps its bytes in `pages` (in a full snapshot, PageSize
 // bytes a page, the last one shorter) or in `data` (a block of a relative
 // snapshot that was not worth coding). Records live in their snapshot's
-// single allocation; save_blocks makes them.
+// single allocation, one after another in the live list's order;
+// save_blocks makes them. A record holds either data or pages, in one
+// pointer.
 struct StoredBlock {
   static constexpr size_t PageSize = 512;
 
   BlockHeader* from = nullptr;
-  StoredBlock* next = nullptr;
-  uint8_t* data = nullptr;
-  uint16_t* runs = nullptr;     // null in a whole block
-  SharedPage** pages = nullptr;  // page_count() of them, or null
+  uint16_t* runs = nullptr;  // null in a whole block
+
+ private:
+  void* bytes_or_pages = nullptr;
+
+ public:
   uint32_t size = 0;
   uint32_t data_size = 0;
   uint32_t run_count = 0;
+
+  // The snapshot's next record, or null after its last one.
+  const StoredBlock* next() const { return last ? nullptr : this + 1; }
+  StoredBlock* next() { return last ? nullptr : this + 1; }
+  uint8_t* data() const { return paged ? nullptr : static_cast<uint8_t*>(bytes_or_pages); }
+  // page_count() of them, or null.
+  SharedPage** pages() const { return paged ? static_cast<SharedPage**>(bytes_or_pages) : nullptr; }
+  void set_data(uint8_t* d) {
+    bytes_or_pages = d;
+    paged = false;
+  }
+  void set_pages(SharedPage** p) {
+    bytes_or_pages = p;
+    paged = true;
+  }
+  // Another record follows this one in its snapshot.
+  void set_followed() { last = false; }
 
   size_t page_count() const { return (size_t(size) + PageSize - 1) / PageSize; }
   // Writes the saved bytes back into `from`; same runs come from `rel`.
   void set_block_mem(const StoredBlock* rel) const;
   // The block's bytes as saved (`rel` as for set_block_mem).
   std::vector<uint8_t> bytes(const StoredBlock* rel = nullptr) const;
+
+ private:
+  bool paged = false;
+  bool last = true;
 };
+static_assert(sizeof(StoredBlock) == 40);
 
 // The block half of a snapshot; the simulation's own snapshot record adds
 // its scalar state.

@@ -449,9 +449,9 @@ size_t SimThread::tree_bytes() {
     todo.pop_back();
     bytes += sizeof(StateTreePt) + p->mem.own_bytes();
     // Full snapshots share pages: each is counted once.
-    for (const StoredBlock* b = p->mem.first_block; b; b = b->next)
-      for (size_t k = 0; b->pages && k < b->page_count(); ++k)
-        if (pages.insert(b->pages[k]).second) bytes += sizeof(SharedPage) + b->pages[k]->size;
+    for (const StoredBlock* b = p->mem.first_block; b; b = b->next())
+      for (size_t k = 0; b->pages() && k < b->page_count(); ++k)
+        if (pages.insert(b->pages()[k]).second) bytes += sizeof(SharedPage) + b->pages()[k]->size;
     // Points share unchanged gem and burst arrays: each is counted once.
     if (arrays.insert(p->mem.state.gems.data()).second)
       bytes += p->mem.state.gems.capacity() * sizeof(GemInfo);

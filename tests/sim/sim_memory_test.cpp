@@ -64,7 +64,7 @@ Coded code(const RelCase& c) {
   const StoredBlock* b = rel.first_block;
   Coded out{b->runs != nullptr, {}, {}};
   if (b->runs) out.runs.assign(b->runs, b->runs + b->run_count);
-  out.data.assign(b->data, b->data + b->data_size);
+  out.data.assign(b->data(), b->data() + b->data_size);
   // Whatever the coding, restoring gives the saved bytes back.
   std::memset(mem, 0xAB, c.cur.size());
   alloc.load_blocks(rel);
@@ -201,7 +201,7 @@ TEST(SimBlocks, FullSavesShareUnchangedPages) {
   const StoredBlock* a = first->first_block;
   const StoredBlock* b = second.first_block;
   ASSERT_EQ(a->page_count(), 9u);
-  for (size_t k = 0; k < 9; ++k) EXPECT_EQ(a->pages[k] == b->pages[k], k != 3) << k;
+  for (size_t k = 0; k < 9; ++k) EXPECT_EQ(a->pages()[k] == b->pages()[k], k != 3) << k;
   EXPECT_EQ(b->bytes(), second_bytes);
 
   // A relative save against the second reads its shared pages.

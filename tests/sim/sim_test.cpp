@@ -606,7 +606,7 @@ TEST(SimSnapshot, FullAndRelativeRestoreTheExactStateAndRun) {
     SimMem again;
     sim.save(again, nullptr);
     const StoredBlock* want = (mem == &full ? full : full_at_rel).first_block;
-    for (const StoredBlock* b = again.first_block; b || want; b = b->next, want = want->next) {
+    for (const StoredBlock* b = again.first_block; b || want; b = b->next(), want = want->next()) {
       ASSERT_TRUE(b && want);
       ASSERT_EQ(b->from, want->from);
       ASSERT_EQ(b->size, want->size);
