@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/frame_hooks.h"
 #include "play/gl/play_fixture.h"
 #include "sim/path_store.h"
 #include "teams/team.h"
@@ -37,6 +38,11 @@ class TravelTest : public PlayTest {
     PathsDB::start_loading_for(paths_name(nullptr));
   }
   void TearDown() override {
+    // The shared paths' reading posts to the main queue: let it finish first.
+    for (int i = 0; i < 1000 && !PathsDB::is_loaded(paths_name(nullptr)); ++i) {
+      run_frame_hooks();
+      SDL_Delay(5);
+    }
     Team::current = nullptr;
     World::style_list = styles;
     PlayTest::TearDown();
