@@ -50,6 +50,9 @@ function(ormik_test name)
   target_include_directories(${name} PRIVATE ${ORMIK_TESTS} ${ORMIK_SRC})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE ORMIK_TEST_DATA="${ORMIK_TESTS}/data")
+  # Test code itself is built unoptimised: it compiles in about half the time,
+  # and what it checks runs in the optimised libraries.
+  target_compile_options(${name} PRIVATE -O0)
   if(NOT A_LABELS)
     set(A_LABELS headless)
   endif()
