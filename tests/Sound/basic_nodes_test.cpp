@@ -217,7 +217,17 @@ TEST(SoundDevice, DiskDriverReceivesTheMix) {
   AddNode right(-0.25f, 0);
   ASSERT_TRUE(Sound::connect(&left, "out", output.get(), "l"));
   ASSERT_TRUE(Sound::connect(&right, "out", output.get(), "r"));
-  SDL_Delay(150);
+  // The device thread runs when the machine lets it: wait until the mix has
+  // reached the file (or a few seconds have passed).
+  const auto last_frame_is_mix = [&file] {
+    std::ifstream now(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = now.tellg();
+    if (size < 4096 * 2) return false;
+    int16_t frame[2];
+    now.seekg((size / 4) * 4 - 4);
+    return bool(now.read(reinterpret_cast<char*>(frame), 4)) && frame[0] == 16383;
+  };
+  for (int i = 0; i < 100 && !last_frame_is_mix(); ++i) SDL_Delay(50);
   Sound::deinit();
   SDL_Quit();
   std::ifstream in(file, std::ios::binary);
