@@ -32,7 +32,11 @@ endfunction()
 # One GoogleTest executable from every .cpp in the given tests/ folders
 # (and below them with RECURSE).
 # Label "gui" marks tests that need a display (run under Xvfb).
+# With ORMIK_TEST_ONLY set, only the executables it names are defined.
 function(ormik_test name)
+  if(ORMIK_TEST_ONLY AND NOT name IN_LIST ORMIK_TEST_ONLY)
+    return()
+  endif()
   cmake_parse_arguments(A "RECURSE" "" "DIRS;LIBS;LABELS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})

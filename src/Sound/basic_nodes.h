@@ -23,6 +23,8 @@ class OutputNode : public Node {
 };
 
 // out = a op b, where an input without sources is replaced by its constant.
+// Each kind disconnects in its own destructor: once that has run, op is the
+// base's pure one, and a pass must no longer reach the node.
 class ArithmeticNode : public Node {
  public:
   ArithmeticNode(float a, float b) : a(a), b(b) {}
@@ -43,24 +45,32 @@ class ArithmeticNode : public Node {
 class AddNode : public ArithmeticNode {
  public:
   using ArithmeticNode::ArithmeticNode;
+  ~AddNode() override { disconnect_outputs(); }
+
  protected:
   float op(float x, float y) const override { return x + y; }
 };
 class SubNode : public ArithmeticNode {
  public:
   using ArithmeticNode::ArithmeticNode;
+  ~SubNode() override { disconnect_outputs(); }
+
  protected:
   float op(float x, float y) const override { return x - y; }
 };
 class MulNode : public ArithmeticNode {
  public:
   using ArithmeticNode::ArithmeticNode;
+  ~MulNode() override { disconnect_outputs(); }
+
  protected:
   float op(float x, float y) const override { return x * y; }
 };
 class DivNode : public ArithmeticNode {
  public:
   using ArithmeticNode::ArithmeticNode;
+  ~DivNode() override { disconnect_outputs(); }
+
  protected:
   float op(float x, float y) const override { return x / y; }
 };

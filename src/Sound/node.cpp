@@ -40,6 +40,9 @@ Port::Port(Node* owner, std::string name) : name(std::move(name)), owner(owner) 
 Port::~Port() { ASSERT(clients.empty()); }
 
 void Port::disconnect_all() {
+  // Only the thread that owns the graph changes clients, so this needs no
+  // lock; a node that feeds nothing is torn down without taking it.
+  if (clients.empty()) return;
   AudioLock lock;
   while (!clients.empty()) {
     PortRef* c = *clients.begin();

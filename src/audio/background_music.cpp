@@ -101,6 +101,13 @@ LoadedMusic::LoadedMusic(const std::string& name) : name(name), vorbis(name) {
   ASSERT(ret);
 }
 
+LoadedMusic::~LoadedMusic() {
+  if (!left_gain.out.clients.empty() || !right_gain.out.clients.empty()) return;
+  for (Sound::BlockInput* in :
+       {&left_gain.in_a, &left_gain.in_b, &right_gain.in_a, &right_gain.in_b})
+    while (!in->sources.empty()) in->disconnect(in->sources.back(), false);
+}
+
 void fade_to(std::string name) {
   if (name == current) return;
   if (!runproc_added) {

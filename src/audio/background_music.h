@@ -14,6 +14,9 @@ namespace BackgroundMusic {
 // One loaded track: its stream through a fade into two gains.
 struct LoadedMusic {
   explicit LoadedMusic(const std::string& name);
+  // A track not linked to the buses is out of the callback's reach: its
+  // links are undone without the audio lock, so any thread may drop it.
+  ~LoadedMusic();
   std::string name;
   Sound::MulNode left_gain{0, 1};
   Sound::MulNode right_gain{0, 1};

@@ -22,8 +22,10 @@ WorkQueue::~WorkQueue() {
 void WorkQueue::add(Job job) {
   SDL_LockMutex(pending_mutex);
   pending.push_back(std::move(job));
-  SDL_UnlockMutex(pending_mutex);
+  // Signalled before unlocking: once the lock is free the job may run and
+  // its queue may be gone.
   SDL_CondSignal(pending_cv);
+  SDL_UnlockMutex(pending_mutex);
 }
 
 MainThreadQueue::MainThreadQueue() { add_frame_hook(queue_runproc, this); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -39,12 +40,18 @@ void phFree(void* mem) {
 
 namespace {
 
+// Any thread may run out, while others still run: the process ends at once
+// with status 1, running no exit handlers or static destructors, which
+// expect the threads to have been stopped first.
+[[noreturn]] void out_of_memory() {
+  log_error() << "Out of memory" << std::endl;
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 void* system_alloc(size_t bytes) {
   void* p = std::malloc(bytes == 0 ? 1 : bytes);
-  if (!p) {
-    log_error() << "Out of memory" << std::endl;
-    std::exit(1);
-  }
+  if (!p) out_of_memory();
   return p;
 }
 
@@ -556,10 +563,7 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
       const size_t count = r->page_count();
       if (count == 0) continue;
       if (!b->image) b->image = static_cast<SharedPage**>(std::calloc(count, sizeof(SharedPage*)));
-      if (!b->image) {
-        log_error() << "Out of memory" << std::endl;
-        std::exit(1);
-      }
+      if (!b->image) out_of_memory();
       r->set_pages(table);
       const uint8_t* cur = block_bytes(b);
       for (size_t k = 0; k < count; ++k) {

@@ -514,8 +514,9 @@ void SimThread::run_turn(Lock& work, TreePtRef* ref, unsigned list) {
   }
   work.unlock();
 
-  // Points only gain children while the thread runs; their snapshots and
-  // states never change, so reading them unlocked is safe.
+  // Snapshots and states of points never change, so reading them unlocked
+  // is safe; their children change under the tree lock (this thread adds,
+  // the main thread prunes), so they are only touched under it.
   if (cur->mem.state.status == STATUS_PLAYING && !copy.empty()) {
     const StateTreePt* base = cur;
     while (base->mem.rel != nullptr) {
@@ -529,7 +530,6 @@ void SimThread::run_turn(Lock& work, TreePtRef* ref, unsigned list) {
       ASSERT(copy.front().second > 0);
       const Control c = copy.front().first;
       if (--copy.front().second == 0) copy.pop_front();
-      ASSERT(cur->next.find(c) == cur->next.end());
       sim->tick(c);
       simulated.fetch_add(1, std::memory_order_relaxed);
       ++ticks;
@@ -540,7 +540,8 @@ void SimThread::run_turn(Lock& work, TreePtRef* ref, unsigned list) {
       {
         Lock tree(tree_mutex);
         p->prev = cur;
-        cur->next.emplace(c, p);
+        const bool added = cur->next.emplace(c, p).second;
+        ASSERT(added);  // a point has one child for each control
         p->ref();
         cur->unref();
         cur = p;

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
-#include <limits>
 
 #include "Sound/basic_nodes.h"
 #include "Sound/engine.h"
@@ -179,7 +183,12 @@ TEST(SoundDevice, RunsTheGraphFromTheCallback) {
   unlock_audio();
   EXPECT_EQ(lock_depth(), 0);
   // The dummy driver calls back in real time: 0.1 s of ramp is ~5 passes.
-  for (int i = 0; i < 200 && line.value < 1; ++i) SDL_Delay(10);
+  // The callback writes the value, so it is read under the lock.
+  const auto ramping = [&line] {
+    AudioLock lock;
+    return line.value < 1;
+  };
+  for (int i = 0; i < 200 && ramping(); ++i) SDL_Delay(10);
   {
     AudioLock lock;
     EXPECT_EQ(line.value, 1.0f);
@@ -240,6 +249,62 @@ TEST(SoundDevice, DiskDriverReceivesTheMix) {
   // frames written are the mix.
   EXPECT_EQ(got[got.size() - 2], 16383);
   EXPECT_EQ(got[got.size() - 1], int16_t(-0.25f * 32766));
+}
+
+// Tells the test each time a pass reaches it.
+class PassSignal : public Node {
+ public:
+  ~PassSignal() override { disconnect_outputs(); }
+  void compute() override {
+    std::lock_guard<std::mutex> hold(mutex);
+    ++passes;
+    cond.notify_all();
+  }
+  // The count of passes once it is above `seen`, or `seen` after a few
+  // seconds without one.
+  int wait_past(int seen) {
+    std::unique_lock<std::mutex> hold(mutex);
+    cond.wait_for(hold, std::chrono::seconds(5), [&] { return passes > seen; });
+    return passes;
+  }
+  BlockPort out{this, "out"};
+
+ private:
+  std::mutex mutex;
+  std::condition_variable cond;
+  int passes = 0;
+};
+
+// A node destroyed on the main thread while a pass runs must stay whole
+// until the pass is past it. Each round destroys a multiplier as soon as a
+// pass has started at the head of a long chain that feeds it, so the pass
+// reaches the multiplier while its destructor runs.
+TEST(SoundDevice, ArithmeticNodeDestroyedDuringAPass) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_Init(0), 0);
+  ASSERT_TRUE(Sound::init(true));
+  PassSignal head;
+  std::vector<std::unique_ptr<AddNode>> chain;
+  for (int i = 0; i < 3000; ++i) {
+    chain.push_back(std::make_unique<AddNode>(0, 0.5f / 3000));
+    Node* from = i == 0 ? static_cast<Node*>(&head) : chain[size_t(i) - 1].get();
+    ASSERT_TRUE(Sound::connect(from, "out", chain.back().get(), "a"));
+  }
+  int seen = 0;
+  for (int round = 0; round < 20; ++round) {
+    auto mul = std::make_unique<MulNode>(0, 1);
+    {
+      AudioLock lock;
+      ASSERT_TRUE(Sound::connect(chain.back().get(), "out", mul.get(), "a"));
+      ASSERT_TRUE(Sound::connect(mul.get(), "out", output.get(), "l"));
+    }
+    const int now = head.wait_past(seen);
+    ASSERT_GT(now, seen) << "no pass ran in round " << round;
+    seen = now;
+    mul.reset();
+  }
+  Sound::deinit();
+  SDL_Quit();
 }
 
 }  // namespace

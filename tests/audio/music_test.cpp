@@ -19,6 +19,17 @@ namespace {
 
 using namespace Sound;
 
+// After the last test the loading thread stops before the queue it posts to
+// goes, as at the program's shutdown.
+class StopMusicAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    BackgroundMusic::stop();
+    main_queue.reset();
+  }
+};
+const auto* const stop_music_at_end = ::testing::AddGlobalTestEnvironment(new StopMusicAtEnd);
+
 // The engine, buses and loaded tracks are process-wide: they are set up once
 // per process, and each test names its tracks after itself.
 class MusicTest : public GameDirTest {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Physics/Dynamics/phBody.h"
+#include "core/loader.h"
 #include "sim/control.h"
 #include "sim/sim.h"
 #include "sim/sim_fixture.h"
@@ -295,6 +299,32 @@ TEST(SimAllocator, LeakedBlocksAreReportedNewestFirst) {
   EXPECT_LT(p16, p8);
   EXPECT_EQ(current_sim, nullptr);
 }
+
+// Running out on a worker thread ends the process with the message and
+// status 1 at once: exit handlers and static destructors expect the threads
+// to have been stopped (a loadable's asserts that the loader has). The
+// sanitizers' allocators report running out themselves, so only the plain
+// build has this test.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+static void run_out_on_a_worker() {
+  struct Idle : Loadable {
+    Idle() : Loadable(0, true) {}
+    void do_threaded_loading() override {}
+  };
+  static Idle waiting;
+  Loadable::init();
+  const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+  setrlimit(RLIMIT_DATA, &limit);
+  std::thread([] {
+    SimAllocator alloc;
+    alloc.phAlloc(INT32_MAX - 64);
+  }).join();
+}
+
+TEST(SimAllocatorDeathTest, OutOfMemoryOnAWorkerThreadEndsWithStatusOne) {
+  EXPECT_EXIT(run_out_on_a_worker(), ::testing::ExitedWithCode(1), "Out of memory");
+}
+#endif
 
 TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
   const Zone zone = sim_fixture::reference_zone();

@@ -245,6 +245,8 @@ TEST_F(TeamLife, LoadingListsTeamsInNameOrderAndSkipsBrokenOnes) {
       run_frame_hooks();
       SDL_Delay(1);
     }
+  // The reader posts to the queue: it stops first, as at the program's end.
+  PathsDB::shutdown();
   main_queue.reset();
   for (Team* t : Team::all_teams) EXPECT_TRUE(PathsDB::is_loaded(paths_name(t))) << t->filename;
   ASSERT_EQ(PathsDB::get_team_paths("a-B-C-D").size(), 1u);

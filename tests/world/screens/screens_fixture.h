@@ -17,6 +17,18 @@
 #include "sim/path_store.h"
 #include "sim/paths_fixture.h"
 
+// After the last test the path store's reader stops before the queue it
+// posts to goes, as at the program's shutdown.
+class StopPathsAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    PathsDB::shutdown();
+    main_queue.reset();
+  }
+};
+inline const auto* const stop_paths_at_end =
+    ::testing::AddGlobalTestEnvironment(new StopPathsAtEnd);
+
 inline void screens_process_setup() {
   static bool up = false;
   if (up) return;
