@@ -232,8 +232,12 @@ uint64_t min_encoded_size() {
 //
 // Counts are checked against the bytes that can really follow, when the
 // stream's end can be found: a count that cannot fit fails the read as a
-// truncation would, without allocating for it.
+// truncation would, without allocating for it. Records nested deeper than
+// MaxDepth field names fail the read too.
 struct ReadData {
+  // Deepest field path a record may be read at; deeper ones fail the read.
+  static constexpr size_t MaxDepth = 1000;
+
   std::vector<std::string> stack;  // names of the fields being read, outermost first
   uint64_t offset = 0;             // bytes asked for so far, failed reads included
   std::istream& from;
@@ -286,6 +290,13 @@ struct ReadData {
     StackName n(stack, name);
     if (from.fail()) {
       report_error(" (see above/shouldn't happen) fail before distribute");
+      return;
+    }
+    // A record that holds records of its own kind (a trie) recurses once a
+    // level, so a file could nest them deep enough to exhaust the stack.
+    if (stack.size() > MaxDepth) {
+      from.setstate(std::ios::failbit);
+      report_error("Nested deeper than " + std::to_string(MaxDepth) + " fields.");
       return;
     }
     item->distribute(*this);

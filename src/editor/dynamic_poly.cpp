@@ -58,7 +58,8 @@ bool E_DynamicPoly::load(const ParamList& in) {
   density = text.density;
   moment_factor = text.moment_factor;
   rel_pos = text.rel_pos;
-  return ok;
+  return ok && within_range("Dynamic polygon " + std::to_string(tag) + " rel_pos", Vector2d(rel_pos.x, rel_pos.y)) &&
+         within_range("Dynamic polygon " + std::to_string(tag) + " angle", Vector2d(rel_pos.c[2], 0.0));
 }
 
 bool E_DynamicPoly::compute_mass() {

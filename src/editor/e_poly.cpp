@@ -44,7 +44,7 @@ bool E_Poly::load(const ParamList& in) {
   const bool ok = read_params(with_collide_first(in), text);
   collide = text.collide;
   verts = std::move(text.verts);
-  return ok;
+  return ok && within_range("Polygon " + std::to_string(tag) + " vertex", verts);
 }
 
 bool E_Poly::connect_sources(const std::vector<E_Poly*>&) { return true; }

@@ -138,15 +138,24 @@ bool plain_file_name(const std::string& name) {
 }
 
 // Reads one fixed record; false (with the reason logged) when it fails.
-bool read_constraint(const ParamList& body, E_Constraint& c) { return read_params(body, c); }
+bool read_constraint(const ParamList& body, E_Constraint& c) {
+  return read_params(body, c) && within_range("Constraint point_a", c.point_a) &&
+         within_range("Constraint point_b", c.point_b);
+}
 
 bool read_portal(const ParamList& body, E_PortalSide& s) {
   if (!read_params(body, s)) return false;
+  if (!within_range("Portal side '" + s.name + "' position", s.at)) return false;
   if (s.up_dir >= Directions) {
     log_error() << "Portal side '" << s.name << "' has up_dir " << s.up_dir << ", not below 8." << std::endl;
     return false;
   }
   return true;
+}
+
+bool read_gem(const ParamList& body, E_Gem& g) {
+  return read_params(body, g) && within_range("Gem '" + g.name + "' position", Vector2d(g.pos.x, g.pos.y)) &&
+         within_range("Gem '" + g.name + "' angle", Vector2d(g.pos.c[2], 0.0));
 }
 
 bool read_claim(const ParamList& body, E_Claim& m) {
@@ -243,7 +252,7 @@ bool Edit::load(std::istream& in) {
       }
       case 'g': {
         E_Gem g;
-        if (!read_params(body, g)) {
+        if (!read_gem(body, g)) {
           log_error() << "Loading gem failed" << std::endl;
           return false;
         }

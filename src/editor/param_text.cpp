@@ -1,6 +1,10 @@
 #include "editor/param_text.h"
 
 #include <charconv>
+#include <cmath>
+
+#include "core/log.h"
+#include "world/level_file.h"
 
 std::string escape_param_value(const std::string& value) {
   std::string out;
@@ -54,3 +58,15 @@ std::string shortest(T v) {
 
 std::string exact_text(double v) { return shortest(v); }
 std::string exact_text(float v) { return shortest(v); }
+
+bool within_range(const std::string& what, const Vector2d& v) {
+  if (std::fabs(v.x) <= MaxCoordinate && std::fabs(v.y) <= MaxCoordinate) return true;
+  log_error() << what << " is outside -1e6 to 1e6." << std::endl;
+  return false;
+}
+
+bool within_range(const std::string& what, const std::vector<Vector2d>& list) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (!within_range(what + " " + std::to_string(i), list[i])) return false;
+  return true;
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text_data.h"
+#include "core/vector.h"
 
 // A backslash becomes two, a newline a backslash and "n"; nothing else
 // changes.
@@ -51,3 +52,8 @@ bool read_params(const ParamList& in, T& record) {
   record.distribute(op);
   return !op.failed;
 }
+
+// Positions the simulation takes: false, with "<what> is outside -1e6 to
+// 1e6." on the error stream, when a coordinate lies beyond MaxCoordinate.
+bool within_range(const std::string& what, const Vector2d& v);
+bool within_range(const std::string& what, const std::vector<Vector2d>& list);

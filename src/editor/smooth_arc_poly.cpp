@@ -155,6 +155,8 @@ bool E_ArcPoly::load(const ParamList& in) {
   const bool ok = read_params(with_collide_first(in), text);
   collide = text.collide;
   pts = std::move(text.pts);
+  for (const Vector3d& p : pts)
+    if (!within_range("Arc polygon " + std::to_string(tag) + " corner", Vector2d(p.x, p.y))) return false;
   return ok;
 }
 

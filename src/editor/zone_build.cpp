@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "editor/dynamic_poly.h"
 #include "editor/edit.h"
+#include "world/level_file.h"
 
 namespace {
 
@@ -69,7 +70,14 @@ bool usable_piece(const std::vector<Vector2d>& corners) {
   return area * 0.5 > 1e-6 && std::isfinite(area);
 }
 
-bool is_finite(double v) { return std::isfinite(v); }
+// Positions, angles and joint anchors the simulation can take (false for
+// NaN), as a level file must hold them.
+bool in_range(double v) { return std::fabs(v) <= MaxCoordinate; }
+bool in_range(const Vector2d& v) { return in_range(v.x) && in_range(v.y); }
+bool mass_in_range(double v) { return std::fabs(v) <= MaxMass; }
+bool in_range(const std::vector<Vector2d>& corners) {
+  return std::all_of(corners.begin(), corners.end(), [](const Vector2d& c) { return in_range(c); });
+}
 
 // Vertices of single precision, computed in double.
 Vector2f to_f(const Vector2d& v) { return Vector2f(float(v.x), float(v.y)); }
@@ -178,7 +186,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     if (const auto* dyn = dynamic_cast<const E_DynamicPoly*>(poly.get())) {
       DynamicItem item;
       for (const auto& piece : dyn->pieces) {
-        if (!usable_piece(piece)) {
+        if (!usable_piece(piece) || !in_range(piece)) {
           log_warning() << "Skipping an unusable piece of dynamic polygon " << dyn->tag << "." << std::endl;
           continue;
         }
@@ -189,8 +197,8 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
       item.mass = dyn->mass;
       item.moment = dyn->moment;
       item.pos = Vector3d(dyn->rel_pos.x + dyn->centroid.x, dyn->rel_pos.y + dyn->centroid.y, dyn->rel_pos.c[2]);
-      const bool numbers_ok = is_finite(item.mass) && is_finite(item.moment) && is_finite(item.com.x) &&
-                              is_finite(item.com.y) && is_finite(item.pos.x) && is_finite(item.pos.y) && is_finite(item.pos.c[2]);
+      const bool numbers_ok = mass_in_range(item.mass) && mass_in_range(item.moment) && in_range(item.com) &&
+                              in_range(item.pos.x) && in_range(item.pos.y) && in_range(item.pos.c[2]);
       if (item.shape.empty() || !numbers_ok) {
         log_warning() << "Dynamic polygon " << dyn->tag << " makes no body." << std::endl;
         continue;
@@ -204,7 +212,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     outline.verts = poly->verts;
     outline.drop_close_verts(0.01);
     if (outline.verts.empty()) continue;  // nothing to build, as for a smooth polygon without source
-    if (!usable_loop(outline.verts)) {
+    if (!usable_loop(outline.verts) || !in_range(outline.verts)) {
       log_warning() << "Skipping the unusable outline of polygon " << poly->tag << "." << std::endl;
       continue;
     }
@@ -221,6 +229,14 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     out.b = body(c.tag_b);
     out.point_a = c.point_a;
     out.point_b = c.point_b;
+    if (out.a == out.b && out.a != World) {
+      log_warning() << "Skipping a constraint that joins polygon " << c.tag_a << " to itself." << std::endl;
+      continue;
+    }
+    if (!in_range(out.point_a) || !in_range(out.point_b)) {
+      log_warning() << "Skipping a constraint whose point is outside -1e6 to 1e6." << std::endl;
+      continue;
+    }
     if (c.type == "rope") {
       out.type = 2;
     } else if (c.type == "rod") {
@@ -235,8 +251,13 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   std::map<std::string, uint8_t> portal_index;
   for (size_t i = 0; i < portals.size(); ++i) {
     const E_PortalSide& s = portals[i];
-    if (i <= 255) {
-      portal_index.emplace(s.name, uint8_t(i));
+    if (!in_range(s.at)) {
+      log_warning() << "Skipping portal side '" << s.name << "': its position is outside -1e6 to 1e6." << std::endl;
+      continue;
+    }
+    const size_t index = zone->portals.size();
+    if (index <= 255) {
+      portal_index.emplace(s.name, uint8_t(index));
     } else {
       log_warning() << "Too many portals." << std::endl;
     }
@@ -246,6 +267,10 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
 
   std::map<std::string, uint8_t> gem_bit;
   for (const E_Gem& g : gems) {
+    if (!in_range(g.pos.x) || !in_range(g.pos.y) || !in_range(g.pos.c[2])) {
+      log_warning() << "Skipping gem '" << g.name << "': its position is outside -1e6 to 1e6." << std::endl;
+      continue;
+    }
     Gem out;
     out.name = g.name;
     out.pos = g.pos;
@@ -261,6 +286,10 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     zone->gems.push_back(out);
     grow(zone->border, Vector2d(g.pos.x, g.pos.y));
   }
+
+  // Nothing widened the border: an empty level gets the border of a point
+  // at the origin, so its zone reads back like any other.
+  if (zone->border.min.x > zone->border.max.x) zone->border = Box2d(Vector2d(-10.0, -10.0), Vector2d(10.0, 10.0));
 
   for (const E_Claim& m : claims) {
     Claim out;

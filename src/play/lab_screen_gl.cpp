@@ -224,8 +224,10 @@ static unsigned counted_gems(const Zone& zone) {
 
 uint32_t file_par(const Zone& zone) {
   const unsigned n = counted_gems(zone);
-  const uint8_t all = uint8_t((1u << n) - 1u);
   uint32_t par = 0xFFFFFFFF;
+  // A claim's mask has a bit for each of the first 8 gems only.
+  if (n > 8) return par;
+  const uint8_t all = uint8_t((1u << n) - 1u);
   for (const Claim& c : zone.claims)
     if (c.state.value == 0 && c.from == 0 && c.gems == all) par = c.ticks;
   return par;

@@ -107,23 +107,36 @@ void make_textures() {
   }
 }
 
-void make_buffer() {
-  if (flame_buffer) return;
+// Contents lost while mapped come back by filling again, a few times; a
+// driver that keeps losing them (or cannot map the buffer) leaves no buffer,
+// and the caller draws no particles this frame.
+constexpr int MaxBufferFills = 4;
+
+bool make_buffer() {
+  if (flame_buffer) return true;
   Graphics::gl_errors("before flame_buffer create");
   const std::vector<float> data = flames::buffer_data();
   const size_t bytes = data.size() * sizeof(float);
   vbo::glGenBuffersARB(1, &flame_buffer);
   vbo::glBindBufferARB(GL_ARRAY_BUFFER_ARB, flame_buffer);
   vbo::glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(bytes), nullptr, GL_STATIC_DRAW_ARB);
-  // Contents lost while mapped come back by filling again.
-  for (;;) {
+  bool filled = false;
+  for (int fill = 0; fill < MaxBufferFills && !filled; ++fill) {
     void* dst = vbo::glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB);
-    ASSERT(dst && "Must be able to map flame buffer");
+    if (!dst) break;
     std::memcpy(dst, data.data(), bytes);
-    if (vbo::glUnmapBufferARB(GL_ARRAY_BUFFER_ARB)) break;
+    filled = vbo::glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
   }
   vbo::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+  if (!filled) {
+    static bool said = false;  // tried again every frame; said once
+    if (!said) log_error() << "Could not fill the flame buffer; particles are not drawn." << std::endl;
+    said = true;
+    vbo::glDeleteBuffersARB(1, &flame_buffer);
+    flame_buffer = 0;
+  }
   Graphics::gl_errors("flame_buffer create");
+  return filled;
 }
 
 void bind_unit(GLenum unit, GLuint tex) {
@@ -173,7 +186,14 @@ void draw_smoke(TreePtRef* at, float time_acc, Vector3f, float fade) {
   set1f(prog, "diameter", 0.3f);
   set1f(prog, "fade", fade);
 
-  make_buffer();
+  if (!make_buffer()) {
+    use_none();
+    bind_unit(GL_TEXTURE2_ARB, 0);
+    bind_unit(GL_TEXTURE1_ARB, 0);
+    bind_unit(GL_TEXTURE0_ARB, 0);
+    glDeleteTextures(1, &info_tex);
+    return;
+  }
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   vbo::glBindBufferARB(GL_ARRAY_BUFFER_ARB, flame_buffer);

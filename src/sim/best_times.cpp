@@ -180,8 +180,13 @@ PathsComputer::PathsComputer(const World* world) : world(world) {
                   << " portal sides and " << G << " gems." << std::endl;
     return;
   }
+  // World records may leave the start side unconnected: no route starts.
   auto f = world->connections.find(&world->start_side);
-  ASSERT(f != world->connections.end());
+  if (f == world->connections.end()) {
+    log_warning() << "World '" << world->name << "' has no connection at its start side: no best times."
+                  << std::endl;
+    return;
+  }
   ASSERT(f->second.side != nullptr);
   auto fid = world->portal_ids.find(f->second.side);
   ASSERT(fid != world->portal_ids.end());

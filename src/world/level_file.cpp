@@ -12,8 +12,26 @@ class Checker {
   std::string lines;
   int count = 0;
 
-  void finite(const std::string& path, double v) {
-    if (!std::isfinite(v)) bad(path, "not a finite number");
+  void mass(const std::string& path, double v) {
+    if (!std::isfinite(v))
+      bad(path, "not a finite number");
+    else if (!(std::fabs(v) <= MaxMass))
+      bad(path, "outside -1e20 to 1e20");
+  }
+  // Positions and angles.
+  void coordinate(const std::string& path, double v) {
+    if (!std::isfinite(v))
+      bad(path, "not a finite number");
+    else if (!in_range(v))
+      bad(path, "outside -1e6 to 1e6");
+  }
+  template <int N>
+  void coordinate(const std::string& path, const Vector<double, N>& v) {
+    for (int i = 0; i < N; ++i) coordinate(path + ".c" + std::to_string(i), v.c[i]);
+  }
+  void coordinate(const std::string& path, const std::vector<Vector2d>& list) {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (!in_range(list[i].x) || !in_range(list[i].y)) coordinate(path + ".[" + std::to_string(i) + "]", list[i]);
   }
   // Paths are only built for bad values: layers hold many thousands of vertices.
   template <typename T, int N>
@@ -33,7 +51,7 @@ class Checker {
 
   void geometry(const std::string& path, const StaticGeom& g) {
     if (g.type > StaticGeom::POLY_GEOM) bad(path + ".type", std::to_string(g.type) + " is not a shape kind");
-    finite(path + ".corners", g.corners);
+    coordinate(path + ".corners", g.corners);
     const size_t n = g.corners.size();
     if (g.type == StaticGeom::POLY_GEOM) {
       if (n < 3 || n > 8)
@@ -64,6 +82,7 @@ class Checker {
   }
 
  private:
+  static bool in_range(double v) { return std::fabs(v) <= MaxCoordinate; }  // false for NaN
   static double area(const std::vector<Vector2d>& c) {
     double twice = 0.0;
     for (size_t i = 0; i < c.size(); ++i) {
@@ -98,26 +117,30 @@ std::string check_zone_values(const Zone& zone) {
     const DynamicItem& d = zone.dynamics[i];
     const std::string path = item("zone.dynamics", i);
     for (size_t j = 0; j < d.shape.size(); ++j) c.geometry(item(path + ".shape", j), d.shape[j]);
-    c.finite(path + ".com", d.com);
-    c.finite(path + ".mass", d.mass);
-    c.finite(path + ".moment", d.moment);
-    c.finite(path + ".pos", d.pos);
+    c.coordinate(path + ".com", d.com);
+    c.mass(path + ".mass", d.mass);
+    c.mass(path + ".moment", d.moment);
+    c.coordinate(path + ".pos", d.pos);
   }
   for (size_t i = 0; i < zone.constraints.size(); ++i) {
+    const Constraint& con = zone.constraints[i];
     const std::string path = item("zone.constraints", i);
-    c.finite(path + ".point_a", zone.constraints[i].point_a);
-    c.finite(path + ".point_b", zone.constraints[i].point_b);
+    c.coordinate(path + ".point_a", con.point_a);
+    c.coordinate(path + ".point_b", con.point_b);
+    // Indices past the dynamics stand for the world.
+    if (con.a == con.b && con.a < zone.dynamics.size())
+      c.bad(path, "joins body " + std::to_string(con.a) + " to itself");
   }
   for (size_t i = 0; i < zone.portals.size(); ++i) {
     const PortalSide& p = zone.portals[i];
     const std::string path = item("zone.portals", i);
-    c.finite(path + ".pos", p.pos);
+    c.coordinate(path + ".pos", p.pos);
     if (p.up_dir >= Directions) c.bad(path + ".up_dir", std::to_string(p.up_dir) + " is not below 8");
   }
   for (size_t i = 0; i < zone.gems.size(); ++i) {
     const Gem& g = zone.gems[i];
     const std::string path = item("zone.gems", i);
-    c.finite(path + ".pos", g.pos);
+    c.coordinate(path + ".pos", g.pos);
     if (g.front_type > Gem::COLLECT) c.bad(path + ".front_type", std::to_string(g.front_type) + " is not a side kind");
     if (g.back_type > Gem::COLLECT) c.bad(path + ".back_type", std::to_string(g.back_type) + " is not a side kind");
     // The simulation sets off a burst only from a gem whose other side is a

@@ -77,11 +77,16 @@ void World::init() {
 void World::solve(uint32_t* gems_out, uint32_t* ticks_out) {
   const uint64_t portals = portal_ids.size();
   const uint64_t gem_count = gem_ids.size();
+  if (gems_out) *gems_out = 0;
+  if (ticks_out) *ticks_out = 0xFFFFFFFFu;
   if (gem_count >= 32 || (portals * 16) << gem_count > MaxSearchStates) {
     log_warning() << "World '" << name << "' is too large to solve: " << portals
                   << " portal sides and " << gem_count << " gems." << std::endl;
-    if (gems_out) *gems_out = 0;
-    if (ticks_out) *ticks_out = 0xFFFFFFFFu;
+    return;
+  }
+  // No route leaves a start side without a connection.
+  if (!connections.count(&start_side)) {
+    log_warning() << "World '" << name << "' has no connection at its start side." << std::endl;
     return;
   }
   const uint32_t G = uint32_t(gem_count);

@@ -194,6 +194,15 @@ std::string cache_bytes(const Font& font) {
   return out.str();
 }
 
+// A cache of no glyphs whose trie is a chain `depth` levels deep: each
+// level an empty glyph list, one extension, its code point.
+std::string deep_trie(size_t depth) {
+  const auto u64 = [](uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+  std::string bytes = u64(0);
+  for (size_t i = 0; i < depth; ++i) bytes += u64(0) + u64(1) + std::string("A\0\0\0", 4);
+  return bytes + u64(0) + u64(0);
+}
+
 TEST(FontCache, LayoutAndRoundTrip) {
   Font font = square_font();
   font.glyphs[0].special_advance[Scene::GlyphIndex{0}] = Vector2f(0.5f, 0.0f);
@@ -240,6 +249,14 @@ TEST(FontCache, EveryCutAndDamageIsAnError) {
   std::istringstream in4(nan_advance);
   logs = capture([&] { EXPECT_FALSE(Scene::read_mesh_font(in4)); });
   EXPECT_TRUE(contains(logs.err, "Glyph mesh or advance out of range.")) << logs.err;
+  // A trie nested far deeper than any glyph text fails instead of
+  // recursing through the stack; a shallow one reads.
+  std::istringstream deep(deep_trie(50000));
+  logs = capture([&] { EXPECT_FALSE(Scene::read_mesh_font(deep)); });
+  EXPECT_TRUE(contains(logs.err, "Nested deeper than")) << logs.err.substr(0, 300);
+  std::istringstream shallow(deep_trie(100));
+  logs = capture([&] { EXPECT_TRUE(Scene::read_mesh_font(shallow)); });
+  EXPECT_EQ(logs.err, "");
   std::string bad_glyph = bytes;
   bad_glyph[bytes.size() - 12] = 5;
   std::istringstream in3(bad_glyph);
@@ -312,16 +329,19 @@ TEST_F(FontFiles, FailedRebuildKeepsTheOldCache) {
 }
 
 TEST_F(FontFiles, UnreadableNewerCacheIsRebuilt) {
-  write_file(source, glyph_source("B"));
-  write_file(cache, "damaged");
-  set_mtime(source, 1000);
-  set_mtime(cache, 2000);
+  for (const std::string& bad : {std::string("damaged"), deep_trie(50000)}) {
+    write_file(source, glyph_source("B"));
+    write_file(cache, bad);
+    set_mtime(source, 1000);
+    set_mtime(cache, 2000);
+    Logs logs;
+    auto font = load(&logs);
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->get_table({'B'}, false));
+    EXPECT_TRUE(contains(logs.err, "Error reading mf font:")) << logs.err.substr(0, 300);
+    EXPECT_TRUE(contains(logs.err, "Regenerating font f from SVG.")) << logs.err.substr(0, 300);
+  }
   Logs logs;
-  auto font = load(&logs);
-  ASSERT_TRUE(font);
-  EXPECT_TRUE(font->get_table({'B'}, false));
-  EXPECT_TRUE(contains(logs.err, "Error reading mf font:")) << logs.err;
-  EXPECT_TRUE(contains(logs.err, "Regenerating font f from SVG.")) << logs.err;
   // Without a source the damaged cache is only reported.
   write_file(cache, "damaged");
   std::filesystem::remove(source);

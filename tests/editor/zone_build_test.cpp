@@ -43,13 +43,17 @@ Built build(Edit& edit, bool with_style = false) {
   return {std::move(zone), GetCapturedStderr()};
 }
 
-TEST(ZoneBuild, EmptyModelGivesEmptyZoneAndEmptyBorder) {
+TEST(ZoneBuild, EmptyModelGivesEmptyZoneWhoseBorderReadsBack) {
   Edit edit("plain-name");
   Built b = build(edit);
   EXPECT_TRUE(b.zone->statics.empty() && b.zone->dynamics.empty() && b.zone->layers.empty());
-  EXPECT_EQ(b.zone->border.min.x, INFINITY);
-  EXPECT_EQ(b.zone->border.max.y, -INFINITY);
+  // Nothing widens the border: it is that of a point at the origin.
+  EXPECT_EQ(b.zone->border, Box2d(Vector2d(-10.0, -10.0), Vector2d(10.0, 10.0)));
   EXPECT_EQ(b.zone->name, "plain-name");
+  std::stringstream file;
+  write_level(file, *b.zone);
+  Zone back;
+  EXPECT_EQ(read_level(file, back), "");
 
   Built styled = build(edit, true);
   ASSERT_EQ(styled.zone->layers.size(), 1u);  // the portal outlines, without portals
@@ -110,12 +114,17 @@ TEST(ZoneBuild, UnbuildableOutlinesAreSkippedWithAWarning) {
   add_dynamic(edit, flat);
   E_Poly* huge = edit.add_poly(std::make_unique<E_Poly>());
   huge->verts = {Vector2d(1e300, 0.0), Vector2d(-1e300, 0.0), Vector2d(0.0, 1e300)};
+  E_Poly* far = edit.add_poly(std::make_unique<E_Poly>());
+  far->verts = {Vector2d(2e6, 0.0), Vector2d(2e6 + 1.0, 0.0), Vector2d(2e6, 1.0)};
+  add_dynamic(edit, add_square(edit, 0.0, 3e6));
   Built b = build(edit);
   EXPECT_TRUE(b.zone->statics.empty());
   EXPECT_TRUE(b.zone->dynamics.empty());
   EXPECT_NE(b.err.find("Skipping the unusable outline of polygon 1."), std::string::npos) << b.err;
   EXPECT_NE(b.err.find("Dynamic polygon 4 makes no body."), std::string::npos) << b.err;
   EXPECT_NE(b.err.find("Skipping the unusable outline of polygon 5."), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("Skipping the unusable outline of polygon 6."), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("Skipping an unusable piece of dynamic polygon 8."), std::string::npos) << b.err;
 }
 
 TEST(ZoneBuild, ConstraintsNameBodiesByTag) {
@@ -146,6 +155,40 @@ TEST(ZoneBuild, ConstraintsNameBodiesByTag) {
   EXPECT_EQ(k[2].type, 3);
   EXPECT_EQ(k[3].type, 1);
   EXPECT_NE(built.err.find("Unknown constraint type 'ropе'"), std::string::npos);
+}
+
+TEST(ZoneBuild, ValuesBeyondSinglePrecisionAndSelfJointsAreSkipped) {
+  Edit edit("lvl");
+  E_DynamicPoly* body = add_dynamic(edit, add_square(edit, 20, 0));
+  E_DynamicPoly* far = add_dynamic(edit, add_square(edit, 30, 0));
+  far->rel_pos = Vector3d(1e39, 0.0, 0.0);
+  const uint32_t world = 0xFFFFFFFF;
+  edit.constraints = {
+      {body->tag, Vector2d(20.0, 0.0), body->tag, Vector2d(21.0, 0.0), "rod"},
+      {body->tag, Vector2d(20.0, 0.0), world, Vector2d(5e38, 0.0), "rope"},
+      {body->tag, Vector2d(20.0, 0.0), world, Vector2d(20.0, 5.0), "pin"},
+  };
+  edit.portals = {{Vector2d(1e300, 0.0), 4, "far"}, {Vector2d(0.0, 2.0), 4, "near"}};
+  edit.gems = {{Vector3d(0.0, -1e39, 0.0), "lost", false, false}, {Vector3d(1.0, 1.0, 0.0), "kept", false, false}};
+  edit.claims.insert(E_Claim{WorldState(), "near", "near", {"kept"}, 50});
+  Built b = build(edit);
+  EXPECT_EQ(b.zone->dynamics.size(), 1u);
+  ASSERT_EQ(b.zone->constraints.size(), 1u);
+  EXPECT_EQ(b.zone->constraints[0].type, 1);
+  ASSERT_EQ(b.zone->portals.size(), 1u);
+  EXPECT_EQ(b.zone->portals[0].name, "near");
+  ASSERT_EQ(b.zone->gems.size(), 1u);
+  ASSERT_EQ(b.zone->claims.size(), 1u);
+  EXPECT_EQ(b.zone->claims[0].from, 0);
+  EXPECT_EQ(b.zone->claims[0].gems, 1);
+  EXPECT_NE(b.err.find("Dynamic polygon " + std::to_string(far->tag) + " makes no body."), std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("Skipping a constraint that joins polygon " + std::to_string(body->tag) + " to itself."),
+            std::string::npos) << b.err;
+  EXPECT_NE(b.err.find("Skipping a constraint whose point is outside -1e6 to 1e6."), std::string::npos);
+  EXPECT_NE(b.err.find("Skipping portal side 'far': its position is outside -1e6 to 1e6."),
+            std::string::npos);
+  EXPECT_NE(b.err.find("Skipping gem 'lost': its position is outside -1e6 to 1e6."), std::string::npos);
+  EXPECT_TRUE(check_zone_values(*b.zone).empty()) << check_zone_values(*b.zone);
 }
 
 TEST(ZoneBuild, GemSidesAndBits) {

@@ -1,6 +1,6 @@
 // The best-time computer over a small world: target portal, par and the
 // rest of the journey, replaced claim lengths, paths as edges, refusal of
-// a world too large for its table.
+// a world too large for its table or without a way in.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -169,6 +169,25 @@ TEST(BestTimes, AWorldTooLargeForItsTableIsRefused) {
   EXPECT_FALSE(c.computing());
   FutureInfo info;
   c.best_from(&t.a->portals[0], WorldState::from_value(1), {}, info);
+  EXPECT_EQ(info.target_portal, nullptr);
+  EXPECT_TRUE(info.settled);
+  c.add_paths({make_path(t.a, "in", 1, {}, "out", 5)});
+}
+
+TEST(BestTimes, AWorldWhoseStartSideLeadsNowhereIsRefused) {
+  TwoZones t;
+  t.world.connections.erase(&t.a->portals[0]);
+  t.world.connections.erase(&t.world.start_side);
+  t.world.init();
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  PathsComputer c(&t.world);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "World 'two' has no connection at its start side: no best times.\n");
+  EXPECT_FALSE(c.computing());
+  FutureInfo info;
+  c.best_from(&t.a->portals[1], WorldState::from_value(1), {}, info);
   EXPECT_EQ(info.target_portal, nullptr);
   EXPECT_TRUE(info.settled);
   c.add_paths({make_path(t.a, "in", 1, {}, "out", 5)});

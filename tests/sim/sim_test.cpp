@@ -13,6 +13,7 @@
 #include "Physics/Dynamics/phWorld.h"
 #include "core/stderr_capture.h"
 #include "sim/sim_fixture.h"
+#include "world/level_file.h"
 
 using namespace sim_fixture;
 
@@ -190,6 +191,38 @@ TEST(SimBuild, PiecesTheEngineCannotTakeAreSkippedWithAWarning) {
   EXPECT_EQ(capture.text(),
             "Skipping a polygon the physics engine cannot take.\n"
             "Skipping a loop the physics engine cannot take.\n");
+}
+
+TEST(SimBuild, LargestValuesALevelMayHoldBuildAndRun) {
+  // Level files refuse positions beyond MaxCoordinate and masses beyond
+  // MaxMass; what passes must build and run without stopping.
+  constexpr double M = MaxCoordinate;
+  Zone zone = floor_zone();
+  StaticGeom everything = box_part(M, M);
+  everything.type = StaticGeom::LOOP_GEOM;
+  zone.statics.push_back(everything);
+  zone.statics.push_back(box_part(1.0, 1.0, M - 1.0, -M + 1.0));
+  DynamicItem heavy = box_item(M, M, 0.3, 0.3, -M);
+  heavy.com = Vector2d(-M, 0.0);
+  heavy.mass = MaxMass;
+  heavy.moment = MaxMass;
+  zone.dynamics.push_back(heavy);
+  heavy.com = Vector2d(0.0, 0.0);
+  for (double y : {-M + 2.5, -M + 3.2}) {  // one on the other, on a static box
+    heavy.pos = Vector3d(M - 1.0, y, M);
+    zone.dynamics.push_back(heavy);
+  }
+  zone.dynamics.push_back(box_item(-M, 0.0, 0.3, 0.3));
+  for (int32_t type : {1, 2, 3}) zone.constraints.push_back(joint(0, 3, Vector2d(M, -M), Vector2d(-M, M), type));
+  zone.portals.push_back(portal(M - 1.0, -M + 4.0, 4));
+  zone.gems.push_back(gem("far", -M, M, Gem::COLLECT, Gem::COLLECT, M));
+  zone.gems.push_back(gem("burst", M - 1.0, -M + 3.0, Gem::BURST, Gem::BURST, -M));
+  ASSERT_EQ(check_zone_values(zone), "");
+  for (uint32_t start : {0u, 1u}) {
+    StderrCapture quiet;
+    Sim sim(Start{&zone, start, WorldState()});
+    run(sim, 300, control(1, 1));
+  }
 }
 
 TEST(SimBuildDeathTest, SecondSimOnAThreadAndBadPortalStop) {

@@ -16,6 +16,8 @@ constexpr uint32_t kByteOrderMark = 0x12345678;
 constexpr uint32_t kSwappedMark = 0x78563412;
 constexpr size_t kGlyphRecordBytes = 12;
 constexpr char kEscape = 27;
+// Far beyond any font texture, and beyond what graphics cards take.
+constexpr int32_t kMaxSide = 16384;
 
 uint32_t swap32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xff00) | ((v << 8) & 0xff0000) | (v << 24);
@@ -155,7 +157,9 @@ TexFont* texfont_load(const std::string& path) {
       !in.i32(font->descent) || !in.i32(font->glyph_count)) {
     return fail(font, "premature end of file.");
   }
-  if (font->glyph_count < 0 || font->width < 0 || font->height < 0) {
+  // A texture has texels, and no more a side than any texture can hold.
+  if (font->glyph_count < 0 || font->width <= 0 || font->height <= 0 || font->width > kMaxSide ||
+      font->height > kMaxSide) {
     return fail(font, "not a texture font file.");
   }
   // Every lookup falls back to some glyph, so a font needs at least one.

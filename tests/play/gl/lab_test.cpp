@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "play/gl/play_fixture.h"
 #include "play/lab.h"
 #include "teams/team.h"
@@ -133,6 +135,16 @@ TEST_F(LabTest, ParIsTheLastClaimTakingEveryGemFromTheFirstPortal) {
   EXPECT_EQ(file_par(z), 500u);
   z.claims = {claim(0, 0, 1, 100)};
   EXPECT_EQ(file_par(z), 0xFFFFFFFFu);
+
+  // Masks hold 8 gems: with all 8 a full mask counts, with more (32 and 33
+  // included, where a shift would overflow) none can.
+  const Gem sample = *std::find_if(z.gems.begin(), z.gems.end(), [](const Gem& g) { return g.collectable(); });
+  z.claims = {claim(0, 0, 0xFF, 900)};
+  for (size_t count : {8u, 9u, 32u, 33u}) {
+    z.gems.clear();
+    for (size_t i = 0; i < count; ++i) z.gems.push_back(sample);
+    EXPECT_EQ(file_par(z), count == 8 ? 900u : 0xFFFFFFFFu) << count;
+  }
 }
 
 TEST_F(LabTest, LabScreenStacksFilesByScrollWithUserFronts) {

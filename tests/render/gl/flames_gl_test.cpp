@@ -1,6 +1,7 @@
 // The exhaust drawn from a real history of simulated ticks.
 #include <gtest/gtest.h>
 
+#include "core/stderr_capture.h"
 #include "render/flames.h"
 #include "render/gl/render_fixture.h"
 #include "sim/paths_fixture.h"
@@ -60,3 +61,45 @@ TEST_F(FlamesTest, ThrustLeavesGlowingParticlesThatFadeAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver that loses the buffer's contents at every unmapping.
+PFNGLUNMAPBUFFERARBPROC real_unmap = nullptr;
+GLboolean APIENTRY always_lost(GLenum target) {
+  real_unmap(target);
+  return GL_FALSE;
+}
+
+}  // namespace
+
+TEST_F(FlamesTest, ABufferThatKeepsLosingItsContentsDropsTheParticles) {
+  SimThread thread(start_of(box));
+  TreePtRef burning(&thread);
+  burning.apply_control({{thrust(1, 1), 40}}, 0);
+  burning.wait();
+  const Vector3f camera(0.0f, 0.0f, 1.0f);
+
+  auto& unmap = GL_ARB_vertex_buffer_object_NAMESPACE::glUnmapBufferARB;
+  real_unmap = unmap;
+  unmap = always_lost;
+  std::string err;
+  {
+    StderrCapture capture;
+    draw_smoke(&burning, -0.005f, camera, 1.0f);
+    draw_smoke(&burning, -0.005f, camera, 1.0f);
+    err = capture.text();
+  }
+  unmap = real_unmap;
+  EXPECT_EQ(err, "Could not fill the flame buffer; particles are not drawn.\n");
+  EXPECT_EQ(glowing_pixels(), 0);
+  GLint program = 1, buffer = 1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+  EXPECT_EQ(program, 0);
+  EXPECT_EQ(buffer, 0);
+
+  // A driver that keeps the contents again: the buffer is made and drawn.
+  draw_smoke(&burning, -0.005f, camera, 1.0f);
+  EXPECT_GT(glowing_pixels(), 5);
+}

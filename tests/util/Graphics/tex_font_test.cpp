@@ -138,14 +138,26 @@ TEST(TexFontLoad, BadFilesFailWithTheirReason) {
                  set_i32(b, 12, 0x7fffffff);
                  set_i32(b, 16, 0x7fffffff);
                }),
-       "premature end of file."},
+       "not a texture font file."},
       {variant("huge_bits.txf",
                [](std::vector<char>& b) {
                  set_i32(b, 8, 1);
                  set_i32(b, 12, 0x7fffffff);
                  set_i32(b, 16, 0x7fffffff);
                }),
-       "premature end of file."},
+       "not a texture font file."},
+      {variant("wide.txf", [](std::vector<char>& b) { set_i32(b, 12, 16385); }), "not a texture font file."},
+      // No texels but 2^31 - 1 rows of them: refused, not walked row by row.
+      {variant("no_width.txf",
+               [](std::vector<char>& b) {
+                 set_i32(b, 8, 1);
+                 set_i32(b, 12, 0);
+                 set_i32(b, 16, 0x7fffffff);
+                 set_i32(b, 28, 1);
+                 b.resize(44);
+               }),
+       "not a texture font file."},
+      {variant("no_height.txf", [](std::vector<char>& b) { set_i32(b, 16, 0); }), "not a texture font file."},
   };
   for (const auto& c : cases) {
     FontPtr f = load(c.file);

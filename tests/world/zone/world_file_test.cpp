@@ -217,6 +217,11 @@ TEST_F(WorldFile, NameAndStyleErrors) {
   }
   std::string error;
   EXPECT_TRUE(load(record({start_a0, a1_b0}, {{"cA", 13}, {"cB", 0}}), &error)) << error;
+  // A start side without a connection loads (no journey can begin; the
+  // best-time computer refuses such a world).
+  std::unique_ptr<World> closed = load(record({a1_b0}, {{"cA", 13}, {"cB", 0}}), &error);
+  ASSERT_TRUE(closed) << error;
+  EXPECT_FALSE(closed->connections.count(&closed->start_side));
 
   // Without an error string the reason goes to the warning stream.
   StderrCapture capture;

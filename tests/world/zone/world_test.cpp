@@ -186,6 +186,21 @@ TEST(World, SolveFindsTheBestJourneyHome) {
     EXPECT_EQ(s.solve(), std::make_pair(0u, 0xFFFFFFFFu));
   }
   {
+    // A start side without a connection: no journey, and no search.
+    Solo s;
+    s.zone->claims = {claim(1, 0, 0, 3, 500)};
+    s.world.connections.erase(&s.zone->portals[0]);
+    s.world.connections.erase(&s.world.start_side);
+    init_logged(s.world);
+    uint32_t gems = 12345, ticks = 12345;
+    StderrCapture err;
+    s.world.solve(&gems, &ticks);
+    EXPECT_EQ(gems, 0u);
+    EXPECT_EQ(ticks, 0xFFFFFFFFu);
+    EXPECT_EQ(err.text(), "World '' has no connection at its start side.\n");
+    EXPECT_TRUE(s.world.best_ticks_to.empty());
+  }
+  {
     Solo s;
     s.zone->claims = {claim(1, 0, 0, 3, 500)};
     init_logged(s.world);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -67,13 +68,10 @@ bool load_png(std::istream& from, unsigned& w, unsigned& h, std::vector<uint32_t
     png_destroy_read_struct(&png, nullptr, nullptr);
     return false;
   }
-  // Changed between setjmp and a possible longjmp, hence volatile.
-  png_bytep* volatile rows = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     report("  png interal error.");
     png_destroy_read_struct(&png, &info, nullptr);
-    delete[] rows;
-    data.clear();
+    std::vector<uint32_t>().swap(data);
     return false;
   }
 
@@ -97,21 +95,29 @@ bool load_png(std::istream& from, unsigned& w, unsigned& h, std::vector<uint32_t
   if (!(color_type & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
   if (bit_depth < 8) png_set_packing(png);
   if (bit_depth == 16) png_set_strip_16(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
   const size_t rowbytes = png_get_rowbytes(png, info);
   check(rowbytes == size_t(width) * sizeof(uint32_t), "rowbytes == w*sizeof(uint32_t)");
 
-  data.resize(pixels);
-  rows = new png_bytep[height];
-  for (png_uint_32 j = 0; j < height; ++j) {
-    const size_t row = flip ? size_t(height - 1 - j) : size_t(j);
-    rows[j] = reinterpret_cast<png_bytep>(data.data() + row * width);
+  // The buffer grows with the rows the data really holds, so a file that
+  // declares a huge image but ends early costs no more than its rows.
+  // Interlaced images visit every row in their first pass; later passes
+  // fill in rows already there.
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 j = 0; j < height; ++j) {
+      if (pass == 0) data.resize(size_t(j + 1) * width);
+      png_read_row(png, reinterpret_cast<png_bytep>(data.data() + size_t(j) * width), nullptr);
+    }
   }
-  png_read_image(png, rows);
+  if (flip) {
+    for (png_uint_32 j = 0; j < height / 2; ++j)
+      std::swap_ranges(data.begin() + ptrdiff_t(size_t(j) * width), data.begin() + ptrdiff_t(size_t(j + 1) * width),
+                       data.begin() + ptrdiff_t(size_t(height - 1 - j) * width));
+  }
 
   png_destroy_read_struct(&png, &info, nullptr);
-  delete[] rows;
   w = width;
   h = height;
   return true;

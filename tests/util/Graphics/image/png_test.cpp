@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/stderr_capture.h"
@@ -33,6 +34,8 @@ struct PngSpec {
   std::vector<uint8_t> palette_alpha{};  // tRNS for palette images
   bool trns_color = false;               // tRNS for grey / RGB images
   png_color_16 trans{};
+  bool interlaced = false;
+  bool cut_after_rows = false;  // the data stops after the given rows
 };
 
 std::string make_png(const PngSpec& s) {
@@ -45,14 +48,22 @@ std::string make_png(const PngSpec& s) {
     return "";
   }
   png_set_write_fn(png, &out, write_to_stream, flush_stream);
-  png_set_IHDR(png, info, s.w, s.h, s.bit_depth, s.color_type, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, s.w, s.h, s.bit_depth, s.color_type, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
   if (!s.palette_alpha.empty())
     png_set_tRNS(png, info, s.palette_alpha.data(), int(s.palette_alpha.size()), nullptr);
   if (s.trns_color) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&s.trans));
   png_write_info(png, info);
-  for (const auto& row : s.rows) png_write_row(png, row.data());
+  const int passes = s.interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass)
+    for (const auto& row : s.rows) png_write_row(png, row.data());
+  if (s.cut_after_rows) {
+    png_write_flush(png);
+    const std::string cut = out.str();
+    png_destroy_write_struct(&png, &info);
+    return cut;
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out.str();
@@ -183,6 +194,47 @@ TEST(Png, AbsurdSizeIsRefusedBeforeAllocating) {
   EXPECT_EQ(w, 0u);
   EXPECT_TRUE(px.empty());
   EXPECT_EQ(px.capacity(), 0u);
+}
+
+TEST(Png, InterlacedLoadsAsPlain) {
+  PngSpec s{9, 7, 8, PNG_COLOR_TYPE_RGB_ALPHA, {}};
+  for (unsigned y = 0; y < s.h; ++y) {
+    s.rows.emplace_back();
+    for (unsigned x = 0; x < s.w; ++x)
+      for (uint8_t v : {uint8_t(x), uint8_t(y), uint8_t(x * y), uint8_t(200 + x)}) s.rows.back().push_back(v);
+  }
+  for (bool flip : {false, true}) {
+    unsigned w = 0, h = 0, iw = 0, ih = 0;
+    std::vector<uint32_t> plain, interlaced;
+    ASSERT_TRUE(load(make_png(s), w, h, plain, flip));
+    PngSpec i = s;
+    i.interlaced = true;
+    ASSERT_TRUE(load(make_png(i), iw, ih, interlaced, flip));
+    EXPECT_EQ(iw, w);
+    EXPECT_EQ(ih, h);
+    EXPECT_EQ(interlaced, plain);
+    EXPECT_EQ(plain[flip ? 9 * 6 + 2 : 2], rgba(2, 0, 0, 202));
+  }
+}
+
+TEST(Png, HugeImageWhoseDataEndsCostsOnlyItsRows) {
+  // 16384 x 16384 RGBA declared, two rows of data: a gigabyte if the whole
+  // image were made before its rows arrive.
+  PngSpec s{16384, 16384, 8, PNG_COLOR_TYPE_RGB_ALPHA, {}};
+  s.rows.assign(2, std::vector<uint8_t>(16384 * 4, 7));
+  s.cut_after_rows = true;
+  const std::string bytes = make_png(s);
+  ASSERT_FALSE(bytes.empty());
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  StderrCapture capture;
+  unsigned w, h;
+  std::vector<uint32_t> px;
+  EXPECT_FALSE(load(bytes, w, h, px));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_NE(capture.text().find("  png interal error.\n"), std::string::npos);
+  EXPECT_TRUE(px.empty());
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // kilobytes
 }
 
 TEST(Png, FileForms) {
