@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/binary_data.h"
+#include "core/det_math.h"
 #include "core/random.h"
 #include "core/sha1.h"
 #include "sim/control.h"
@@ -68,7 +69,7 @@ inline StaticGeom cave(int floor_points) {
   g.type = StaticGeom::LOOP_GEOM;
   for (int i = 0; i < floor_points; ++i) {
     const double x = -14.0 + 40.0 * i / (floor_points - 1);
-    const double y = std::fabs(x) < 4.0 ? 0.0 : 0.25 * std::sin(x * 0.7) + 0.1 * std::sin(x * 2.3);
+    const double y = std::fabs(x) < 4.0 ? 0.0 : 0.25 * det_sin(x * 0.7) + 0.1 * det_sin(x * 2.3);
     g.corners.push_back(Vector2d(x, y));
   }
   g.corners.push_back(Vector2d(26.0, 8.0));
