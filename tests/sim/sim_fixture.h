@@ -143,6 +143,10 @@ inline Zone reference_zone(const std::string& name = "x-t-sim-fixture") {
   return z;
 }
 
+// The reference zone under a name with the ordinary end rule (leave through
+// a portal), for recorded runs that must win.
+inline Zone reference_zone_to_win() { return reference_zone("x-sim-fixture-run"); }
+
 // Controls held for seeded random stretches of 5 to 60 ticks, driving
 // forward more often than not so the run meets the gems and bodies.
 inline std::vector<Control> scripted_controls(uint32_t ticks, uint32_t seed) {
