@@ -262,3 +262,122 @@ float det_logf(float x) {
   }
   return s;
 }
+
+namespace {
+
+// Double precision: pi/2 in three parts, the first two of 33 bits so that
+// k * part is exact for every quadrant count k below 2^20.
+constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
+constexpr double PiOver2A = 0x1.921fb544p+0;
+constexpr double PiOver2B = 0x1.0b4611a6p-34;
+constexpr double PiOver2C = 0x1.3198a2e037073p-69;
+constexpr double TwoPi = 0x1.921fb54442d18p+2;
+constexpr double ExactReductionLimit = 1.0e6;  // quadrant count below 2^20
+
+// Taylor coefficients (-1)^n / (2n+1)! and (-1)^n / (2n)!, each the nearest
+// double; on [-pi/4, pi/4] the terms left out are below 1e-19.
+constexpr double SinD1 = -0x1.5555555555555p-3;
+constexpr double SinD2 = 0x1.1111111111111p-7;
+constexpr double SinD3 = -0x1.a01a01a01a01ap-13;
+constexpr double SinD4 = 0x1.71de3a556c734p-19;
+constexpr double SinD5 = -0x1.ae64567f544e4p-26;
+constexpr double SinD6 = 0x1.6124613a86d09p-33;
+constexpr double SinD7 = -0x1.ae7f3e733b81fp-41;
+constexpr double SinD8 = 0x1.952c77030ad4ap-49;
+constexpr double CosD2 = 0x1.5555555555555p-5;
+constexpr double CosD3 = -0x1.6c16c16c16c17p-10;
+constexpr double CosD4 = 0x1.a01a01a01a01ap-16;
+constexpr double CosD5 = -0x1.27e4fb7789f5cp-22;
+constexpr double CosD6 = 0x1.1eed8eff8d898p-29;
+constexpr double CosD7 = -0x1.93974a8c07c9dp-37;
+constexpr double CosD8 = 0x1.ae7f3e733b81fp-45;
+constexpr double CosD9 = -0x1.6827863b97d97p-53;
+
+// sin(r) for |r| <= pi/4 (a little more after rounding).
+double sin_poly(double r) {
+  const double z = r * r;
+  double p = SinD8;
+  p = p * z;
+  p = p + SinD7;
+  p = p * z;
+  p = p + SinD6;
+  p = p * z;
+  p = p + SinD5;
+  p = p * z;
+  p = p + SinD4;
+  p = p * z;
+  p = p + SinD3;
+  p = p * z;
+  p = p + SinD2;
+  p = p * z;
+  p = p + SinD1;
+  double rz = r * z;
+  rz = rz * p;
+  return r + rz;
+}
+
+// cos(r) for |r| <= pi/4: 1 - z/2 with its rounding error carried into the
+// small tail.
+double cos_poly(double r) {
+  const double z = r * r;
+  double p = CosD9;
+  p = p * z;
+  p = p + CosD8;
+  p = p * z;
+  p = p + CosD7;
+  p = p * z;
+  p = p + CosD6;
+  p = p * z;
+  p = p + CosD5;
+  p = p * z;
+  p = p + CosD4;
+  p = p * z;
+  p = p + CosD3;
+  p = p * z;
+  p = p + CosD2;
+  const double zz = z * z;
+  const double tail = zz * p;
+  const double hz = z * 0.5;
+  const double w = 1.0 - hz;
+  const double lost = 1.0 - w;
+  const double err = lost - hz;
+  const double small = err + tail;
+  return w + small;
+}
+
+// a >= 0 and finite; r = a - k pi/2 with |r| <= about pi/4; returns k mod 4.
+int reduce_quadrant(double a, double& r) {
+  if (a > ExactReductionLimit) a = std::fmod(a, TwoPi);  // exact
+  const double scaled = a * TwoOverPi;
+  const double k = std::floor(scaled + 0.5);
+  const double ka = k * PiOver2A;
+  const double kb = k * PiOver2B;
+  const double kc = k * PiOver2C;
+  r = a - ka;
+  r = r - kb;
+  r = r - kc;
+  return static_cast<int>(k) & 3;
+}
+
+}  // namespace
+
+double det_sin(double x) {
+  if (!std::isfinite(x)) return x - x;
+  const bool negative = x < 0;
+  const double a = negative ? -x : x;
+  double r = 0.0;
+  const int q = reduce_quadrant(a, r);
+  double s = (q & 1) ? cos_poly(r) : sin_poly(r);
+  if (q >= 2) s = -s;
+  return negative ? -s : s;
+}
+
+double det_cos(double x) {
+  if (!std::isfinite(x)) return x - x;
+  const double a = x < 0 ? -x : x;
+  double r = 0.0;
+  const int q = reduce_quadrant(a, r);
+  double c = (q & 1) ? sin_poly(r) : cos_poly(r);
+  if (q == 1 || q == 2) c = -c;
+  return c;
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/assert.h"
+#include "core/det_math.h"
 #include "core/log.h"
 #include "editor/param_text.h"
 #include "editor/smooth_arc_poly.h"
@@ -139,8 +140,10 @@ void E_DynamicPoly::compute() {
     }
   }
 
-  const double c = std::cos(rel_pos.c[2]);
-  const double s = std::sin(rel_pos.c[2]);
+  // The placed outline is collided geometry: its rotation must give the
+  // same bits on every machine.
+  const double c = det_cos(rel_pos.c[2]);
+  const double s = det_sin(rel_pos.c[2]);
   for (Vector2d& v : verts) {
     const Vector2d d = v - centroid;
     v = Vector2d((d.y * -s + d.x * c + centroid.x) + rel_pos.x, (d.x * s + d.y * c + centroid.y) + rel_pos.y);

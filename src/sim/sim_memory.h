@@ -90,7 +90,10 @@ struct StoredBlock {
   bool paged = false;
   bool last = true;
 };
-static_assert(sizeof(StoredBlock) == 40);
+// Three pointers, three 32-bit counts and two flags, padded to pointer
+// alignment: 40 bytes where pointers take 8 bytes, 28 where they take 4.
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4);
+static_assert(sizeof(StoredBlock) == (sizeof(void*) == 8 ? 40 : 28));
 
 // The block half of a snapshot; the simulation's own snapshot record adds
 // its scalar state.

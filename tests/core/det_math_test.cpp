@@ -195,4 +195,75 @@ TEST(DetMath, MatchesIndependentModel) {
   EXPECT_EQ(sha1_hex(digest), "b599533b7e0cefade837bca42912cbc575271522");
 }
 
+// The double sine and cosine, pinned to values of the independent model
+// (det_math_double_model.py).
+TEST(DetMathDouble, PinnedValues) {
+  struct Pinned {
+    double x;
+    double sin;
+    double cos;
+  };
+  const Pinned pinned[] = {
+      {0.0, 0.0, 1.0},
+      {1.0, 0x1.aed548f090ceep-1, 0x1.14a280fb5068cp-1},
+      {-2.0, -0x1.d18f6ead1b446p-1, -0x1.aa22657537205p-2},
+      // pi/6: the sine one ulp below 0.5, as the steps give it.
+      {0.5235987755982988, 0x1.fffffffffffffp-2, 0x1.bb67ae8584cabp-1},
+      {1e6, -0x1.6664b2568d867p-2, 0x1.df9df9906d32cp-1},
+      // Beyond 1e6 the argument is first reduced modulo the double nearest 2 pi.
+      {1e300, -0x1.52ec076f4df9dp-1, 0x1.7fc3f18dde1dap-1},
+  };
+  for (const Pinned& p : pinned) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(det_sin(p.x)), std::bit_cast<uint64_t>(p.sin)) << p.x;
+    EXPECT_EQ(std::bit_cast<uint64_t>(det_cos(p.x)), std::bit_cast<uint64_t>(p.cos)) << p.x;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_TRUE(std::isnan(det_sin(x))) << x;
+    EXPECT_TRUE(std::isnan(det_cos(x))) << x;
+  }
+}
+
+TEST(DetMathDouble, SymmetryAndAccuracy) {
+  long double worst = 0;
+  double worst_x = 0;
+  for (double x = 1e-9; x < 1e6; x = x * 1.0007 + 1e-7) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(det_sin(-x)), std::bit_cast<uint64_t>(-det_sin(x))) << x;
+    EXPECT_EQ(std::bit_cast<uint64_t>(det_cos(-x)), std::bit_cast<uint64_t>(det_cos(x))) << x;
+    const long double xs[2] = {std::sin(static_cast<long double>(x)), std::cos(static_cast<long double>(x))};
+    const double got[2] = {det_sin(x), det_cos(x)};
+    for (int i = 0; i < 2; ++i) {
+      const double near = static_cast<double>(xs[i]);
+      const double ulp = std::nextafter(std::fabs(near), 2.0) - std::fabs(near);
+      const long double err = std::fabs(got[i] - xs[i]) / ulp;
+      if (err > worst) {
+        worst = err;
+        worst_x = x;
+      }
+    }
+  }
+  EXPECT_LE(worst, 3.0L) << "at " << worst_x;
+}
+
+// Results over 2^16 bit patterns covering every exponent and sign and a
+// dense run of angles, against the independent model's SHA-1.
+TEST(DetMathDouble, MatchesIndependentModel) {
+  Sha1 sha;
+  sha.init();
+  auto hash = [&sha](double x) {
+    for (double v : {det_sin(x), det_cos(x)}) {
+      const uint64_t b = std::isnan(v) ? 0x7FF8000000000000u : std::bit_cast<uint64_t>(v);
+      uint8_t le[8];
+      for (int i = 0; i < 8; ++i) le[i] = uint8_t(b >> (8 * i));
+      sha.update(le, 8);
+    }
+  };
+  for (uint64_t i = 0; i < (1u << 16); ++i)
+    hash(std::bit_cast<double>((i << 48) | ((i * 0x9E3779B97F4A7C15u) & 0xFFFFFFFFFFFFu)));
+  for (int i = -20000; i <= 20000; ++i) hash(i * 0.000785);
+  uint8_t digest[20];
+  sha.final(digest);
+  EXPECT_EQ(sha1_hex(digest), "37078dc02c46a8940eaf35846f75c422d9f44ae8");
+}
+
 }  // namespace

@@ -1,28 +1,10 @@
-// Digest of the exhaust's random texture and particle picture and of the
-// burst offsets: pictures that must come out the same on every machine.
-#include <cstdint>
-
-#include "core/sha1.h"
+// "render-data": see render/render_data_digest.h.
 #include "digest/digest.h"
-#include "render/flames.h"
-#include "render/gem_draw.h"
+#include "render/render_data_digest.h"
 
 namespace {
 
-std::string render_data() {
-  Sha1 sha;
-  sha.init();
-  const std::vector<float> rands = flames::rand_texels();
-  sha.update(rands.data(), rands.size() * sizeof(float));
-  for (const std::vector<float>& level : flames::particle_levels())
-    sha.update(level.data(), level.size() * sizeof(float));
-  const std::vector<float> buffer = flames::buffer_data();
-  sha.update(buffer.data(), buffer.size() * sizeof(float));
-  for (const Vector2f& o : burst_offsets()) sha.update(o.c, sizeof o.c);
-  uint8_t out[20];
-  sha.final(out);
-  return sha1_hex(out);
-}
+std::string render_data() { return render_data_digest(); }
 
 }  // namespace
 

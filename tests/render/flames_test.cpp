@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "render/render_data_digest.h"
+
 namespace {
 
 // Newest first, one tick apart; thrusts on while on(tick).
@@ -131,6 +133,20 @@ TEST(FlameData, BufferHoldsTenSubStepsPerRowForBothFlames) {
   const float* pos = b.data() + 10560 * 4;
   EXPECT_FLOAT_EQ(pos[v * 2], 0.5f);
   EXPECT_FLOAT_EQ(pos[v * 2 + 1], -0.5f);
+}
+
+// The first texels of the mt19937 stream seeded 0x11ff22ee, computed apart
+// from this code (a plain generator and a model of the deterministic maths).
+TEST(FlameData, RandomTexelsFollowTheirSeed) {
+  const std::vector<float> r = flames::rand_texels();
+  const float first[6] = {0x1.c88418p-1f, 0x1.35e482p-4f, 0x1.4aad88p+0f,
+                          0x1.07bd2ap+0f, 0x1.afb3aap-6f, 0x1.1ece4ap-1f};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(r[i], first[i]) << i;
+}
+
+// The "render-data" digest must stay what every build computes.
+TEST(FlameData, RenderDataGoldenValue) {
+  EXPECT_EQ(render_data_digest(), "41991ef1c45908d71c51a7c52c09ba93bd284466");
 }
 
 }  // namespace

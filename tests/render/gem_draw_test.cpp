@@ -53,6 +53,9 @@ TEST(BurstOffsets, TenPointsInTheUnitSquare) {
   }
   EXPECT_NE(o[0], o[1]);
   EXPECT_EQ(&burst_offsets(), &o);
+  // The first outputs of mt19937 seeded 0xfeedbeef, times 2^-32.
+  EXPECT_EQ(o[0], Vector2f(0x1.dff65cp-4f, 0x1.214ce4p-3f));
+  EXPECT_EQ(o[1], Vector2f(0x1.581282p-4f, 0x1.b67602p-2f));
 }
 
 TEST(BurstLayers, CyclesOf240TicksHalfACycleApart) {

@@ -12,6 +12,7 @@
 
 #include "sim/sim.h"
 #include "sim/sim_fixture.h"
+#include "sim/sim_run_digest.h"
 
 using namespace sim_fixture;
 
@@ -87,6 +88,13 @@ RunResult restored_run(const Zone& zone, WorldState ws, const std::set<uint32_t>
     d.add(ds);
   }
   return summarise(sim, d);
+}
+
+// The "sim-run" digest must stay what every build computes: a change means
+// stored paths no longer replay. Builds with other compilers, optimisation
+// and processors are compared against the same value by the digest stage.
+TEST(SimDeterminism, RunGoldenValue) {
+  EXPECT_EQ(sim_run_digest(), "f49a790a7f6a9a3d0dc7-f3485a4ae0bd390e9781");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/binary_data.h"
+#include "core/det_math.h"
 #include "core/random.h"
 #include "core/sha1.h"
 #include "sim/control.h"
@@ -68,7 +69,7 @@ inline StaticGeom cave(int floor_points) {
   g.type = StaticGeom::LOOP_GEOM;
   for (int i = 0; i < floor_points; ++i) {
     const double x = -14.0 + 40.0 * i / (floor_points - 1);
-    const double y = std::fabs(x) < 4.0 ? 0.0 : 0.25 * std::sin(x * 0.7) + 0.1 * std::sin(x * 2.3);
+    const double y = std::fabs(x) < 4.0 ? 0.0 : 0.25 * det_sin(x * 0.7) + 0.1 * det_sin(x * 2.3);
     g.corners.push_back(Vector2d(x, y));
   }
   g.corners.push_back(Vector2d(26.0, 8.0));
@@ -141,6 +142,10 @@ inline Zone reference_zone(const std::string& name = "x-t-sim-fixture") {
   z.gems.push_back(gem("burst", -11.0, 0.45, Gem::BURST, Gem::BURST));
   return z;
 }
+
+// The reference zone under a name with the ordinary end rule (leave through
+// a portal), for recorded runs that must win.
+inline Zone reference_zone_to_win() { return reference_zone("x-sim-fixture-run"); }
 
 // Controls held for seeded random stretches of 5 to 60 ticks, driving
 // forward more often than not so the run meets the gems and bodies.
