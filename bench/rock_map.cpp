@@ -19,6 +19,7 @@ void BM_RockCells(benchmark::State& state) {
   PathsPacket room;
   room.paths = {{{0.0, 0.0}, {22.0, 0.0}, {22.0, 11.0}, {0.0, 11.0}}};
   size_t tris = 0;
+  double work = 0.0;
   for (auto _ : state) {
     MakeRocks rocks(params, '*', {room});
     rocks.make_bounds();
@@ -27,6 +28,7 @@ void BM_RockCells(benchmark::State& state) {
     rocks.make_bounds();
     rocks.init_map();
     rocks.add_splits();
+    work = double(rocks.pm.work);
     rocks.trim_map();
     rocks.make_inner_faces();
     tris = 0;
@@ -34,7 +36,8 @@ void BM_RockCells(benchmark::State& state) {
     benchmark::DoNotOptimize(tris);
   }
   state.counters["triangles"] = double(tris);
+  state.counters["work"] = work;
 }
-BENCHMARK(BM_RockCells)->Arg(100)->Arg(60)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RockCells)->Arg(100)->Arg(60)->Arg(40)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -303,9 +303,12 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   }
   // Start every computation before waiting for any, so they overlap.
   for (E_StyleLayer& layer : *list) layer.update(zone.get());
-  for (E_StyleLayer& layer : *list) {
+  for (size_t i = 0; i < list->size(); ++i) {
+    E_StyleLayer& layer = (*list)[i];
     layer.wait();
     ASSERT(layer.computed());
+    if (layer.type == 'r' && layer.computed()->verts.empty())
+      log_warning() << "Level " << filename << ": rock layer " << i + 1 << " has no cells." << std::endl;
     zone->layers.push_back(*layer.computed());
   }
   if (list->empty()) add_default_layers(*zone);

@@ -207,6 +207,7 @@ size_t PlanarMap::add_point(Point p) {
   unsigned best = none;
   const auto cell = edge_cells.find(cell_key(cell_of(p.x), cell_of(p.y)));
   if (cell != edge_cells.end()) {
+    work += cell->second.size();
     for (unsigned e : cell->second) {
       const int rank = bin_rank[edge_slots[e].bin];
       if (rank < 0) continue;
@@ -262,6 +263,11 @@ void PlanarMap::add_edge(Point a, Point b, int count) {
       log_error() << "Planar map crossings do not settle; the map is left empty." << std::endl;
       return;
     }
+    if (work > work_limit) {
+      failed = true;
+      log_error() << "Planar map insertion exceeds its work limit; the map is left empty." << std::endl;
+      return;
+    }
     const Piece piece = pending.back();
     pending.pop_back();
     insert_piece(piece.a, piece.b, piece.count, pending);
@@ -275,10 +281,12 @@ void PlanarMap::insert_piece(Point a, Point b, int count, std::vector<Piece>& pe
   const unsigned none = ~0u;
   unsigned first = none;
   for_each_cell(a, b, [&](uint64_t key) {
+    ++work;
     const auto cell = point_cells.find(key);
     if (cell == point_cells.end()) return;
     for (unsigned i : cell->second) {
       if (i >= first) break;  // each cell lists its points in index order
+      ++work;
       const Point p = points[i];
       if (p == a || p == b) continue;
       if (on_segment(p, a, b)) first = i;
@@ -307,8 +315,10 @@ void PlanarMap::insert_piece(Point a, Point b, int count, std::vector<Piece>& pe
   for (size_t i = 0; i < to_check.size(); ++i) bin_rank[to_check[i]] = int(i);
   unsigned found = none;
   for_each_cell(p0, p1, [&](uint64_t key) {
+    ++work;
     const auto cell = edge_cells.find(key);
     if (cell == edge_cells.end()) return;
+    work += cell->second.size();
     for (unsigned e : cell->second) {
       const int rank = bin_rank[edge_slots[e].bin];
       if (rank < 0) continue;

@@ -82,6 +82,10 @@ class PlanarMap {
   // Set when insertion gave up (see add_edge); the map then has no faces
   // and no triangles, and further edges are ignored.
   bool failed = false;
+  // Lookup work done by insertion so far: grid cells visited plus points
+  // and edges looked at. Past work_limit insertion gives up as above.
+  uint64_t work = 0;
+  uint64_t work_limit = ~uint64_t(0);
 
   PlanarMap(int fill_rule, unsigned seed);
   // The whole pipeline: insertion of every segment of every path (paths
