@@ -307,8 +307,9 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     E_StyleLayer& layer = (*list)[i];
     layer.wait();
     ASSERT(layer.computed());
-    if (layer.type == 'r' && layer.computed()->verts.empty())
-      log_warning() << "Level " << filename << ": rock layer " << i + 1 << " has no cells." << std::endl;
+    if (layer.too_costly)
+      log_warning() << "Level " << filename << ": art layer " << i + 1 << " ('" << layer.type
+                    << "') would cost too much to build; it is left empty." << std::endl;
     zone->layers.push_back(*layer.computed());
   }
   if (list->empty()) add_default_layers(*zone);

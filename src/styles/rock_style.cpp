@@ -89,7 +89,8 @@ std::unique_ptr<StyleLayer> MakeRocks::compute() {
                                       &MakeRocks::make_inner_faces, &MakeRocks::color_faces}) {
       (this->*step)();
       if (cancel) return nullptr;
-      if (pm.failed) {
+      if (pm.failed && pm.work > pm.work_limit) {
+        too_costly = true;
         auto empty = std::make_unique<StyleLayer>();
         empty->disrupt = disrupt();
         return empty;
@@ -220,14 +221,10 @@ void MakeRocks::make_splits() {
 
 // [SECTION] Cells
 
-// Lookup work the planar map may spend on one packet's outlines and splits:
-// some seconds of insertion. A denser layer is left empty.
-constexpr uint64_t MaxMapWork = 200000000;
-
 void MakeRocks::init_map() {
   set_progress("pm", 0.0f, &cancel);
   if (cancel) return;
-  pm.work_limit = MaxMapWork;
+  pm.work_limit = map_work_limit;
   std::vector<std::vector<Point>> grid;
   for (const auto& path : paths) {
     std::vector<Point> g;
@@ -251,10 +248,7 @@ void MakeRocks::add_splits() {
     const Point from = to_grid(splits[k].first);
     const Point to = to_grid(splits[k].second);
     pm.add_edge(from, to, 0);
-    if (pm.failed) {
-      log_warning() << "Rock cells cost more than the map allows; the layer is left empty." << std::endl;
-      return;
-    }
+    if (pm.failed) return;
     if (percent_changes(k, n)) {
       set_progress("add splits", float(k) / float(n), &cancel);
       if (cancel) return;

@@ -41,6 +41,9 @@ class StyleGutsCompute {
   uint8_t disrupt() const { return collide == 'f' ? 1 : collide == 'b' ? 2 : 0; }
 
   char collide;
+  // Set by the computation before it delivers: its art would cost more than
+  // allowed, so its record is empty.
+  bool too_costly = false;
 
  private:
   friend class ComputePool;

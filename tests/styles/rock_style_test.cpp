@@ -96,6 +96,15 @@ TEST(RockStyle, DenseSplitsStayWithinTheirWorkBound) {
   size_t tris = 0;
   for (const auto& t : rocks.pm.face_tris) tris += t.size();
   EXPECT_GT(tris, rocks.splits.size());
+
+  // The same layer under a work limit it passes is left empty as too costly.
+  MakeRocks capped(params, '*', {room});
+  capped.map_work_limit = rocks.pm.work / 2;
+  std::unique_ptr<StyleLayer> layer = capped.compute();
+  ASSERT_TRUE(layer);
+  EXPECT_TRUE(capped.too_costly);
+  EXPECT_TRUE(layer->verts.empty());
+  EXPECT_LT(capped.pm.work, rocks.pm.work);
 }
 
 TEST(RockStyle, TextureRowFollowsTheDistance) {
