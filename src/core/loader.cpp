@@ -188,6 +188,8 @@ bool Loadable::phase_done(unsigned n) {
 
 bool Loadable::quitting() { return quit_flag; }
 
+void Loadable::request_quit() { quit_flag = true; }
+
 void Loadable::init() {
   ASSERT(!load_thread);
   load_lock = SDL_CreateMutex();

@@ -33,6 +33,9 @@ class Loadable {
   // Start and stop the loader thread and its frame hook (main thread).
   static void init();
   static void deinit();
+  // Sets the flag quitting() reads without waiting for the thread, so that
+  // work stopped under it (a level's art) is not taken as finished.
+  static void request_quit();
 
   const unsigned phase;
   bool triggered = false;

@@ -332,9 +332,13 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   }
   // Start every computation before waiting for any, so they overlap.
   for (E_StyleLayer& layer : *list) layer.update(zone.get());
-  for (E_StyleLayer& layer : *list) {
+  for (size_t i = 0; i < list->size(); ++i) {
+    E_StyleLayer& layer = (*list)[i];
     layer.wait();
     ASSERT(layer.computed());
+    if (layer.too_costly)
+      log_warning() << "Level " << filename << ": art layer " << i + 1 << " ('" << layer.type
+                    << "') would cost too much to build; it is left empty." << std::endl;
     zone->layers.push_back(*layer.computed());
   }
   if (list->empty()) add_default_layers(*zone);

@@ -26,16 +26,19 @@ size_t greatest_position(const std::vector<Point>& points, const std::vector<uns
 bool PlanarMap::peel_loop() {
   if (failed) outs.clear();
   if (outs.empty()) return false;
-  bool found = false;
-  unsigned seed = 0;
-  for (unsigned i = 0; i < points.size(); ++i) {
-    if (outs[i].empty()) continue;
-    if (!found || points[i].x > points[seed].x ||
-        (points[i].x == points[seed].x && points[i].y > points[seed].y)) {
-      seed = i;
-      found = true;
-    }
+  // The seed is the greatest point that still has edges. Edges only go,
+  // so the order is sorted once and walked.
+  if (seed_order.size() != outs.size()) {
+    seed_order.resize(outs.size());
+    for (unsigned i = 0; i < seed_order.size(); ++i) seed_order[i] = i;
+    std::stable_sort(seed_order.begin(), seed_order.end(), [&](unsigned a, unsigned b) {
+      return points[a].x > points[b].x || (points[a].x == points[b].x && points[a].y > points[b].y);
+    });
+    seed_next = 0;
   }
+  while (seed_next < seed_order.size() && outs[seed_order[seed_next]].empty()) ++seed_next;
+  const bool found = seed_next < seed_order.size();
+  const unsigned seed = found ? seed_order[seed_next] : 0;
   if (!found) {
     outs.clear();
     outs.shrink_to_fit();

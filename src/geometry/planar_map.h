@@ -7,6 +7,7 @@
 // seed always give the same triangles.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/assert.h"
@@ -64,7 +65,14 @@ class PlanarMap {
   std::vector<std::vector<unsigned>> outs;  // neighbours of each point, in angular order
   std::vector<Point> points;                // insertion order; never removed
   std::vector<PMEdge> edges;
-  std::vector<std::vector<unsigned>> bins;        // edge indices of the quadtree cells
+  // While inserting, of each edge: the quadtree cell holding its box, and
+  // when it was filed there. Edges are met cell by cell along the walk of
+  // find_bin, and within one cell in the order they were filed.
+  struct EdgeSlot {
+    unsigned bin;
+    uint64_t stamp;
+  };
+  std::vector<EdgeSlot> edge_slots;
   std::vector<std::vector<unsigned>> loops;       // face boundary loops
   std::vector<unsigned> loop_faces;               // face of each loop
   std::vector<std::vector<unsigned>> face_loops;  // loops of each face; outer loop first
@@ -74,6 +82,10 @@ class PlanarMap {
   // Set when insertion gave up (see add_edge); the map then has no faces
   // and no triangles, and further edges are ignored.
   bool failed = false;
+  // Lookup work done by insertion so far: grid cells visited plus points
+  // and edges looked at. Past work_limit insertion gives up as above.
+  uint64_t work = 0;
+  uint64_t work_limit = ~uint64_t(0);
 
   PlanarMap(int fill_rule, unsigned seed);
   // The whole pipeline: insertion of every segment of every path (paths
@@ -113,18 +125,31 @@ class PlanarMap {
   size_t insert_first_point = 0;
   unsigned recrossings = 0;
 
-  void insert_piece(Point a, Point b, int count, std::vector<Piece>& pending);
+  // Lookups while inserting: each point by its coordinates, and the points
+  // and edges by the square grid cells they pass through.
+  std::unordered_map<uint64_t, unsigned> point_at;
+  std::unordered_map<uint64_t, std::vector<unsigned>> point_cells;
+  std::unordered_map<uint64_t, std::vector<unsigned>> edge_cells;
+  uint64_t next_stamp = 0;
+  std::vector<int> bin_rank;  // position of each cell in the walk being checked
 
-  void init_bins();
+  // Points with edges by decreasing x, then y: the order peel_loop takes
+  // its seeds in, and how far it got.
+  std::vector<unsigned> seed_order;
+  size_t seed_next = 0;
+
+  void insert_piece(Point a, Point b, int count, std::vector<Piece>& pending);
+  void push_edge(const PMEdge& e);
+  void index_edge(unsigned e);
+  void unindex_edge(unsigned e);
+  void clear_index();
   void classify_loop(unsigned loop_index);
   bool is_visible(const std::vector<unsigned>& outer, size_t i, unsigned p, unsigned p_prev,
                   unsigned p_next, const std::vector<Vector2ui>& half_edges) const;
 };
 
-// Registers or unregisters edge `index` in the bin of the box of a and b.
-void add_edge_to_bins(std::vector<std::vector<unsigned>>& bins, Point a, Point b, unsigned index);
-void remove_edge_from_bins(std::vector<std::vector<unsigned>>& bins, Point a, Point b,
-                           unsigned index);
+// The quadtree cell holding the box of a and b.
+unsigned edge_bin(Point a, Point b);
 
 // Fills the given paths (each closed if it is not) into triangles. The box
 // must hold every point: it is mapped onto the grid, shared by all fills of

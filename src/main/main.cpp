@@ -384,7 +384,10 @@ int main(int argc, char** argv) {
   install_menu_hooks();
   run_mode(args);
 
-  // Threads stop, in this order, before what they may use goes away.
+  // Threads stop, in this order, before what they may use goes away. The
+  // loader hears first, so that a level whose art the stopping pool cuts
+  // short is not written.
+  Loadable::request_quit();
   Path::stop_validation();
   stop_style_threads();
   PathsDB::shutdown();

@@ -24,6 +24,12 @@ bool AmbientStyleGuts::updated(const ParamList& in, ParamList& out) {
     p.Length = 0.0f;
     result = true;
   }
+  // The glow widens the painted image by 1.1 x Length on every side; past
+  // this its atlas would outgrow what a layer can address.
+  if (p.Length > MaxAmbientLength) {
+    p.Length = MaxAmbientLength;
+    result = true;
+  }
   if (p.Dilate < -3) {
     p.Dilate = -3;
     result = true;

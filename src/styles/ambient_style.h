@@ -12,6 +12,9 @@
 #include "styles/raster.h"
 #include "styles/style_guts.h"
 
+// The greatest glow length (world units) a layer may ask for.
+constexpr float MaxAmbientLength = 64.0f;
+
 struct AmbientParams {
   bool Glow;
   float Length;

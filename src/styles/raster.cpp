@@ -233,8 +233,13 @@ std::unique_ptr<StyleLayer> pack_quads(const std::vector<RasterGutsCompute::Quad
     columns = rows + 1;
     while (rows * columns < total) ++columns;
   }
-  if (columns > 255 || rows > 255)
-    log_warning() << "WARNING: quad inds too large for our QUADGRID hack." << std::endl;
+  // Corners name their cell in one byte a side: a larger atlas would wrap
+  // them onto the wrong cells, so the layer is left empty instead.
+  if (columns > 255 || rows > 255) {
+    log_warning() << "Art layer needs an atlas of " << columns << " x " << rows
+                  << " cells, more than 255 a side; the layer is left empty." << std::endl;
+    return std::make_unique<StyleLayer>();
+  }
   const Vector2ui tex_size(unsigned(columns * QuadSize), unsigned(rows * QuadSize));
   std::vector<uint32_t> atlas(size_t(tex_size.x) * tex_size.y, 0);
 

@@ -89,6 +89,12 @@ std::unique_ptr<StyleLayer> MakeRocks::compute() {
                                       &MakeRocks::make_inner_faces, &MakeRocks::color_faces}) {
       (this->*step)();
       if (cancel) return nullptr;
+      if (pm.failed && pm.work > pm.work_limit) {
+        too_costly = true;
+        auto empty = std::make_unique<StyleLayer>();
+        empty->disrupt = disrupt();
+        return empty;
+      }
     }
     const auto& m = packet.transform.m;
     for (size_t i = start; i < verts.size(); ++i) {
@@ -218,6 +224,7 @@ void MakeRocks::make_splits() {
 void MakeRocks::init_map() {
   set_progress("pm", 0.0f, &cancel);
   if (cancel) return;
+  pm.work_limit = map_work_limit;
   std::vector<std::vector<Point>> grid;
   for (const auto& path : paths) {
     std::vector<Point> g;
@@ -241,6 +248,7 @@ void MakeRocks::add_splits() {
     const Point from = to_grid(splits[k].first);
     const Point to = to_grid(splits[k].second);
     pm.add_edge(from, to, 0);
+    if (pm.failed) return;
     if (percent_changes(k, n)) {
       set_progress("add splits", float(k) / float(n), &cancel);
       if (cancel) return;

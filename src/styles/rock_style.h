@@ -70,6 +70,9 @@ class MakeRocks : public StyleGutsCompute, public RockParams {
   std::vector<Vector2f> verts;
   std::vector<Vector4ub> colors;
   bool cancel = false;
+  // Lookup work the planar map may spend on one packet's outlines and
+  // splits (some seconds); past it the layer is left empty as too costly.
+  uint64_t map_work_limit = 200000000;
 
   void make_bounds();
   void make_splits();

@@ -11,6 +11,11 @@
 // the main thread, so stopping the pool cannot hang on them.
 void (*style_pool_quit_hook)() = nullptr;
 
+namespace {
+// Set once the pool stops: every running computation then sees a cancel.
+std::atomic<bool> pool_quitting{false};
+}  // namespace
+
 // Locks whichever mutex guards the computation's progress right now. The
 // guard moves from lock to lock only while both are held, so a reader that
 // locked the old one re-reads prog_lock and follows the change.
@@ -57,8 +62,9 @@ void StyleGutsCompute::set_progress(const std::string& step, float fraction, boo
   ASSERT(!is_dead);
   prog_step = step;
   progress = fraction;
-  // Only the worker's parked reference left: nobody wants the result.
-  if (cancel && self) *cancel = self.use_count() == 1;
+  // Only the worker's parked reference left: nobody wants the result. Or
+  // the program is quitting: nobody will use it.
+  if (cancel && self) *cancel = self.use_count() == 1 || pool_quitting.load();
 }
 
 std::unique_ptr<StyleLayer> StyleGutsCompute::poll() {
@@ -132,6 +138,7 @@ void ComputePool::enqueue(const std::shared_ptr<StyleGutsCompute>& to_launch) {
 void ComputePool::stop() {
   if (stopped) return;
   stopped = true;
+  pool_quitting = true;
   SDL_LockMutex(queue_lock);
   quit = true;
   SDL_CondBroadcast(queue_cond);
@@ -203,6 +210,9 @@ void ComputePool::thread_main() {
 
     SDL_LockMutex(own);
     ASSERT(!job->result);
+    // Cancelled by the pool's stop while someone still holds it: they get
+    // an empty record, as for work that never ran.
+    if (!out && pool_quitting.load() && job.use_count() > 1) out = std::make_unique<StyleLayer>();
     job->result = std::move(out);
     ASSERT(job->result || job.use_count() == 1);
     job->prog_lock.store(nullptr);

@@ -6,8 +6,8 @@
 //
 // Nobody stops a computation directly: its owner lets go of the shared
 // pointer. A worker drops a queued computation nobody else holds, and a
-// running one learns at its next set_progress that it was abandoned and
-// returns null from compute().
+// running one learns at its next set_progress that it was abandoned (or
+// that the pool is stopping) and returns null from compute().
 //
 // The progress (step, fraction, result, dead flag) is guarded by whichever
 // mutex prog_lock names: the pool's queue lock while queued, the running
@@ -41,6 +41,9 @@ class StyleGutsCompute {
   uint8_t disrupt() const { return collide == 'f' ? 1 : collide == 'b' ? 2 : 0; }
 
   char collide;
+  // Set by the computation before it delivers: its art would cost more than
+  // allowed, so its record is empty.
+  bool too_costly = false;
 
  private:
   friend class ComputePool;
@@ -58,7 +61,8 @@ class StyleGutsCompute {
 void enqueue_compute(const std::shared_ptr<StyleGutsCompute>& to_launch);
 
 // Stops the pool (called by main's shutdown, and at exit when main did not):
-// running computations are waited for, those waiting for the main thread
-// are released, and queued or later ones never run. Whatever never runs or
+// running computations see a cancel at their next progress report and are
+// waited for, those waiting for the main thread are released, and queued or
+// later ones never run. Whatever never runs or
 // is released delivers an empty record, so nobody waits for it for ever.
 void stop_style_threads();

@@ -25,6 +25,7 @@ E_StyleLayer::E_StyleLayer(E_StyleLayer&& from) noexcept
     : type(from.type),
       params(std::move(from.params)),
       transforms(std::move(from.transforms)),
+      too_costly(from.too_costly),
       guts(std::move(from.guts)),
       guts_compute(std::move(from.guts_compute)),
       guts_result(std::move(from.guts_result)),
@@ -39,6 +40,7 @@ E_StyleLayer& E_StyleLayer::operator=(E_StyleLayer&& from) noexcept {
   type = from.type;
   params = std::move(from.params);
   transforms = std::move(from.transforms);
+  too_costly = from.too_costly;
   guts = std::move(from.guts);
   guts_compute = std::move(from.guts_compute);
   guts_result = std::move(from.guts_result);
@@ -103,6 +105,7 @@ const StyleLayer* E_StyleLayer::computed() {
     ASSERT(!guts_result);
     std::unique_ptr<StyleLayer> done = guts_compute->poll();
     if (!done) return nullptr;
+    too_costly = guts_compute->too_costly;
     guts_result = std::move(done);
     guts_compute.reset();
     stale_result.reset();

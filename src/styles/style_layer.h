@@ -27,6 +27,9 @@ class E_StyleLayer {
   char type = 'b';
   ParamList params;  // after an update: ("type", letter), then the style's parameters
   std::vector<Matrix<float, 2, 3>> transforms;  // start placement of each dynamic body
+  // Whether the last finished computation left the layer empty because its
+  // art would cost too much.
+  bool too_costly = false;
 
   E_StyleLayer();
   ~E_StyleLayer();

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/loader.h"
 #include "core/user_dir_fixture.h"
 #include "editor/edit.h"
+#include "styles/style_compute.h"
 #include "world/gen_level.h"
 #include "world/level_file.h"
 #include "world/load_zones.h"
@@ -82,6 +84,51 @@ TEST_F(RegenerateTest, TextLevelIsRebuiltAndLoaded) {
   ASSERT_TRUE(edit.load(text));
   EXPECT_EQ(read, *edit.make_zone(true));
   GetCapturedStderr();
+}
+
+// A 22 x 11 room under a dense rock layer.
+const char* const DenseRock =
+    "l\n type r\n reverse 1\n target s\n collide *\n SplitSeed 8144\n SplitStep 0.2\n"
+    " SplitLengthFactor 1.1\n MinSplits 8\n MaxSplits 8\n Padding 0\n MaxDis 3\n Texture green\n"
+    "p poly 1\n collide 0\n"
+    " verts[+].c0 0\n verts[.].c1 0\n verts[+].c0 22\n verts[.].c1 0\n"
+    " verts[+].c0 22\n verts[.].c1 11\n verts[+].c0 0\n verts[.].c1 11\n"
+    "s\n at.c0 2\n at.c1 1.5\n up_dir 4\n name start\n"
+    "s\n at.c0 20\n at.c1 1.5\n up_dir 4\n name exit\n"
+    "g\n name shiny\n front_collide 0\n back_collide 0\n pos.c0 10\n pos.c1 1\n pos.c2 0\n"
+    "z \n";
+
+// Quitting while the level's art is computed: the loader stops without
+// writing a cache, whether the pool stops before the rock job starts or
+// while it runs. In
+// its own process, since quitting stops the loader and the style pool for
+// good.
+TEST_F(RegenerateTest, QuitDuringRegenerationWritesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  put(root + "/e_levels/x-a-dense", DenseRock);
+  const std::string cache = root + "/levels/x-a-dense";
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> started{false};
+        auto real = make_editor_level;
+        // The level starts only once quitting is asked for.
+        make_editor_level = [&](const std::string& name) {
+          started = true;
+          while (!Loadable::quitting()) std::this_thread::yield();
+          return real(name);
+        };
+        std::thread loading([] {
+          LoadZones loader(4);
+          loader.do_threaded_loading();
+        });
+        while (!started) std::this_thread::yield();
+        Loadable::request_quit();
+        stop_style_threads();
+        loading.join();
+        std::exit(std::filesystem::exists(cache) ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "stopped by quitting");
+  EXPECT_FALSE(std::filesystem::exists(cache));
 }
 
 TEST_F(RegenerateTest, UserTextLevelBecomesAUserLevel) {

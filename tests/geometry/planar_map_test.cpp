@@ -73,7 +73,6 @@ TEST(PlanarMapGridDeathTest, CoordinatesBeyondTheGridAreRefused) {
 
 TEST(PlanarMapInsert, EdgesCancelAndSplit) {
   PlanarMap m(1, Seed);
-  EXPECT_EQ(m.bins.size(), 341u);
   m.add_edge(P(0, 0), P(10, 0), 1);
   // The second endpoint is added first; the edge runs from index 0 to 1,
   // so the count is negated.
@@ -89,7 +88,7 @@ TEST(PlanarMapInsert, EdgesCancelAndSplit) {
   EXPECT_EQ(edges_of(c), (std::vector<EdgeT>{{0, 1, 0}}));
   c.compact();
   EXPECT_TRUE(c.edges.empty());
-  EXPECT_TRUE(c.bins.empty());
+  EXPECT_TRUE(c.edge_slots.empty());
 
   // A segment through an existing point is split there first.
   PlanarMap s(1, Seed);
@@ -125,26 +124,52 @@ TEST(PlanarMapInsert, CrossingsBecomeSharedPoints) {
   EXPECT_EQ(r.edges.size(), 4u);
 }
 
-TEST(PlanarMapInsert, BinsHoldEachEdgeOnce) {
+TEST(PlanarMapInsert, EdgesAreFiledInTheCellHoldingTheirBox) {
   PlanarMap m(1, Seed);
   m.add_edge(P(-5, 3), P(5, 3), 1);                     // straddles the centre: root bin
   m.add_edge(P(300000, 300000), P(300001, 300001), 1);  // deep inside one leaf
-  EXPECT_EQ(m.bins[0], std::vector<unsigned>{0});
-  size_t holding = 0, where = 0;
-  for (size_t b = 0; b < m.bins.size(); ++b) {
-    for (unsigned e : m.bins[b]) {
-      if (e == 1) {
-        ++holding;
-        where = b;
-      }
-    }
-  }
-  EXPECT_EQ(holding, 1u);
+  ASSERT_EQ(m.edge_slots.size(), 2u);
+  EXPECT_EQ(m.edge_slots[0].bin, 0u);
   // Upper half in x and y twice, then the lower half twice.
-  EXPECT_EQ(where, (1u + 3 * 85) + (1 + 3 * 21) + 1 + 1);
+  EXPECT_EQ(m.edge_slots[1].bin, (1u + 3 * 85) + (1 + 3 * 21) + 1 + 1);
+  EXPECT_EQ(edge_bin(P(300000, 300000), P(300001, 300001)), m.edge_slots[1].bin);
+  EXPECT_LT(m.edge_slots[0].stamp, m.edge_slots[1].stamp);
   // A later edge crossing the first is found through the root bin.
   m.add_edge(P(0, -100), P(0, 100), 1);
   EXPECT_EQ(m.points.back(), P(0, 3));
+}
+
+// Many short segments in a few grid cells, and long ones across the whole
+// square: the lookups must still find every crossing and every point on a
+// segment, so no two edges cross and no point lies inside an edge.
+TEST(PlanarMapInsert, DenseInsertionLeavesAPlanarMap) {
+  PlanarMap m(0, Seed);
+  MT19937 rng(7);
+  auto coord = [&](int64_t lo, int64_t hi) { return randInt(rng, lo, hi); };
+  for (int i = 0; i < 400; ++i) {
+    const int64_t x = coord(-6000, 6000), y = coord(-6000, 6000);
+    m.add_edge(P(x, y), P(x + coord(-3000, 3000), y + coord(-3000, 3000)), 0);
+  }
+  for (int i = 0; i < 6; ++i)
+    m.add_edge(P(coord(-500000, 500000), coord(-500000, 500000)),
+               P(coord(-500000, 500000), coord(-500000, 500000)), 1);
+  m.add_edge(P(-4000, 0), P(4000, 0), 1);
+  m.add_edge(P(0, -4000), P(0, 4000), 1);
+  ASSERT_FALSE(m.failed);
+  ASSERT_GT(m.edges.size(), 1000u);
+  for (size_t i = 0; i < m.edges.size(); ++i) {
+    const Point a = m.points[m.edges[i].c[0]], b = m.points[m.edges[i].c[1]];
+    for (size_t k = 0; k < m.points.size(); ++k) {
+      if (k == m.edges[i].c[0] || k == m.edges[i].c[1]) continue;
+      ASSERT_FALSE(PlanarMap::on_segment(m.points[k], a, b)) << i << " " << k;
+    }
+    for (size_t j = i + 1; j < m.edges.size(); ++j) {
+      const Point c = m.points[m.edges[j].c[0]], d = m.points[m.edges[j].c[1]];
+      const int s0 = PlanarMap::line_side(a, c, d), s1 = PlanarMap::line_side(b, c, d);
+      const int t0 = PlanarMap::line_side(c, a, b), t1 = PlanarMap::line_side(d, a, b);
+      ASSERT_FALSE(s0 * s1 < 0 && t0 * t1 < 0) << i << " " << j;
+    }
+  }
 }
 
 TEST(PlanarMapInsert, CrossingsThatNeverSettleLeaveTheMapEmpty) {

@@ -38,6 +38,22 @@ TEST(Raster, QuadsStartEvery31TexelsAndRepeatTheEdge) {
   EXPECT_TRUE(quads.empty());
 }
 
+// Corners address their atlas cell with one byte a side: a grid past 255
+// cells would wrap, so the layer is refused instead.
+TEST(Raster, AtlasPastTheCornerBytesLeavesTheLayerEmpty) {
+  std::vector<RasterGutsCompute::Quad> quads(256 * 255 + 1);
+  for (auto& q : quads) q.tex.assign(2, 7u);  // full quads; never copied
+  RasterGutsCompute::QuadRange range;
+  range.length = uint32_t(quads.size());
+  testing::internal::CaptureStderr();
+  auto layer = pack_quads(quads, {range});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("more than 255 a side; the layer is left empty"), std::string::npos) << err;
+  EXPECT_TRUE(layer->verts.empty());
+  EXPECT_TRUE(layer->texture_data.empty());
+  EXPECT_EQ(layer->mode, StyleLayer().mode);
+}
+
 TEST(Raster, AtlasGridAndCells) {
   struct Case {
     size_t solid, full;

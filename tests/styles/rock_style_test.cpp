@@ -6,6 +6,7 @@
 
 #include "style_fixtures.h"
 #include "styles/rock_style.h"
+#include "styles/style_params.h"
 #include "util/Graphics/image/png.h"
 
 namespace {
@@ -67,6 +68,43 @@ TEST(RockStyle, SameInputSameCellsWithTheFallbackColour) {
     EXPECT_LT(std::abs(ra.verts[i].x), 4.0f + 1.0f);
     EXPECT_LT(std::abs(ra.verts[i].y), 4.0f + 1.0f);
   }
+}
+
+// A small room under dense splits: the planar map's lookups stay local, so
+// the work per edge is bounded whatever the number of splits.
+TEST(RockStyle, DenseSplitsStayWithinTheirWorkBound) {
+  RockParams params;
+  ParamDefaulter defaulter;
+  params.distribute(defaulter);
+  params.SplitStep = 0.2;
+  params.MinSplits = params.MaxSplits = 8;
+  params.MaxDis = 3.0;
+  PathsPacket room;
+  room.paths = {{{0.0, 0.0}, {5.0, 0.0}, {5.0, 3.0}, {0.0, 3.0}}};
+  MakeRocks rocks(params, '*', {room});
+  rocks.make_bounds();
+  rocks.paths = room.paths;
+  rocks.make_splits();
+  rocks.make_bounds();
+  rocks.init_map();
+  rocks.add_splits();
+  ASSERT_GT(rocks.splits.size(), 2000u);
+  ASSERT_FALSE(rocks.pm.failed);
+  EXPECT_LT(rocks.pm.work, 100 * rocks.pm.edges.size()) << rocks.pm.edges.size() << " edges";
+  rocks.trim_map();
+  rocks.make_inner_faces();
+  size_t tris = 0;
+  for (const auto& t : rocks.pm.face_tris) tris += t.size();
+  EXPECT_GT(tris, rocks.splits.size());
+
+  // The same layer under a work limit it passes is left empty as too costly.
+  MakeRocks capped(params, '*', {room});
+  capped.map_work_limit = rocks.pm.work / 2;
+  std::unique_ptr<StyleLayer> layer = capped.compute();
+  ASSERT_TRUE(layer);
+  EXPECT_TRUE(capped.too_costly);
+  EXPECT_TRUE(layer->verts.empty());
+  EXPECT_LT(capped.pm.work, rocks.pm.work);
 }
 
 TEST(RockStyle, TextureRowFollowsTheDistance) {

@@ -217,6 +217,25 @@ TEST(ComputePoolDeathTest, CollectedComputationIsDead) {
   EXPECT_DEATH(job->poll(), "is_dead");
 }
 
+// Stopping the pool cancels a running computation that someone still
+// holds: the stop returns and the holder gets an empty record. In its own
+// process, since the pool stops for good.
+TEST(ComputePoolDeathTest, StopCancelsARunningComputation) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> release{false};
+        std::atomic<int> running{0};
+        auto job = std::make_shared<Blocker>(release, running);
+        enqueue_compute(job);
+        while (running == 0) SDL_Delay(1);
+        stop_style_threads();
+        std::unique_ptr<StyleLayer> out = job->poll();
+        std::exit(out && out->verts.empty() && running == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(ComputePoolDeathTest, NullResultWhileHeldStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
