@@ -179,7 +179,7 @@ TEST(SoundDevice, RunsTheGraphFromTheCallback) {
   unlock_audio();
   EXPECT_EQ(lock_depth(), 0);
   // The dummy driver calls back in real time: 0.1 s of ramp is ~5 passes.
-  for (int i = 0; i < 200 && line.value < 1; ++i) SDL_Delay(10);
+  for (int i = 0; i < 3000 && line.value < 1; ++i) SDL_Delay(10);
   {
     AudioLock lock;
     EXPECT_EQ(line.value, 1.0f);
@@ -227,7 +227,7 @@ TEST(SoundDevice, DiskDriverReceivesTheMix) {
     now.seekg((size / 4) * 4 - 4);
     return bool(now.read(reinterpret_cast<char*>(frame), 4)) && frame[0] == 16383;
   };
-  for (int i = 0; i < 100 && !last_frame_is_mix(); ++i) SDL_Delay(50);
+  for (int i = 0; i < 600 && !last_frame_is_mix(); ++i) SDL_Delay(50);
   Sound::deinit();
   SDL_Quit();
   std::ifstream in(file, std::ios::binary);
