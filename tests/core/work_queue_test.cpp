@@ -197,13 +197,12 @@ namespace {
 
 // A threaded queue whose deletion a test can follow: the destructor raises
 // quit and wakes the queue's condition under the queue's lock, and a thread
-// waiting on that condition sees it.
+// waiting on that condition sees it. The test keeps the lock and condition
+// themselves: once deletion has begun the object is no WatchedQueue any more.
 class WatchedQueue : public ThreadedQueue {
  public:
-  void lock() { SDL_LockMutex(pending_mutex); }
-  void unlock() { SDL_UnlockMutex(pending_mutex); }
-  // Called with the lock held; returns with it held, once woken.
-  void wait_for_wake() { SDL_CondWait(pending_cv, pending_mutex); }
+  SDL_mutex* lock() { return pending_mutex; }
+  SDL_cond* wake() { return pending_cv; }
 };
 
 }  // namespace
@@ -213,7 +212,8 @@ TEST(ThreadedQueue, DeletingWaitsForTheRunningJobAndDropsTheRest) {
   bool first_done = false, second_ran = false;
   Tracked tracked;
   auto queue = std::make_unique<WatchedQueue>();
-  WatchedQueue* watched = queue.get();
+  SDL_mutex* lock = queue->lock();
+  SDL_cond* wake = queue->wake();
   queue->add([&] {
     started.open();
     release.wait();
@@ -223,10 +223,10 @@ TEST(ThreadedQueue, DeletingWaitsForTheRunningJobAndDropsTheRest) {
   ASSERT_TRUE(started.wait());
   // The queue's thread is inside the first job, so the only wake of the
   // condition from here on is the destructor's, after it has raised quit.
-  watched->lock();
+  SDL_LockMutex(lock);
   std::thread deleter([&] { queue.reset(); });
-  watched->wait_for_wake();
-  watched->unlock();
+  SDL_CondWait(wake, lock);  // lets the destructor take the lock
+  SDL_UnlockMutex(lock);
   release.open();
   deleter.join();
   EXPECT_TRUE(first_done);
