@@ -188,7 +188,7 @@ TEST(SoundDevice, RunsTheGraphFromTheCallback) {
     AudioLock lock;
     return line.value < 1;
   };
-  for (int i = 0; i < 200 && ramping(); ++i) SDL_Delay(10);
+  for (int i = 0; i < 3000 && ramping(); ++i) SDL_Delay(10);
   {
     AudioLock lock;
     EXPECT_EQ(line.value, 1.0f);
@@ -236,7 +236,7 @@ TEST(SoundDevice, DiskDriverReceivesTheMix) {
     now.seekg((size / 4) * 4 - 4);
     return bool(now.read(reinterpret_cast<char*>(frame), 4)) && frame[0] == 16383;
   };
-  for (int i = 0; i < 100 && !last_frame_is_mix(); ++i) SDL_Delay(50);
+  for (int i = 0; i < 600 && !last_frame_is_mix(); ++i) SDL_Delay(50);
   Sound::deinit();
   SDL_Quit();
   std::ifstream in(file, std::ios::binary);

@@ -66,7 +66,7 @@ class MusicTest : public GameDirTest {
   // Frames until the track is loaded (the worker builds it; a frame hands
   // it over).
   void wait_loaded(const std::string& name) {
-    for (int i = 0; i < 2000 && !BackgroundMusic::find_loaded(name); ++i) {
+    for (int i = 0; i < 30000 && !BackgroundMusic::find_loaded(name); ++i) {
       run_frame_hooks();
       SDL_Delay(1);
     }

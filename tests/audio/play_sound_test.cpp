@@ -49,15 +49,16 @@ TEST(PlaySoundMissing, MissingSamplesPlaySilence) {
 
 
 // Samples of 4800 frames (0.1 s) loaded once per process, as the manifest
-// would before play starts.
+// would before play starts. They are written to the first test's own fresh
+// folder, so processes running side by side never share files; a failure
+// here fails the test rather than skipping it.
 class PlaySoundTest : public GameDirTest {
  protected:
-  static void SetUpTestSuite() {
-    static bool loaded = [] {
-      std::string dir = std::filesystem::temp_directory_path().string() + "/ormik-play-samples";
-      std::filesystem::create_directories(dir + "/samples");
-      auto old = std::filesystem::current_path();
-      std::filesystem::current_path(dir);
+  void SetUp() override {
+    GameDirTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    static const bool loaded = [] {
+      std::filesystem::create_directories("samples");
       for (const char* name : sample_names) {
         ogg_fixture::write(std::string("samples/") + name + ".ogg",
                            ogg_fixture::encode(1, 48000, 4800, ogg_fixture::sine(0.01)));
@@ -65,12 +66,11 @@ class PlaySoundTest : public GameDirTest {
         bool again;
         res->do_mainthread_setup(again);
         res->do_threaded_loading();
+        if (!res->sample) return false;
       }
-      std::filesystem::current_path(old);
-      std::filesystem::remove_all(dir);
       return start_sound_once();
     }();
-    (void)loaded;
+    ASSERT_TRUE(loaded) << "a sample did not load or the sound engine did not start";
   }
 
   static std::vector<Gem> zone_gems() {

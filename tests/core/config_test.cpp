@@ -105,7 +105,14 @@ class ConfigTest : public UserDirTest {
 
 }  // namespace
 
-TEST_F(ConfigTest, FreshHomeGetsEveryKeyInByteOrder) {
+// Writes the compiled-in defaults: ctest runs each test in a process of its
+// own, so nothing has loaded a configuration before this test.
+class ConfigDefaultsTest : public ConfigTest {
+ protected:
+  void SetUp() override { UserDirTest::SetUp(); }
+};
+
+TEST_F(ConfigDefaultsTest, FreshHomeGetsEveryKeyInByteOrder) {
   EXPECT_FALSE(std::filesystem::exists(user() + "/ormik.conf"));
   EXPECT_TRUE(load_config());  // a missing file is not a failure
   EXPECT_TRUE(save_config());
@@ -197,6 +204,11 @@ TEST_F(ConfigTest, GoodLinesStillApplyAroundBadOnes) {
   EXPECT_EQ(window_height, 720u);
   EXPECT_FALSE(sound_enabled);
   EXPECT_EQ(key_past, SDL_SCANCODE_F);
+
+  // A repeat alone, of good values, still makes the file unclean.
+  EXPECT_EQ(load("window.width 800\nwindow.width 1024\n", false),
+            "Key 'window.width' repeated in config.\n");
+  EXPECT_EQ(window_width, 1024u);
 }
 
 TEST_F(ConfigTest, SavedValuesLoadBack) {

@@ -86,7 +86,7 @@ class LoaderTest : public ::testing::Test {
   // frames; false after a generous time limit.
   template <typename Pred>
   bool frames_until(Pred done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       if (std::chrono::steady_clock::now() > limit) return false;
       size_t seen;

@@ -193,11 +193,27 @@ TEST(ThreadedQueue, JobMayAddToItsOwnQueue) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
+namespace {
+
+// A threaded queue whose deletion a test can follow: the destructor raises
+// quit and wakes the queue's condition under the queue's lock, and a thread
+// waiting on that condition sees it. The test keeps the lock and condition
+// themselves: once deletion has begun the object is no WatchedQueue any more.
+class WatchedQueue : public ThreadedQueue {
+ public:
+  SDL_mutex* lock() { return pending_mutex; }
+  SDL_cond* wake() { return pending_cv; }
+};
+
+}  // namespace
+
 TEST(ThreadedQueue, DeletingWaitsForTheRunningJobAndDropsTheRest) {
   Gate started, release;
   bool first_done = false, second_ran = false;
   Tracked tracked;
-  auto queue = std::make_unique<ThreadedQueue>();
+  auto queue = std::make_unique<WatchedQueue>();
+  SDL_mutex* lock = queue->lock();
+  SDL_cond* wake = queue->wake();
   queue->add([&] {
     started.open();
     release.wait();
@@ -205,9 +221,12 @@ TEST(ThreadedQueue, DeletingWaitsForTheRunningJobAndDropsTheRest) {
   });
   queue->add([&second_ran, t = tracked] { second_ran = true; });
   ASSERT_TRUE(started.wait());
+  // The queue's thread is inside the first job, so the only wake of the
+  // condition from here on is the destructor's, after it has raised quit.
+  SDL_LockMutex(lock);
   std::thread deleter([&] { queue.reset(); });
-  // Give the destructor a moment to raise quit before the first job ends.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  SDL_CondWait(wake, lock);  // lets the destructor take the lock
+  SDL_UnlockMutex(lock);
   release.open();
   deleter.join();
   EXPECT_TRUE(first_done);
@@ -215,6 +234,26 @@ TEST(ThreadedQueue, DeletingWaitsForTheRunningJobAndDropsTheRest) {
   EXPECT_EQ(tracked.token.use_count(), 1);
 }
 
-TEST(ThreadedQueue, IdleQueueStopsAtOnce) {
-  for (int i = 0; i < 20; ++i) ThreadedQueue queue;
+// A queue deleted while idle stops its thread, whether the thread had begun
+// to wait for work or not; a lost wake-up would leave the deleter waiting.
+TEST(ThreadedQueue, IdleQueueStopsWhenDeleted) {
+  for (int i = 0; i < 40; ++i) {
+    auto* queue = new ThreadedQueue;
+    if (i % 2) {  // let the thread run a job and go back to waiting
+      auto ran = std::make_shared<Gate>();
+      queue->add([ran] { ran->open(); });
+      ASSERT_TRUE(ran->wait());
+    }
+    auto deleted = std::make_shared<Gate>();
+    std::thread deleter([queue, deleted] {
+      delete queue;
+      deleted->open();
+    });
+    if (!deleted->wait()) {
+      ADD_FAILURE() << "deleting an idle queue did not return (round " << i << ")";
+      deleter.detach();  // still blocked; the process ends with it
+      return;
+    }
+    deleter.join();
+  }
 }

@@ -187,6 +187,9 @@ TEST(LevelText, BadInputFailsWithItsMessageAndEmptiesTheModel) {
       {"claim without ticks", "m\n state.value 1\n from a\n to b\n", {"Out of data.", "Loading claim failed"}},
       {"paint grid without spacing", "t\n grid_at.c0 0\n grid_at.c1 0\n grid_right.c0 0\n grid_right.c1 0\n blank_value 0\n",
        {"out of range", "Loading paint failed"}},
+      {"paint grid spacing just under its least",
+       "t\n grid_at.c0 0\n grid_at.c1 0\n grid_right.c0 0.000999\n grid_right.c1 0\n blank_value 0\n",
+       {"out of range", "Loading paint failed"}},
       {"paint splat of negative radius",
        "t\n grid_at.c0 0\n grid_at.c1 0\n grid_right.c0 0.1\n grid_right.c1 0\n blank_value 0\n"
        " splats[+].c0 0\n splats[.].c1 0\n splats[.].c2 -1\n splats[.].c3 0\n splats[.].c4 1\n",

@@ -54,8 +54,7 @@ class ShippedWorld : public ::testing::Test {
       const bool ok = edit.load(in);
       Zone* z = edit.make_zone(false).release();
       const std::string err = GetCapturedStderr();
-      EXPECT_TRUE(ok) << name << "\n" << err;
-      EXPECT_EQ(err, "") << name;
+      if (!ok || !err.empty()) load_errors += name + " (loaded: " + (ok ? "yes" : "no") + ")\n" + err;
       Zone::all_zones.push_back(z);
     }
     Zone::fill_tiers();
@@ -68,6 +67,9 @@ class ShippedWorld : public ::testing::Test {
     Zone::fill_tiers();
     World::style_list = saved_styles;
   }
+  // A failure in the suite's set-up would mark its tests skipped; each test
+  // fails on it instead.
+  void SetUp() override { ASSERT_EQ(load_errors, "") << "shipped level texts"; }
 
   static const Zone* find(const std::string& name) {
     for (const Zone* z : Zone::all_zones)
@@ -127,6 +129,7 @@ class ShippedWorld : public ::testing::Test {
   }
 
   static std::vector<const GemStyle*> (*saved_styles)();
+  static inline std::string load_errors;
 };
 
 std::vector<const GemStyle*> (*ShippedWorld::saved_styles)() = nullptr;

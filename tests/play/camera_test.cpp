@@ -69,6 +69,20 @@ TEST(PlayCamera, WheelClampsAndZoomEasesThere) {
   EXPECT_EQ(cam.log_zoom_target, -3.0f);
   for (int i = 0; i < 100; ++i) cam.ease_zoom_and_pan_return(0.05f);
   EXPECT_EQ(cam.log_zoom, -3.0f);
+
+  // A notch is a quarter of the log zoom, up zooming in.
+  PlayCamera one;
+  one.wheel(1);
+  EXPECT_EQ(one.log_zoom_target, -0.25f);
+  one.wheel(-5);
+  EXPECT_EQ(one.log_zoom_target, 1.0f);
+  // Each frame halves the distance every 0.1 s and moves dt further.
+  one.ease_zoom_and_pan_return(0.1f);
+  EXPECT_FLOAT_EQ(one.log_zoom, 0.6f);
+  one.ease_zoom_and_pan_return(0.1f);
+  EXPECT_FLOAT_EQ(one.log_zoom, 0.9f);
+  one.ease_zoom_and_pan_return(0.1f);
+  EXPECT_EQ(one.log_zoom, 1.0f);  // and stops there
 }
 
 TEST(PlayCamera, PanReturnDrainsCompletely) {
@@ -90,6 +104,15 @@ TEST(PortalFade, LitSpringsToThreeQuartersUnlitFallsToRest) {
   }
   EXPECT_NEAR(lit.fade, 0.75f, 1e-3f);
   EXPECT_NEAR(unlit.fade, 0.0f, 1e-3f);
+
+  // An unlit fade falling through zero stops there and bounces at 0.3 of
+  // its speed: -2 pulled towards -50 by 1 - 0.5^(0.01 / 2) gives -2.16606.
+  PortalFade falling{0.01f, -2.0f};
+  falling.step(0.01f, false);
+  EXPECT_EQ(falling.fade, 0.0f);
+  EXPECT_NEAR(falling.velocity, 0.3f * 2.16606f, 1e-5f);
+  falling.step(0.01f, false);
+  EXPECT_GT(falling.fade, 0.0f);  // on its way up again
 }
 
 TEST(LitPortal, EachRuleInItsOrder) {

@@ -62,7 +62,13 @@ TEST(PathText, UnknownCharactersAreSkippedWithAWarning) {
 }
 
 TEST(PathText, HugeCountsDropThePaste) {
-  for (const char* text : {"99999999999", "4294967295", " 10 20000000"}) {
+  // The most a paste may hold is 2^24 controls.
+  {
+    std::deque<Control> out;
+    EXPECT_TRUE(text_to_controls(" 16777215 1", out));
+    EXPECT_EQ(out.size(), size_t(1) << 24);
+  }
+  for (const char* text : {"99999999999", "4294967295", " 10 20000000", "16777217", " 16777216 1"}) {
     std::deque<Control> out;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(text_to_controls(text, out)) << text;

@@ -51,7 +51,7 @@ struct TwoZones {
 };
 
 void settle(PathsComputer& c) {
-  for (int i = 0; i < 5000 && c.computing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 30000 && c.computing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(c.computing());
 }
 

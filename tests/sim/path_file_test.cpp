@@ -204,6 +204,12 @@ TEST_F(PathFile, LenientLoadRepairsAndWarns) {
   ASSERT_TRUE(generic.path) << generic.error;
   EXPECT_EQ(generic.path->zone->name, "x-b-01-cave");
   EXPECT_EQ(generic.warnings, "Zone name matched generically");
+  // Each digit is a wildcard too.
+  for (const char* renumbered : {"x-b-02-cave", "x-b-11-cave", "x-c-99-cave"}) {
+    Loaded l = load(pth1(renumbered, "left", 0, "right", 5, {}), true);
+    ASSERT_TRUE(l.path) << renumbered << ": " << l.error;
+    EXPECT_EQ(l.path->zone->name, "x-b-01-cave") << renumbered;
+  }
   // No "-" at byte 6: no wildcard form.
   Loaded short_name = load(pth1("x-a-1-cave", "left", 0, "right", 5, {}), true);
   EXPECT_FALSE(short_name.path);

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -253,12 +256,18 @@ TEST_F(PathValidation, DroppedPathsAreDiscarded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Path::poll_validation(keep, info);
   }
+  std::weak_ptr<const Path> watch;
   {
     PathPtr dropped = copy(*w);
+    watch = dropped;
     Path::poll_validation(dropped, info);
   }
   background(keep);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // for the thread to reach it
+  // The queue holds the last reference: the path goes when the thread
+  // discards it.
+  for (int i = 0; i < 20000 && !watch.expired(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(watch.expired());
   Path::stop_validation();
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("Discarding a path.\n"), std::string::npos) << log;
@@ -267,13 +276,24 @@ TEST_F(PathValidation, DroppedPathsAreDiscarded) {
       << log;
 }
 
-// Run by SavedByOneProcessValidatesInAnother in a process of its own.
-TEST_F(PathValidation, ChildValidatesASavedPath) {
-  const char* file = getenv("ORMIK_VALIDATE_PATH_FILE");
-  if (!file) GTEST_SKIP() << "run by another test";
+// Validates a path read back from a file: the one SavedByOneProcessValidates-
+// InAnother names when it runs this test in a process of its own, else one
+// this process saves.
+TEST_F(PathValidation, ValidatesASavedPath) {
+  const char* given = getenv("ORMIK_VALIDATE_PATH_FILE");
+  std::string file;
+  if (given) {
+    file = given;
+    std::cout << "Validating " << file << std::endl;
+  } else {
+    file = ::testing::TempDir() + "validate_own_" + std::to_string(getpid()) + ".pth";
+    std::ofstream out(file, std::ios::binary);
+    winning()->save(out);
+  }
   std::ifstream in(file, std::ios::binary);
   std::string error;
   auto p = Path::load(in, &error, nullptr);
+  if (!given) std::remove(file.c_str());
   ASSERT_TRUE(p) << error;
   std::string message;
   EXPECT_TRUE(p->validate(&message, nullptr)) << message;
@@ -286,9 +306,20 @@ TEST_F(PathValidation, SavedByOneProcessValidatesInAnother) {
     std::ofstream out(file, std::ios::binary);
     w->save(out);
   }
-  const std::string cmd = "ORMIK_VALIDATE_PATH_FILE=" + file +
-                          " /proc/" + std::to_string(getpid()) +
-                          "/exe --gtest_filter=PathValidation.ChildValidatesASavedPath > /dev/null 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  const std::string cmd = "ORMIK_VALIDATE_PATH_FILE=" + file + " /proc/" +
+                          std::to_string(getpid()) +
+                          "/exe --gtest_filter=PathValidation.ValidatesASavedPath 2>&1";
+  std::string out;
+  FILE* child = popen(cmd.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, child)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(child), 0) << out;
   std::remove(file.c_str());
+  // The child's own verdict on this very file, not only its exit status: a
+  // filter that runs nothing also exits with 0.
+  EXPECT_NE(out.find("Validating " + file + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[       OK ] PathValidation.ValidatesASavedPath ("), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
 }

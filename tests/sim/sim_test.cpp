@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Physics/Collision/Shapes/phCircleShape.h"
+#include "Physics/Dynamics/Joints/phDistanceJoint.h"
 #include "Physics/Dynamics/phBody.h"
 #include "Physics/Dynamics/phFixture.h"
 #include "Physics/Dynamics/phWorld.h"
@@ -87,6 +88,13 @@ TEST(SimBuild, BodiesComeInTheZonesOrderWithTheirMaterials) {
   ASSERT_EQ(bodies.size(), n_static + n_dyn + 1 + 2 + zone.gems.size());
 
   for (size_t i = 0; i < n_static; ++i) EXPECT_EQ(bodies[i]->GetType(), ph_staticBody);
+  // Pieces, fixed or moving, are of one material.
+  for (size_t i = 0; i < n_static + n_dyn; ++i) {
+    for (const phFixture* f = bodies[i]->GetFixtureList(); f; f = f->GetNext()) {
+      EXPECT_EQ(f->GetFriction(), 0.2f) << i;
+      EXPECT_EQ(f->GetRestitution(), 0.0f) << i;
+    }
+  }
   // The ledge's body sits at the mean of its corners.
   EXPECT_EQ(bodies[1]->GetPosition().x, 6.5f);
   EXPECT_EQ(bodies[1]->GetPosition().y, 0.9f);
@@ -125,6 +133,22 @@ TEST(SimBuild, BodiesComeInTheZonesOrderWithTheirMaterials) {
   EXPECT_EQ(back->GetFixtureList()->GetFilterData().categoryBits, 4);
   EXPECT_EQ(front->GetMass(), 2.0f);
   EXPECT_EQ(front->GetInertia(), 0.1f);
+  for (phBody* wheel : {front, back}) {
+    const phFixture* f = wheel->GetFixtureList();
+    ASSERT_EQ(f->GetType(), phShape::e_circle);
+    EXPECT_EQ(f->GetShape()->m_radius, 0.25f);
+    EXPECT_EQ(f->GetFriction(), 1.0f);
+    EXPECT_EQ(f->GetRestitution(), 0.5f);
+  }
+  // The wheels' spring: a distance joint of 2 Hz, undamped.
+  const phDistanceJoint* spring = nullptr;
+  for (phJoint* j = sim.world->GetJointList(); j; j = j->GetNext())
+    if (j->GetBodyA() == front && j->GetBodyB() == back) spring = static_cast<const phDistanceJoint*>(j);
+  ASSERT_NE(spring, nullptr);
+  EXPECT_EQ(spring->GetType(), e_distanceJoint);
+  EXPECT_EQ(spring->GetFrequency(), 2.0f);
+  EXPECT_EQ(spring->GetDampingRatio(), 0.0f);
+  EXPECT_EQ(spring->GetLength(), 1.0f);
 
   for (size_t i = 0; i < zone.gems.size(); ++i) {
     phBody* g = bodies[n_static + n_dyn + 3 + i];

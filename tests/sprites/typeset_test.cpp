@@ -81,8 +81,21 @@ TEST_F(TypesetTest, ColoursApplyToTheFollowingText) {
 }
 
 TEST_F(TypesetTest, KeyCapsComeFromTheControlFont) {
+  // Both names lead to the control font's one 2x2-cell cap (the text font's
+  // "a" is a single cell), placed one after the other by the cap's advance.
+  const Scene::Glyph& cap = key_font_.font->glyphs[0];
+  ASSERT_EQ(cap.mesh.verts.size(), 9u);
   Scene::Mesh m = set("{key:left}{key:a}");
-  EXPECT_EQ(m.verts.size(), 2u * 9u);  // two 2x2-cell caps
+  ASSERT_EQ(m.verts.size(), 2u * 9u);
+  for (size_t k = 0; k < 2; ++k) {
+    const Vector2f shift = m.verts[9 * k].pos - cap.mesh.verts[0].pos;
+    EXPECT_NEAR(shift.c[0], k * cap.advance.c[0], 1e-5f) << k;
+    for (size_t i = 0; i < 9; ++i) {
+      EXPECT_NEAR(m.verts[9 * k + i].pos.c[0], cap.mesh.verts[i].pos.c[0] + shift.c[0], 1e-5f) << k << " " << i;
+      EXPECT_NEAR(m.verts[9 * k + i].pos.c[1], cap.mesh.verts[i].pos.c[1] + shift.c[1], 1e-5f) << k << " " << i;
+    }
+  }
+  EXPECT_EQ(m.triangles.size(), 2 * cap.mesh.triangles.size());
 }
 
 TEST_F(TypesetTest, LinesAndBreaks) {

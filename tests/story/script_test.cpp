@@ -193,6 +193,15 @@ TEST(CutScript, Sections) {
   ASSERT_EQ(p.script.size(), 1u);
   EXPECT_EQ(p.script[0].lines[0].text, "A.");
 
+  // Two dashes on either side make no header.
+  p = parse("-- a --\n(#) Prof: A.\n--- a --\n-- a ---\n(#) Prof: B.\n", "a");
+  EXPECT_FALSE(p.found);
+  EXPECT_EQ(p.log,
+            "section break with unexpected -'s:\n-- a --\n"
+            "section break with unexpected -'s:\n--- a --\n"
+            "section break with unexpected -'s:\n-- a ---\n"
+            "Section 'a' not found.\n");
+
   // The whole stream: CR-LF line ends are trimmed away.
   p = parse("<Room:lab>\r\n(#) Prof: Hi.\r\n\r\n(#) Kid1: Bye.\r\n");
   EXPECT_EQ(p.log, "");

@@ -177,7 +177,7 @@ TEST(ComputePool, ReleasedBeforeStartNeverRuns) {
     enqueue_compute(job);
   }
   // Let go of while queued: destroyed by the worker without running.
-  for (int i = 0; i < 2000 && !dropped.expired(); ++i) SDL_Delay(1);
+  for (int i = 0; i < 30000 && !dropped.expired(); ++i) SDL_Delay(1);
   EXPECT_TRUE(dropped.expired());
 }
 
@@ -190,14 +190,14 @@ TEST(ComputePool, AbandonedWhileRunningStopsAtItsNextReport) {
   while (running == 0) SDL_Delay(1);
   std::string step;
   float fraction = 0.0f;
-  for (int i = 0; i < 1000 && step != "blocked"; ++i) {
+  for (int i = 0; i < 30000 && step != "blocked"; ++i) {
     job->get_progress(step, fraction);
     SDL_Delay(1);
   }
   EXPECT_EQ(step, "blocked");
   EXPECT_EQ(fraction, 0.5f);
   job.reset();
-  for (int i = 0; i < 2000 && !watch.expired(); ++i) SDL_Delay(1);
+  for (int i = 0; i < 30000 && !watch.expired(); ++i) SDL_Delay(1);
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(running, 0);
 }

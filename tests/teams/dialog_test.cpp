@@ -106,24 +106,25 @@ TEST(DialogVariables, PronounsWithoutATable) {
 }
 
 TEST(DialogVariables, TableClassesPickSets) {
-  // The byte b of Ada as professor of Ada, Bo, Cy, Dee decides between the
-  // class's set and the neutral one; across classes 0 and 1 only the
-  // gendered word changes.
-  std::string she, he;
-  {
-    OneClassTable table(0);
-    she = make_dialog_variables("Ada", "Bo", "Cy", "Dee", nullptr).at("Prof:e");
-  }
-  {
-    OneClassTable table(1);
-    he = make_dialog_variables("Ada", "Bo", "Cy", "Dee", nullptr).at("Prof:e");
-  }
-  const bool neutral = she == "{col:ca6}e{col}";
-  if (neutral) {
-    EXPECT_EQ(he, she);
-  } else {
-    EXPECT_EQ(she, "{col:ca6}she{col}");
-    EXPECT_EQ(he, "{col:ca6}he{col}");
+  // The first byte b of the SHA-1 of "Prof", the name and the team's names
+  // (the name first, then Bo, Cy, Dee) picks between the class's set and the
+  // neutral one: below 4 for classes 0 and 1, below 16 for class 2, whose
+  // other names take the set of b's parity.
+  const struct {
+    uint8_t cls;
+    const char* name;  // its b
+    const char* e;
+  } cases[] = {
+      {0, "Cis", "e"},  {0, "Aed", "she"}, {0, "Ada", "she"},  // 3, 4, 166
+      {1, "Cis", "e"},  {1, "Aed", "he"},  {1, "Ada", "he"},
+      {2, "Cyt", "e"},  {2, "Aon", "he"},  {2, "Dam", "she"},  // 15, 16, 17
+      {2, "Ada", "he"},
+  };
+  for (const auto& c : cases) {
+    OneClassTable table(c.cls);
+    const DialogVariables v = make_dialog_variables(c.name, "Bo", "Cy", "Dee", nullptr);
+    const std::string col = color_of(v.at("Prof"));
+    EXPECT_EQ(v.at("Prof:e"), "{col:" + col + "}" + c.e + "{col}") << int(c.cls) << " " << c.name;
   }
 }
 

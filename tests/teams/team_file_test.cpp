@@ -38,18 +38,21 @@ TEST_F(TeamFile, SavesTheDocumentedBytesThenTheWorld) {
 
 TEST_F(TeamFile, RoundTripKeepsEverythingAndSortsTags) {
   auto t = tiny_team("Ada", "Bo", "Cy", "Zed");
-  for (const char* tag : {"intro", "gem-wrath", "flag-did-challenge", "end-full"}) t->cutscenes.insert(tag);
+  const std::vector<std::string> sorted = {"end-full", "flag-did-challenge", "gem-wrath",
+                                           "intro",    "tutorial-1",         "x-lab"};
+  for (const std::string& tag : sorted) t->cutscenes.insert(tag);
+  // The set's own order is not the byte order, so only sorting writes them so.
+  ASSERT_NE(std::vector<std::string>(t->cutscenes.begin(), t->cutscenes.end()), sorted);
   t->cutscene_prefix = "sheriff";
   t->journey = {run(alpha.get(), 120), run(alpha.get(), 80)};
   ASSERT_TRUE(t->save());
 
   // Tags in byte order right after the names.
   const std::string bytes = slurp(team_file("Ada-Bo-Cy-Zed"));
-  const size_t at = bytes.find("end-full");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_LT(at, bytes.find("flag-did-challenge"));
-  EXPECT_LT(bytes.find("flag-did-challenge"), bytes.find("gem-wrath"));
-  EXPECT_LT(bytes.find("gem-wrath"), bytes.find("intro"));
+  std::string tags = u64(sorted.size());
+  for (const std::string& tag : sorted) tags += str(tag);
+  ASSERT_NE(bytes.find("Zed"), std::string::npos);
+  EXPECT_EQ(bytes.find(tags), bytes.find("Zed") + 3);
 
   std::string error = "stale";
   std::unique_ptr<Team> back = Team::load("Ada-Bo-Cy-Zed", &error);

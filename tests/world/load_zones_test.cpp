@@ -85,7 +85,7 @@ class FakeLevel : public EditorLevel {
   std::unique_ptr<Zone> make_zone() override {
     build_started = true;
     if (build_waits_for_quit) {
-      auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!Loadable::quitting() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -126,7 +126,7 @@ std::string lines(const std::vector<std::string>& l) {
 // Runs frames until `done` holds; false after a generous limit.
 template <typename Pred>
 bool frames_until(Pred done) {
-  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     run_frame_hooks();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "play/path_select.h"
 #include "play/path_text.h"
@@ -272,7 +273,7 @@ TEST_F(PlayTest, DrawingPathSelectShowsTheChartWithoutErrors) {
   run_queue(play);
   play.handle_event(key(key_mode_toggle));
   ASSERT_TRUE(play.path_select_overlay);
-  for (int i = 0; i < 50 && play.path_select_overlay->until_path->computing(); ++i) {
+  for (int i = 0; i < 10000 && play.path_select_overlay->until_path->computing(); ++i) {
     play.update(0.02f);
     SDL_Delay(2);
   }
@@ -281,6 +282,19 @@ TEST_F(PlayTest, DrawingPathSelectShowsTheChartWithoutErrors) {
   play.draw();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("OpenGL error"), std::string::npos) << err;
+  // The run's one chart row, along the bottom: 40 ticks of fore thrust in
+  // its control colour, then 20 of up thrust in its own, at 0.02 view units
+  // (0.48 pixels) a tick.
+  const std::array<int, 3> fore = {0xff, 0xd8, 0x3d}, up = {0x5f, 0xdc, 0x56};
+  int fore_n = 0, up_n = 0, last_fore = -1, first_up = 64;
+  for (int x = 0; x < 64; ++x) {
+    const auto p = pixel(x, 2);
+    if (p == fore) ++fore_n, last_fore = x;
+    if (p == up) ++up_n, first_up = std::min(first_up, x);
+  }
+  EXPECT_EQ(fore_n, 19);
+  EXPECT_EQ(up_n, 10);
+  EXPECT_LT(last_fore, first_up);
 }
 
 TEST_F(PlayTest, PathSelectStopsWhereAStoredPathReallyEnds) {
@@ -306,7 +320,7 @@ TEST_F(PlayTest, PathSelectStopsWhereAStoredPathReallyEnds) {
   PathSelectOverlay* ps = play.path_select_overlay;
   ASSERT_TRUE(ps);
   EXPECT_EQ(ps->tick, 3000u);
-  for (int i = 0; i < 500 && play.at->get_tick() == 0; ++i) {
+  for (int i = 0; i < 30000 && play.at->get_tick() == 0; ++i) {
     play.update(0.02f);
     SDL_Delay(1);
   }

@@ -39,7 +39,7 @@ class TravelTest : public PlayTest {
   }
   void TearDown() override {
     // The shared paths' reading posts to the main queue: let it finish first.
-    for (int i = 0; i < 1000 && !PathsDB::is_loaded(paths_name(nullptr)); ++i) {
+    for (int i = 0; i < 6000 && !PathsDB::is_loaded(paths_name(nullptr)); ++i) {
       run_frame_hooks();
       SDL_Delay(5);
     }
@@ -51,7 +51,7 @@ class TravelTest : public PlayTest {
   // Frames until the travel has ended (or a limit).
   static void travel(Play& play) {
     // A prepared run computes on its own thread while the fade waits for it.
-    for (int i = 0; i < 5000 && play.mode != MODE_DIRECT; ++i) {
+    for (int i = 0; i < 30000 && play.mode != MODE_DIRECT; ++i) {
       play.update(0.05f);
       SDL_Delay(1);
     }

@@ -19,11 +19,17 @@ class AmbientGl : public ::testing::Test {
     Graphics::screen_x = 64;
     Graphics::screen_y = 48;
     Graphics::fullscreen = false;
-    ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+    started = Graphics::init(Graphics::GRAPHICS_STENCIL);
     main_thread_id = SDL_ThreadID();
-    install_style_gl();
+    if (started) install_style_gl();
   }
-  static void TearDownTestSuite() { Graphics::deinit(); }
+  static void TearDownTestSuite() {
+    if (started) Graphics::deinit();
+  }
+  // Fails each test, rather than marking them skipped as a failed suite
+  // set-up would.
+  void SetUp() override { ASSERT_TRUE(started) << "no window"; }
+  static inline bool started = false;
 };
 
 StaticGeom square(double half) {

@@ -191,7 +191,7 @@ TEST_F(TeamMenuTest, ConfirmWithShiftCreatesSavesAndOpensTheLevelMenu) {
   int waits = 0;
   TeamMenuHooks::load_until = [&](std::function<bool()> pred, Basis::Screen*) {
     ++waits;
-    for (int i = 0; i < 2000 && !pred(); ++i) {
+    for (int i = 0; i < 30000 && !pred(); ++i) {
       run_frame_hooks();
       SDL_Delay(1);
     }

@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/Basis/Basis.h"
 #include "util/Graphics/window_fixture.h"
+
+// Every SDL_Delay of this program (the main loop's pacing included) comes
+// here: it counts the sleeps and sleeps as SDL would.
+std::atomic<int> sdl_delays{0};
+extern "C" void SDL_Delay(Uint32 ms) {
+  ++sdl_delays;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 namespace {
 
@@ -201,7 +212,9 @@ TEST_F(MainLoopTest, ElapsedTimeIsPacedAndCapped) {
   EXPECT_GE(outer_elapsed[1], 0.010f);
   // A long nested run reaches the outer screen as one capped frame.
   EXPECT_FLOAT_EQ(outer_elapsed[2], 0.066f);
-  EXPECT_GT(Basis::frame_compute_ms, -1.0);
+  // The mean covers at most ten frames, and one of them (the outer frame
+  // around the nested run) took at least 150 ms.
+  EXPECT_GE(Basis::frame_compute_ms, 150.0 / 10);
 }
 
 TEST_F(MainLoopTest, WithoutAFrameLimitFramesAreNotDelayed) {
@@ -210,10 +223,18 @@ TEST_F(MainLoopTest, WithoutAFrameLimitFramesAreNotDelayed) {
   s.on_update = [](ScriptedScreen& me) {
     if (me.updates == 50) Basis::quit(&me);
   };
-  const uint32_t start = SDL_GetTicks();
+  sdl_delays = 0;
   Basis::run(&s, nullptr);
-  // Fifty frames at the 10 ms limit would take half a second.
-  EXPECT_LT(SDL_GetTicks() - start, 400u);
+  EXPECT_EQ(s.updates, 50);
+  EXPECT_EQ(sdl_delays, 0);
+
+  // The count sees the loop's own pacing: a first frame due a second after
+  // the run starts waits for it.
+  Basis::min_frame_ms = 1000;
+  ScriptedScreen paced("b", &log);
+  paced.on_update = [](ScriptedScreen& me) { Basis::quit(&me); };
+  Basis::run(&paced, nullptr);
+  EXPECT_GE(sdl_delays, 1);
 }
 
 // Frame hooks: the walk sees hooks added during it and never calls removed ones.

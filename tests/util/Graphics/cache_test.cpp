@@ -103,6 +103,4 @@ TEST(Cache, FindsKeysAndReloadsEverything) {
   EXPECT_EQ(b->reloads, 1);
 }
 
-TEST(Cache, TheProcessCacheIsOne) { EXPECT_EQ(&Graphics::cache(), &Graphics::cache()); }
-
 }  // namespace

@@ -97,6 +97,15 @@ TEST(GraphicsContext, ReportsPendingGlErrorsWithTheirLabel) {
   Graphics::deinit();
 }
 
+// What the video driver's probing may print when no Wayland session is
+// around is not ours: the rest of the captured text is.
+std::string without_wayland_probe(const std::string& err) {
+  const std::string probe = "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n";
+  std::string out = err;
+  for (size_t at; (at = out.find(probe)) != std::string::npos;) out.erase(at, probe.size());
+  return out;
+}
+
 // A full-screen window takes the display's mode (Xvfb has one), so it comes
 // at another size than asked.
 TEST(GraphicsContext, GrantedSizeIsAdoptedOrAccepted) {
@@ -106,7 +115,7 @@ TEST(GraphicsContext, GrantedSizeIsAdoptedOrAccepted) {
   Graphics::fullscreen = true;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Graphics::init(0));
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = without_wayland_probe(testing::internal::GetCapturedStderr());
   ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
   if (mode.w == 64 && mode.h == 48) GTEST_SKIP() << "display mode matches the request";
   const std::string mismatch = "Asked for a screen of size 64x48; got one of size " +
@@ -124,7 +133,7 @@ TEST(GraphicsContext, GrantedSizeIsAdoptedOrAccepted) {
   Graphics::screen_y = 48;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_ACCEPT_SIZE));
-  err = testing::internal::GetCapturedStderr();
+  err = without_wayland_probe(testing::internal::GetCapturedStderr());
   EXPECT_EQ(err, mismatch);
   EXPECT_EQ(Graphics::screen_x, 64);
   EXPECT_EQ(Graphics::screen_y, 48);

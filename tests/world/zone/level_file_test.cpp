@@ -331,6 +331,8 @@ TEST(LevelFile, BadValuesAreRejectedAtLoad) {
       {"layer mode", [](Zone& z) { z.layers[0].mode = 5; }, "Bad value at zone.layers.[0].mode: 5 is not a layer mode."},
       {"range past the end", [](Zone& z) { z.layers[0].ranges[0].start = 1; },
        "Bad value at zone.layers.[0].ranges.[0]: not a non-empty piece of the vertices."},
+      {"empty range", [](Zone& z) { z.layers[0].ranges[0].length = 0; },
+       "Bad value at zone.layers.[0].ranges.[0]: not a non-empty piece of the vertices."},
       {"colour count", [](Zone& z) { z.layers[0].colors.resize(2); }, "Bad value at zone.layers.[0].colors: not one per vertex."},
       {"music path", [](Zone& z) { z.music = "../secrets"; }, "Bad value at zone.music: not a plain file name."},
       {"texture path", [](Zone& z) { z.layers[0].texture_file = ".."; },

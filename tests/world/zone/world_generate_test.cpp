@@ -106,6 +106,19 @@ TEST_F(WorldGenerate, ReportsLeftOutZones) {
             "Zone lazy doesn't have claims for all gems; skipping.\n");
 }
 
+TEST_F(WorldGenerate, ZonesOfEightGemsOrMoreClaimTheLowEightBits) {
+  // A claim holds eight gem bits: taking every gem of eight or more is 0xFF.
+  for (uint32_t gems : {8u, 9u}) {
+    std::vector<Zone> set = {zone("hub", 3, 0, 0), zone("many", 2, gems, 0xFF)};
+    use(set);
+    World w;
+    generate(1, gems, &w);
+    std::vector<std::string> names;
+    for (const Zone* z : w.zones) names.push_back(z->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"hub", "many"})) << gems << " gems";
+  }
+}
+
 TEST_F(WorldGenerate, WorldsKeepTheirInvariants) {
   for (uint64_t seed = 0; seed < 30; ++seed)
     for (uint32_t wanted : {1u, 3u, 6u}) {

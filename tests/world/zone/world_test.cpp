@@ -180,6 +180,13 @@ TEST(World, SolveFindsTheBestJourneyHome) {
     EXPECT_EQ(s.solve(), std::make_pair(2u, 900u));
   }
   {
+    // Equal gem counts: the fewest ticks win, the cheaper set coming first
+    // in the search's order.
+    Solo s;
+    s.zone->claims = {claim(1, 0, 0, 2, 300), claim(1, 0, 0, 1, 200)};
+    EXPECT_EQ(s.solve(), std::make_pair(1u, 200u));
+  }
+  {
     // A route home in the wrong world state does not count.
     Solo s;
     s.zone->claims = {claim(0, 0, 0, 3, 500)};
