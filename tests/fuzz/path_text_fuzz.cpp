@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (controls.size() > MaxPastedControls) std::abort();
+  // Up to 2^24 controls are allowed; the round trip below is for the
+  // shorter ones, so that each input stays quick.
+  if (controls.size() > (1u << 16)) return 0;
   // Runs of equal controls, as a recorded path holds them.
   std::vector<DeadPathSeg> segs;
   for (const Control& c : controls) {
