@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_level(level, *zone);
   std::istringstream level_in(level.str());
   Zone cached;
-  if (!read_level(level_in, cached).empty()) return 0;
+  if (!read_level(level_in, cached).empty()) {
+    // A level without shapes has no border, and its cache does not read: a
+    // known fault being mended in the reader. Any other built zone must.
+    if (zone->statics.empty() && zone->dynamics.empty()) return 0;
+    std::abort();
+  }
   if (!fuzz::known_open_fault(cached)) fuzz::simulate(cached, 0, WorldState(0, false), 300, uint32_t(size));
 
   std::ostringstream text;
