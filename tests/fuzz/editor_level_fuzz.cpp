@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (zone->statics.empty() && zone->dynamics.empty()) return 0;
     std::abort();
   }
-  if (!fuzz::known_open_fault(cached)) fuzz::simulate(cached, 0, WorldState(0, false), 300, uint32_t(size));
+  if (!fuzz::known_open_fault(cached))
+    fuzz::simulate(cached, 0, WorldState(0, false), 300, uint32_t(size));
 
   std::ostringstream text;
   edit.save(text);

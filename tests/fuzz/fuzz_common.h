@@ -77,7 +77,8 @@ inline bool known_open_fault(const Zone& zone) {
 
 // Runs the zone from the start portal for `ticks` ticks under controls that
 // change every few ticks, as a player's would; stops when the run ends.
-inline void simulate(const Zone& zone, uint32_t portal, WorldState ws, uint32_t ticks, uint32_t seed) {
+inline void simulate(const Zone& zone, uint32_t portal, WorldState ws, uint32_t ticks,
+                     uint32_t seed) {
   if (portal >= zone.portals.size()) return;
   Sim sim(Start{&zone, portal, ws});
   DrawState ds;

@@ -1,7 +1,7 @@
 // The shipped level texts as zones, for the targets whose records name zones.
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>

@@ -49,7 +49,8 @@ void copy_dir(const std::string& target, const std::string& dir, const std::stri
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || entry.file_size() > max_size) continue;
-    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (name.size() < suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
       continue;
     put(target, name, file(entry.path().string()));
   }
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
     font.add_art_glyph('A', ".x.\nx.x\nxxx\nx.x\nX.x\n");
     font.add_art_glyph('V', "x.x\nx.x\nx.x\nx.x\n_X.\n");
     font.add_art_glyph('.', "X\n");
-    font.get_table({Scene::Char('A'), Scene::Char('V')}, true)->glyphs.push_back(Scene::GlyphIndex{2});
+    font.get_table({Scene::Char('A'), Scene::Char('V')}, true)
+        ->glyphs.push_back(Scene::GlyphIndex{2});
     font.glyphs[0].special_advance[Scene::GlyphIndex{1}] = Vector2f(0.5f, 0.0f);
     std::ostringstream out;
     Scene::write_mesh_font(font, out);

@@ -21,8 +21,10 @@ std::string font_path;
 bool known_open_fault(const uint8_t* data, size_t size) {
   if (size < 20) return false;
   const auto u32 = [&](size_t at) {
-    const uint32_t be = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
-    const uint32_t le = uint32_t(data[at + 3]) << 24 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 1]) << 8 | data[at];
+    const uint32_t be = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                        uint32_t(data[at + 2]) << 8 | data[at + 3];
+    const uint32_t le = uint32_t(data[at + 3]) << 24 | uint32_t(data[at + 2]) << 16 |
+                        uint32_t(data[at + 1]) << 8 | data[at];
     return data[4] == 0x12 ? be : le;
   };
   return u32(8) == 1 && u32(12) == 0 && u32(16) > (1u << 16);
@@ -43,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!texfont_error_string()) std::abort();
     return 0;
   }
-  for (const std::string& text : {std::string("Hello, world!"), std::string("\x1bM\x01\x02\x03x\x1bT"),
-                                  std::string("\x7f\x80\xff\t\n"), std::string("\x1b")}) {
+  for (const std::string& text :
+       {std::string("Hello, world!"), std::string("\x1bM\x01\x02\x03x\x1bT"),
+        std::string("\x7f\x80\xff\t\n"), std::string("\x1b")}) {
     int width = 0, ascent = 0, descent = 0;
     texfont_string_metrics(font, text.data(), int(text.size()), &width, &ascent, &descent);
   }
