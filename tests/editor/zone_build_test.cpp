@@ -117,7 +117,9 @@ TEST(ZoneBuild, UnbuildableOutlinesAreSkippedWithAWarning) {
   E_Poly* far = edit.add_poly(std::make_unique<E_Poly>());
   far->verts = {Vector2d(2e6, 0.0), Vector2d(2e6 + 1.0, 0.0), Vector2d(2e6, 1.0)};
   add_dynamic(edit, add_square(edit, 0.0, 3e6));
-  Built b = build(edit);
+  // The build without art runs every frame while editing: it stays quiet.
+  EXPECT_EQ(build(edit).err, "");
+  Built b = build(edit, true);
   EXPECT_TRUE(b.zone->statics.empty());
   EXPECT_TRUE(b.zone->dynamics.empty());
   EXPECT_NE(b.err.find("Skipping the unusable outline of polygon 1."), std::string::npos) << b.err;
