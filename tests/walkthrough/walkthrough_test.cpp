@@ -1,0 +1,615 @@
+// Plays the first hour of the game as a new player would: the real program
+// on its own X server, from a fresh HOME and a copy of the shipped data,
+// driven by synthetic key presses. At every stage the screen is read back
+// from the X server and checked the way a player looks at it: the texts it
+// means to show are read by OCR (tesseract) and must match up to small slips,
+// and the panels named must not be a single flat colour.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/Graphics/image/png.h"
+
+// After gtest: Xlib defines macros (None, Bool, Status) that gtest uses as names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int ScreenW = 1280, ScreenH = 720;
+
+// A rectangle of the screen in fractions of its width and height.
+struct Area {
+  double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+  int scale = 1;  // OCR reads the area enlarged this many times
+};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;  // top-down rows, 0xAABBGGRR
+  uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+};
+
+// Text as compared: lower case letters and digits, runs of anything else
+// become one blank.
+std::string fold(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c)) {
+      out += char(std::tolower(c));
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// Least edit distance between want and any stretch of text.
+size_t best_match(const std::string& want, const std::string& text, std::string* where) {
+  const size_t n = want.size(), m = text.size();
+  // d[i][j]: distance of want[0, i) against a stretch of text ending at j.
+  std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1, 0));
+  for (size_t i = 0; i <= n; ++i) d[i][0] = i;
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j)
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                          d[i - 1][j - 1] + (want[i - 1] == text[j - 1] ? 0 : 1)});
+  size_t best = n, end = 0;
+  for (size_t j = 0; j <= m; ++j)
+    if (d[n][j] < best) best = d[n][j], end = j;
+  if (where) *where = text.substr(end >= n ? end - n : 0, std::min(end, n + 2));
+  return best;
+}
+
+// Slips allowed when reading a text back: one in eight characters.
+bool reads_as(const std::string& want, const std::string& ocr, std::string* why) {
+  const std::string w = fold(want), t = fold(ocr);
+  std::string near;
+  const size_t dist = best_match(w, t, &near);
+  const size_t allowed = w.size() / 8;
+  if (why) {
+    std::ostringstream s;
+    s << "\"" << want << "\": nearest \"" << near << "\", " << dist << " slips of " << allowed
+      << " allowed";
+    *why = s.str();
+  }
+  return dist <= allowed;
+}
+
+// Runs a command and returns its standard output.
+std::string capture_output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& dir,
+            const std::vector<std::string>& env, const fs::path& log, int keep_fd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != keep_fd) close(fd);
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+class Walkthrough;
+
+// One stage of the walkthrough: what the player does, then what the screen
+// must show once the game has reacted (polled until it does, or the time is
+// up). `after` runs when the stage has passed (letting go of held keys).
+struct Stage {
+  const char* name;
+  std::function<void(Walkthrough&)> act;
+  std::vector<std::string> texts;  // read by OCR, each within the slips allowed
+  std::vector<Area> panels;        // each must hold more than one colour
+  std::vector<Area> ocr{};         // where the texts are read
+  std::function<bool(Walkthrough&, std::string&)> check = nullptr;  // further condition
+  std::function<void(Walkthrough&)> after = nullptr;
+  // A sign drawn without text that the screen has come (seconds allowed for
+  // it: loading and the first build of the data take long); the checks above
+  // then have `settle` seconds to hold.
+  std::function<bool(Walkthrough&, std::string&)> ready = nullptr;
+  double timeout = 60;
+  double settle = 30;
+};
+
+class Walkthrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("ormik-walkthrough-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "shots");
+    const char* dev = std::getenv("WT_DEV_DATA");
+    if (dev) std::system(("cp -a " + std::string(dev) + " " + (root / "game").string()).c_str());
+    else fs::copy(fs::path(ORMIK_DATA), root / "game", fs::copy_options::recursive);
+    start_server();
+  }
+
+  void TearDown() override {
+    stop(game);
+    if (dpy) XCloseDisplay(dpy);
+    stop(server);
+    if (!HasFailure()) fs::remove_all(root);
+  }
+
+  // Our own X server, so that no other test's window takes the keys or
+  // covers the screen. It names its display on the pipe when it is ready.
+  void start_server() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                    std::to_string(ScreenW) + "x" + std::to_string(ScreenH) + "x24", "-nolisten",
+                    "tcp", "-nolisten", "unix"},
+                   "", {}, root / "xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number;
+    dpy = XOpenDisplay(display.c_str());
+    ASSERT_NE(dpy, nullptr) << display;
+    int ev, err, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(dpy, &ev, &err, &major, &minor));
+  }
+
+ public:
+  void launch(const std::string& mode = "") {
+    std::vector<std::string> argv{ORMIK_BIN};
+    if (!mode.empty()) argv.push_back(mode);
+    game = spawn(argv, root / "game",
+                 {"DISPLAY=" + display, "HOME=" + (root / "home").string(),
+                  "SDL_AUDIODRIVER=dummy"},
+                 root / "game.log");
+  }
+
+  bool game_running() {
+    if (game <= 0) return false;
+    if (waitpid(game, nullptr, WNOHANG) == game) {
+      game = -1;
+      return false;
+    }
+    return true;
+  }
+
+  KeyCode code(const std::string& key) {
+    const KeySym sym = XStringToKeysym(key.c_str());
+    return XKeysymToKeycode(dpy, sym);
+  }
+  void down(const std::string& key) {
+    XTestFakeKeyEvent(dpy, code(key), True, CurrentTime);
+    XSync(dpy, False);
+  }
+  void up(const std::string& key) {
+    XTestFakeKeyEvent(dpy, code(key), False, CurrentTime);
+    XSync(dpy, False);
+  }
+  // A press the game sees as its own frame's event: held for a few frames.
+  void tap(const std::string& key) {
+    down(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    up(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  }
+  void type(const std::string& text) {
+    for (char ch : text) {
+      const bool upper = std::isupper(static_cast<unsigned char>(ch));
+      if (upper) down("Shift_L");
+      tap(std::string(1, char(std::tolower(static_cast<unsigned char>(ch)))));
+      if (upper) up("Shift_L");
+    }
+  }
+
+  Image grab() {
+    Image img;
+    XImage* x = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, ScreenW, ScreenH, AllPlanes, ZPixmap);
+    if (!x) return img;
+    img.w = ScreenW;
+    img.h = ScreenH;
+    img.px.resize(size_t(ScreenW) * ScreenH);
+    for (int y = 0; y < ScreenH; ++y)
+      for (int x0 = 0; x0 < ScreenW; ++x0) {
+        const unsigned long p = XGetPixel(x, x0, y);
+        const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        img.px[size_t(y) * ScreenW + x0] = 0xff000000u | (b << 16) | (g << 8) | r;
+      }
+    XDestroyImage(x);
+    return img;
+  }
+
+  // Saves the area of the image as a PNG, scaled up by `scale`.
+  void save(const Image& img, const Area& a, const fs::path& file, int scale = 1) {
+    const int x0 = int(a.x0 * img.w), x1 = int(a.x1 * img.w);
+    const int y0 = int(a.y0 * img.h), y1 = int(a.y1 * img.h);
+    const int w = (x1 - x0) * scale, h = (y1 - y0) * scale;
+    std::vector<uint32_t> out(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        out[size_t(h - 1 - y) * w + x] = img.at(x0 + x / scale, y0 + y / scale);
+    save_png(file.string(), w, h, out.data());
+  }
+
+  // What tesseract reads in the area, as a block of text and as sparse text.
+  std::string read_text(const Image& img, const Area& a) {
+    const fs::path file = root / "ocr.png";
+    save(img, a, file, a.scale);
+    std::string text;
+    for (const char* psm : {"6", "11"})
+      text += capture_output("OMP_THREAD_LIMIT=1 tesseract '" + file.string() + "' stdout --psm " +
+                             psm + " -l eng 2>/dev/null") +
+              "\n";
+    return text;
+  }
+
+  // At least `count` pixels in the area darker than `level` in every channel.
+  bool shows(const Area& a, uint32_t level, size_t count, std::string& why) {
+    const size_t n = count_pixels(a, [&](uint32_t p) {
+      return (p & 255) < (level & 255) && ((p >> 8) & 255) < (level & 255) &&
+             ((p >> 16) & 255) < (level & 255);
+    });
+    why = std::to_string(n) + " dark pixels, " + std::to_string(count) + " wanted";
+    return n >= count;
+  }
+  // At least `count` strongly coloured pixels in the area in tones below
+  // full brightness, and almost no black. (The maker's beams are pure hues
+  // blended with white: one channel always at full.)
+  bool saturated(const Area& a, size_t count, std::string& why) {
+    const size_t n = count_pixels(a, [](uint32_t p) {
+      const int r = p & 255, g = (p >> 8) & 255, b = (p >> 16) & 255;
+      const int hi = std::max({r, g, b});
+      return hi < 245 && hi - std::min({r, g, b}) > 80;
+    });
+    std::string dark;
+    const bool black = shows(a, 0x202020, 200, dark);
+    why = std::to_string(n) + " coloured pixels, " + std::to_string(count) + " wanted; " + dark;
+    return n >= count && !black;
+  }
+  // Most of the screen is white, as in the intros.
+  bool on_white(std::string& why) {
+    const size_t n = count_pixels(Area{}, [](uint32_t p) { return (p & 0xf0f0f0u) == 0xf0f0f0u; });
+    why = std::to_string(n) + " white pixels";
+    return n > size_t(image.w) * image.h / 2;
+  }
+  template <class F>
+  size_t count_pixels(const Area& a, F f) {
+    const int x0 = int(a.x0 * image.w), x1 = int(a.x1 * image.w);
+    const int y0 = int(a.y0 * image.h), y1 = int(a.y1 * image.h);
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += f(image.at(x, y)) ? 1 : 0;
+    return n;
+  }
+
+  // Ends the running program the way the window manager would and starts it
+  // again in another mode.
+  void relaunch(const std::string& mode) {
+    stop(game);
+    launch(mode);
+  }
+
+  // More than one colour in the area, counted coarsely so that dithering or
+  // a gradient of one tone does not pass for content.
+  static size_t colours(const Image& img, const Area& a) {
+    std::set<uint32_t> seen;
+    const int x0 = int(a.x0 * img.w), x1 = int(a.x1 * img.w);
+    const int y0 = int(a.y0 * img.h), y1 = int(a.y1 * img.h);
+    for (int y = y0; y < y1; y += 2)
+      for (int x = x0; x < x1; x += 2) seen.insert(img.at(x, y) & 0x00e0e0e0u);
+    return seen.size();
+  }
+
+  // Runs the stage: its action, then screenshots until its checks hold.
+  void run(const Stage& s, size_t index) {
+    SCOPED_TRACE(s.name);
+    if (s.act) s.act(*this);
+    const char* dev = std::getenv("WT_DEV_SETTLE");
+    const double settle = dev ? std::atof(dev) : s.settle;
+    auto deadline = Clock::now() + std::chrono::milliseconds(long((s.ready || !dev ? s.timeout : settle) * 1000));
+    std::string report, text;
+    Image& img = image;
+    bool ok = false;
+    while (s.ready && !ok && game_running()) {
+      img = grab();
+      ok = s.ready(*this, report);
+      if (!ok && Clock::now() > deadline) break;
+    }
+    if (s.ready && !ok) {
+      failure = "never ready: " + report + "\nscreens and log kept in " + root.string();
+      passed = false;
+      return;
+    }
+    if (s.ready) deadline = Clock::now() + std::chrono::milliseconds(long(settle * 1000));
+    ok = false;
+    while (!ok) {
+      if (!game_running()) {
+        report = "the program has ended";
+        break;
+      }
+      img = grab();
+      ok = true;
+      report.clear();
+      for (size_t i = 0; i < s.panels.size(); ++i)
+        if (colours(img, s.panels[i]) < 2) {
+          ok = false;
+          report += "panel " + std::to_string(i) + " is one flat colour\n";
+        }
+      if (ok && !s.texts.empty()) {
+        text.clear();
+        for (const Area& a : s.ocr.empty() ? std::vector<Area>{Area{}} : s.ocr)
+          text += read_text(img, a);
+        for (const std::string& want : s.texts) {
+          std::string why;
+          if (!reads_as(want, text, &why)) {
+            ok = false;
+            report += "not read: " + why + "\n";
+          }
+        }
+      }
+      if (ok && s.check) {
+        std::string why;
+        if (!s.check(*this, why)) {
+          ok = false;
+          report += why + "\n";
+        }
+      }
+      if (Clock::now() > deadline) break;
+    }
+    char num[8];
+    std::snprintf(num, sizeof num, "%02zu-", index);
+    if (!img.px.empty()) save(img, Area{}, root / "shots" / (std::string(num) + s.name + ".png"));
+    last_text = text;
+    if (ok && s.after) s.after(*this);
+    passed = ok;
+    failure = ok ? "" : report + "OCR read:\n" + text + "\nscreens and log kept in " + root.string();
+  }
+
+  fs::path root;
+  std::string display;
+  Display* dpy = nullptr;
+  pid_t server = -1, game = -1;
+  Image image;  // the last screenshot
+  std::string last_text, failure;
+  bool passed = false;
+};
+
+// Regions of the 1280 x 720 window, in fractions.
+const Area Whole{};
+const Area HintLine{0.25, 0.9, 0.8, 1, 2};        // the team menu's key hints
+const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1};  // the four name panels
+const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2};   // "Names have power." and the story
+const Area KeyHelp{0, 0.3, 0.45, 1, 1};            // the play screen's key list
+const Area RunTime{0, 0, 0.25, 0.08, 2};           // "+00:01.23" and the journey time
+const Area Prompt{0, 0.25, 1, 0.85, 1};            // prompts in the middle of the screen
+const Area EditBar{0, 0.88, 1, 1, 2};              // the editor's prompt and its options
+const Area Balloon{0, 0.05, 1, 0.17, 1};           // the first line of a cut scene
+
+// The run time shown at the top left, in hundredths, or -1 when unread.
+long run_ticks(const std::string& text) {
+  const size_t plus = text.find('+');
+  if (plus == std::string::npos) return -1;
+  int m, s, h;
+  if (std::sscanf(text.c_str() + plus + 1, "%d:%d.%d", &m, &s, &h) != 3) return -1;
+  return (m * 60L + s) * 100 + h;
+}
+
+long shown_ticks = -1;  // the run time read at the end of the last driving stage
+
+bool time_moved(Walkthrough& w, std::string& why, int sign) {
+  const long now = run_ticks(w.read_text(w.image, RunTime));
+  why = "run time " + std::to_string(now) + " after " + std::to_string(shown_ticks) +
+        (sign > 0 ? ", expected later" : ", expected earlier");
+  if (now < 0 || (sign > 0 ? now <= shown_ticks : now >= shown_ticks)) return false;
+  shown_ticks = now;
+  return true;
+}
+
+bool file_in(const fs::path& dir, std::string& why) {
+  why = "nothing in " + dir.string();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file()) return true;
+  return false;
+}
+
+// Every stage of the walkthrough, in playing order. Four names go in: the
+// professor, the second kid, the first kid and the vehicle.
+std::vector<Stage> first_hour() {
+  auto key = [](const char* k) { return [k](Walkthrough& w) { w.tap(k); }; };
+  return {
+      // The loading screen, then the maker's beams of cells on white.
+      {"maker-intro", [](Walkthrough& w) { w.launch(); }, {}, {}, {},
+       [](Walkthrough& w, std::string& why) {
+         return w.on_white(why) && w.shows(Area{0.2, 0.1, 0.8, 0.6}, 0x202020, 500, why);
+       },
+       nullptr, nullptr, 300},
+      // A key skips to the product name, coloured letters on white.
+      {"product-intro", key("space"), {}, {}, {},
+       [](Walkthrough& w, std::string& why) {
+         return w.on_white(why) && w.saturated(Area{0.2, 0.1, 0.8, 0.7}, 8000, why);
+       }},
+      // The first start builds the level caches before the menu shows.
+      {"team-menu", key("space"), {"create team", "quit"}, {}, {HintLine}, nullptr, nullptr,
+       [](Walkthrough& w, std::string& why) { return w.shows(HintLine, 0x303030, 300, why); }, 900},
+      {"name-entry", [](Walkthrough& w) { w.tap("Return"); w.type("Ada"); },
+       {"type name", "next", "back", "Ada", "Names have power."}, {HelpPanel},
+       {HintLine, NamePanels, HelpPanel}},
+      {"names-complete",
+       [](Walkthrough& w) {
+         for (const char* name : {"Bo", "Cy", "Dot"}) {
+           w.tap("Return");
+           w.type(name);
+         }
+         w.tap("Return");
+       },
+       {"play", "back", "Ada", "Bo", "Cy", "Dot", "This team talks about"}, {HelpPanel},
+       {HintLine, NamePanels, HelpPanel}},
+      // The team's own opening scene, with the names put into its lines.
+      {"team-scene", key("Return"), {"A quiet morning. Nothing has gone wrong yet."}, {}, {Whole},
+       nullptr, nullptr, [](Walkthrough& w, std::string& why) { return w.shows(Balloon, 0x303030, 300, why); },
+       300},
+      {"team-scene-names", key("Return"),
+       {"have you seen where I left the keys to Dot?", "You were using them as a bookmark."}, {},
+       {Whole}},
+      {"team-scene-end", key("Return"), {"Close enough."}, {}, {Whole}},
+      {"tutorial-offer", key("Return"),
+       {"Would you like to view a tutorial about the basic Ormik controls?",
+        "to view the tutorial now.", "Press any other key to cancel."},
+       {}, {Prompt}},
+      {"tutorial", key("Return"),
+       {"you control a vehicle equipped to journey through time and space.", "leave", "next"}, {},
+       {Area{0, 0.75, 1, 1, 1}}},
+      {"lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("F2"); },
+       {"tutorial", "menu", "hide keys", "activate", "to team select"}, {}, {Area{0, 0.75, 1, 1, 1}}},
+      // Challenge Files: the drawers open on a column that has files, one
+      // of them highlighted, with its name and times readable.
+      {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
+       {"first steps", "gem hop", "par"}, {}, {Area{0, 0, 0.6, 0.9, 2}}},
+      {"challenge-level", key("Return"), {"travel backward through portal", "control vehicle"}, {},
+       {KeyHelp}},
+      {"back-in-lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("Escape"); },
+       {"activate", "to team select"}, {}, {Area{0, 0.75, 1, 1, 1}}},
+      {"path-computer", [](Walkthrough& w) { w.tap("Down"); w.tap("Right"); w.tap("Return"); },
+       {"The paths computer can make the world significantly easier to navigate."}, {}, {Prompt}},
+      {"path-computer-on", key("Return"), {"activate", "to team select"}, {},
+       {Area{0, 0.75, 1, 1, 1}}},
+      // Control: straight into the team's world, at the start of its first zone.
+      {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); },
+       {"travel backward through portal", "select from existing paths"}, {}, {KeyHelp}},
+      // Time runs only while a time key is held: forward with thrust.
+      {"drive", [](Walkthrough& w) { w.down("d"); w.down("Up"); }, {"rewind path"}, {}, {KeyHelp},
+       [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); },
+       [](Walkthrough& w) { w.up("Up"); w.up("d"); }},
+      {"time-backward", [](Walkthrough& w) { w.down("a"); }, {}, {}, {},
+       [](Walkthrough& w, std::string& why) { return time_moved(w, why, -1); },
+       [](Walkthrough& w) { w.up("a"); }},
+      {"time-forward", [](Walkthrough& w) { w.down("d"); }, {}, {}, {},
+       [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); },
+       [](Walkthrough& w) { w.up("d"); }},
+      // On to the next portal: the zone is won and its path kept.
+      {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Up"); },
+       {"travel through portal", "rewind path"}, {}, {KeyHelp},
+       [](Walkthrough& w, std::string& why) {
+         return file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why);
+       },
+       [](Walkthrough& w) { w.up("Up"); w.up("d"); }},
+      {"path-select", [](Walkthrough& w) { w.tap("Tab"); w.tap("F2"); },
+       {"jump time to start, gem, or end", "leave"}, {}, {Area{0.45, 0.5, 1, 1, 1}}},
+      {"settings", [](Walkthrough& w) { w.tap("Tab"); w.tap("F10"); },
+       {"Configure", "Music Volume", "Resolution", "Key Bindings"}, {}, {Whole}},
+      // The level editor, started anew: a typed prompt, a save, a load.
+      {"editor", [](Walkthrough& w) { w.relaunch("edit"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
+       nullptr, nullptr, nullptr, 300},
+      {"editor-prompt", [](Walkthrough& w) { w.tap("space"); w.type("gem"); },
+       {">gem", "(create)"}, {}, {EditBar}},
+      {"editor-save", [](Walkthrough& w) { w.tap("Return"); w.tap("F1"); w.type("mine"); },
+       {">mine", "(save)"}, {}, {EditBar}},
+      {"editor-saved", key("Return"), {}, {}, {},
+       [](Walkthrough& w, std::string& why) { return file_in(w.root / "home/.ormik/e_levels", why); }},
+      // Started on the saved level, the editor has it open under its name.
+      {"editor-reopen", [](Walkthrough& w) { w.relaunch("mine"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
+       nullptr, nullptr, nullptr, 300},
+      {"editor-loaded", key("F1"), {">mine", "(save)"}, {}, {EditBar}},
+  };
+}
+
+// Stages that fail today for a defect of the shipped game, with the defect.
+// A stage listed here that passes fails the test, so the list is kept true.
+const std::map<std::string, std::string> known_defects = {
+    {"team-menu", "lower-case letters of the mesh font"},
+    {"name-entry", "lower-case letters; black help panel"},
+    {"names-complete", "lower-case letters; black help panel"},
+    {"team-scene", "lower-case letters of the mesh font"},
+    {"team-scene-names", "lower-case letters of the mesh font"},
+    {"team-scene-end", "lower-case letters of the mesh font"},
+    {"tutorial-offer", "lower-case letters of the mesh font"},
+    {"tutorial", "lower-case letters of the mesh font"},
+    {"lab", "lower-case letters of the mesh font"},
+    {"challenge-files", "lab art covers the files; board opens on an empty column"},
+    {"challenge-level", "lower-case letters of the mesh font"},
+    {"back-in-lab", "lower-case letters of the mesh font"},
+    {"path-computer", "lower-case letters of the mesh font"},
+    {"path-computer-on", "lower-case letters of the mesh font"},
+    {"travel", "lower-case letters of the mesh font"},
+    {"drive", "lower-case letters of the mesh font"},
+    {"zone-won", "lower-case letters of the mesh font"},
+    {"path-select", "lower-case letters of the mesh font"},
+    {"settings", "lower-case letters of the mesh font"},
+    {"editor-prompt", "no default.txf: the editor's prompt draws no text"},
+    {"editor-save", "no default.txf: the editor's prompt draws no text"},
+    {"editor-loaded", "no default.txf: the editor's prompt draws no text"},
+};
+
+TEST_F(Walkthrough, FirstHour) {
+  const std::vector<Stage> stages = first_hour();
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const auto known = known_defects.find(stages[i].name);
+    run(stages[i], i);
+    if (known == known_defects.end()) {
+      ASSERT_TRUE(passed) << "stage " << stages[i].name << ": " << failure;
+    } else {
+      EXPECT_FALSE(passed) << "stage " << stages[i].name
+                           << " passes now: take it off the list of known defects";
+      if (!passed)
+        std::cout << "Stage " << stages[i].name << " fails as expected (" << known->second
+                  << "):\n" << failure << "\n";
+    }
+  }
+}
+
+}  // namespace
