@@ -3,26 +3,20 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-// This library sits below the foundation's log, so messages go to standard
-// error directly: one fputs of a whole line takes stdio's lock, so it never
-// mixes with the log's lines.
+#include "core/assert.h"
+#include "core/log.h"
+
 namespace {
 
-// One call per line: stdio locks the stream for it, so lines from other
-// threads stay whole.
-void report(const char* line) {
-  std::fprintf(stderr, "%s\n", line);
-  std::fflush(stderr);
-}
+// Every message is one line of the error log, which keeps lines from other
+// threads whole.
+void report(const char* line) { log_error() << line << std::endl; }
 
 void check(bool cond, const char* text) {
-  if (cond) return;
-  std::fprintf(stderr, "Assertion failed: %s (%s)\n", text, __FILE__);
-  std::abort();
+  if (!cond) assert_failed(text, __FILE__, __LINE__);
 }
 
 // The library jumps out of these through png_error, so they hold nothing
@@ -84,7 +78,7 @@ bool load_png(std::istream& from, unsigned& w, unsigned& h, std::vector<uint32_t
   // Sizes come from the file: refuse absurd ones before any buffer exists.
   const size_t pixels = size_t(width) * size_t(height);
   if (pixels > MaxPngPixels) {
-    std::fprintf(stderr, "  png too large: %ux%u.\n", unsigned(width), unsigned(height));
+    log_error() << "  png too large: " << width << "x" << height << "." << std::endl;
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
