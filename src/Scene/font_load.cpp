@@ -34,12 +34,12 @@ void make_glyph(const SVG::Node& group, Font& font) {
   const std::string text = group.label.substr(5);
   bool have_box = false;
   Box2d box;
-  // The geometry children under a neutral group, so that the glyph group's
-  // own transform never applies and all shapes share one meshing.
-  SVG::Node geometry;
+  Glyph glyph;
+  // Each geometry child is meshed alone, under its own transform but never
+  // the glyph group's, and appended in order.
   for (const SVG::Node& child : group.children) {
     if (child.label != "unit:") {
-      geometry.children.push_back(child);
+      SVG::node_to_mesh(flip(), child, glyph.mesh, nullptr, nullptr);
       continue;
     }
     if (have_box) {
@@ -65,8 +65,6 @@ void make_glyph(const SVG::Node& group, Font& font) {
     log_error() << "  Basic box for glyph has zero height." << std::endl;
     return;
   }
-  Glyph glyph;
-  SVG::node_to_mesh(flip(), geometry, glyph.mesh, nullptr, nullptr);
   if (glyph.mesh.triangles.empty() && text != " ") {
     doing(text);
     log_info() << "  Note: no geometry for this glyph." << std::endl;

@@ -112,7 +112,9 @@ bool mesh_hit(const Mesh& mesh, const Vector2d& p) {
       const Vector2f& b = mesh.verts[t.c[(e + 1) % 3]].pos;
       const Vector2f& o = mesh.verts[t.c[(e + 2) % 3]].pos;
       const float sp = side(a, b, q), so = side(a, b, o);
-      inside = sp == 0.0f || (sp > 0.0f) == (so > 0.0f);
+      // On the edge, or on the opposite vertex's side (a zero-area
+      // triangle has no side: only points on its line hit).
+      inside = sp == 0.0f || (sp > 0.0f && so > 0.0f) || (sp < 0.0f && so < 0.0f);
     }
     if (inside) return true;
   }

@@ -8,6 +8,7 @@
 
 #include "core/text_data.h"
 #include "editor/ifmode.h"
+#include "editor/param_text.h"
 
 class E_Poly;
 struct E_Constraint;
@@ -80,7 +81,9 @@ class Distributable : public Extractable {
   }
   void extract(ParamList& out) override {
     ParamList list;
-    ExtractData writer(list);
+    // Exact numbers, as the level text writes them: editing one field
+    // never rounds another.
+    ExactExtract writer(list);
     val->distribute(writer);
     out = std::move(list);
   }

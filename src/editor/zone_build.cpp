@@ -79,7 +79,7 @@ Vector2f to_f(const Vector2d& v) { return Vector2f(float(v.x), float(v.y)); }
 void add_default_layers(Zone& zone) {
   log_warning() << "*** Level '" << zone.name << "' is getting default style ***" << std::endl;
 
-  log_info() << "Using default portals for level." << std::endl;
+  log_warning() << "Using default portals for level." << std::endl;
   {
     StyleLayer layer;
     layer.mode = 2;
@@ -99,7 +99,7 @@ void add_default_layers(Zone& zone) {
     return std::any_of(zone.statics.begin(), zone.statics.end(), [c](const StaticGeom& g) { return g.collide == c; });
   };
   if (has_collide(0)) {
-    log_info() << "Using default statics for level." << std::endl;
+    log_warning() << "Using default statics for level." << std::endl;
     StyleLayer layer;
     layer.mode = 2;
     for (const StaticGeom& g : zone.statics) {
@@ -116,7 +116,7 @@ void add_default_layers(Zone& zone) {
   }
   for (uint8_t side : {uint8_t(1), uint8_t(2)}) {
     if (!has_collide(side)) continue;
-    log_info() << (side == 1 ? "Using default front statics for level." : "Using default back statics for level.")
+    log_warning() << (side == 1 ? "Using default front statics for level." : "Using default back statics for level.")
                << std::endl;
     E_StyleLayer style;
     style.params = {{"type", "b"},           {"reverse", "0"},      {"target", "s"},
@@ -139,7 +139,7 @@ void add_default_layers(Zone& zone) {
       if (!std::any_of(item.shape.begin(), item.shape.end(), [pass](const StaticGeom& g) { return g.collide == pass; }))
         continue;
       if (!layer) {
-        log_info() << pass_names[pass] << std::endl;
+        log_warning() << pass_names[pass] << std::endl;
         zone.layers.emplace_back();
         layer = &zone.layers.back();
         layer->mode = 0;

@@ -137,42 +137,38 @@ void install_menu_hooks() {
   TeamMenuHooks::level_menu = run_level_menu;
 }
 
-// The level editor on a level (empty for none) of the editor's folder.
-// With gem_test the gem test panel opens over it.
-void run_edit_screen(std::unique_ptr<Edit> edit, bool gem_test = false) {
+// The editor, once every level has loaded; with gem_test (and no level)
+// the gem test panel opens over it.
+void run_edit_screen(std::unique_ptr<Edit> edit, bool gem_test) {
   in_editor = true;
   Play::in_editor = true;
-  skip_level_loading = true;
-  if (!run_load_screen(kLoadAll, nullptr)) return;
   EditScreen screen(std::move(edit));
   if (gem_test) screen.view.controller.push_mode(new IFMGemTest);
   Basis::run(&screen, nullptr);
 }
 
-// The editor level of that name, or null when there is none or it is broken.
-std::unique_ptr<Edit> read_editor_level(const std::string& name) {
-  GamePath path = editor_levels_dir();
-  path.path.push_back(name);
-  if (name.empty() || !path.exists()) return nullptr;
-  auto edit = std::make_unique<Edit>(name);
-  std::unique_ptr<std::istream> in = GameData::read(path);
-  if (!in || !edit->load(*in)) {
-    log_error() << "Loading '" << name << "' failed." << std::endl;
-    return nullptr;
-  }
-  return edit;
-}
-
-// Any name no row claims: an editor level, else a cut-scene script played
-// alone once everything but levels and teams has loaded.
+// Any name no row claims: the editor on the level file of that name (or on
+// none for "edit" and "gem-test"), else a cut-scene script played alone.
 void run_editor_or_cut_scene(const Args& args) {
-  if (std::unique_ptr<Edit> edit = read_editor_level(args.mode)) {
-    run_edit_screen(std::move(edit));
+  skip_level_loading = true;
+  if (!run_load_screen(kLoadAll, nullptr)) return;
+  GamePath path = editor_levels_dir();
+  path.path.push_back(args.mode);
+  std::unique_ptr<std::istream> in = GameData::read(path);
+  if (in || args.mode == "edit" || args.mode == "gem-test") {
+    auto edit = std::make_unique<Edit>();
+    if (in) {
+      edit->filename = args.mode;
+      // As the editor's own load: a broken text opens an empty, unnamed
+      // level, so a save cannot overwrite the file.
+      if (!edit->load(*in)) {
+        log_error() << "Loading '" << args.mode << "' failed." << std::endl;
+        edit->filename.clear();
+      }
+    }
+    run_edit_screen(std::move(edit), !in && args.mode == "gem-test");
     return;
   }
-  skip_level_loading = true;
-  skip_team_loading = true;
-  if (!run_load_screen(kLoadAll, nullptr)) return;
   auto script = cut_scripts().find(args.mode);
   if (script == cut_scripts().end() || !script->second) {
     log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
@@ -248,11 +244,10 @@ const ModeRow kModes[] = {
     {[](const std::string& m) { return m == "update-user-claims"; },
      [](const Args&) { run_tool(update_user_claims); }},
     {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
-    {[](const std::string& m) { return m == "edit"; }, [](const Args&) { run_edit_screen(nullptr); }},
-    {[](const std::string& m) { return m == "gem-test"; }, [](const Args&) { run_edit_screen(nullptr, true); }},
     {[](const std::string& m) { return m == "box-shot"; }, run_box_shot},
     {[](const std::string& m) { return m == "poster"; }, run_poster},
-    {[](const std::string& m) { return m.size() >= 4 && m.compare(m.size() - 4, 4, ".svg") == 0; },
+    // ".svg" alone is not a sprite file.
+    {[](const std::string& m) { return m.size() > 4 && m.compare(m.size() - 4, 4, ".svg") == 0; },
      run_svg_view},
 };
 

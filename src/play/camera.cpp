@@ -6,6 +6,15 @@
 #include "sim/sim.h"
 #include "world/zone.h"
 
+uint32_t lit_portal(const LitPortalInput& in) {
+  if (in.in_lab) return in.lab_start_chosen ? 0 : LitPortalInput::None;
+  if (in.button_held) return in.under_mouse;
+  if (in.path_select) return in.path_select_portal;
+  if (in.computing) return LitPortalInput::None;
+  if (in.won) return in.exit_portal;
+  return in.tick == 0 ? in.start_portal : LitPortalInput::None;
+}
+
 void PortalFade::step(float dt, bool lit) {
   if (lit) {
     velocity *= std::pow(0.5f, 30.0f * dt);

@@ -22,6 +22,27 @@ struct PortalFade {
   void step(float dt, bool lit);
 };
 
+// What decides which portal glows, highest first: the lab's start choice;
+// the portal under the mouse while the left button is held (none when it is
+// held over no portal); the path-select overlay's portal; nothing while the
+// cursor computes; else the start portal at tick 0 and the exit portal once
+// won.
+struct LitPortalInput {
+  static constexpr uint32_t None = 0xFFFFFFFF;
+  bool in_lab = false;
+  bool lab_start_chosen = false;
+  bool button_held = false;
+  uint32_t under_mouse = None;
+  bool path_select = false;
+  uint32_t path_select_portal = None;
+  bool computing = false;
+  uint32_t tick = 0;
+  uint32_t start_portal = None;
+  bool won = false;
+  uint32_t exit_portal = None;
+};
+uint32_t lit_portal(const LitPortalInput& in);
+
 struct PlayCamera {
   Vector2f camera_focus = Vector2f(0.0f, 0.0f);  // the followed world point
   float camera_zoom = 10.0f;                     // view half-height before the wheel zoom

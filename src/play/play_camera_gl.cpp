@@ -65,22 +65,25 @@ void Play::update_portal_fades(float dt) {
   glimmer_offset += 0.02f * dt;
   if (glimmer_offset > 1.0f) glimmer_offset -= 1.0f;
   ASSERT(at);
-  uint32_t lit = 0xFFFFFFFF;
-  if (in_lab()) {
-    if (lab_choice == Vector2ui(1u, 1u)) lit = 0;
-  } else if ((SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) &&
-             mouse_over_portal() != 0xFFFFFFFF) {
-    lit = mouse_over_portal();
-  } else if (mode == MODE_PATH_SELECT && path_select_overlay) {
-    lit = path_select_overlay->get_portal();
-  } else if (!at->computing()) {
-    if (at->get_tick() == 0) lit = sim_thread->start.portal;
-    if (at->get_status() == STATUS_WON) {
+  LitPortalInput in;
+  in.in_lab = in_lab();
+  in.lab_start_chosen = lab_choice == Vector2ui(1u, 1u);
+  in.button_held = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+  if (in.button_held && !in.in_lab) in.under_mouse = mouse_over_portal();
+  in.path_select = mode == MODE_PATH_SELECT && path_select_overlay;
+  if (in.path_select && !in.in_lab && !in.button_held) in.path_select_portal = path_select_overlay->get_portal();
+  in.computing = at->computing();
+  if (!in.computing) {
+    in.tick = at->get_tick();
+    in.start_portal = sim_thread->start.portal;
+    in.won = at->get_status() == STATUS_WON;
+    if (in.won) {
       DrawState state;
       at->extract_draw_state(state, 1.0f);
-      lit = state.exit_portal;
+      in.exit_portal = state.exit_portal;
     }
   }
+  const uint32_t lit = lit_portal(in);
   ASSERT(portal_fades.size() == at->get_zone().portals.size());
   for (size_t i = 0; i < portal_fades.size(); ++i) portal_fades[i].step(dt, i == lit);
 }

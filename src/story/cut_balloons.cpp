@@ -72,8 +72,7 @@ void CutScene::push_dialog(const CutLine& line) {
     mesh->unbuffer();
     const Box2f& bb = mesh->mesh.bounds;
     for (Scene::Vert& v : mesh->mesh.verts) v.pos.c[0] = (bb.min.x + bb.max.x) - v.pos.c[0];
-    // The same share of the window as the typesetter baked it at.
-    mesh->bake(float((bb.max.x - bb.min.x) / (2.0 * aspect)), (bb.max.y - bb.min.y) * 0.5f);
+    mesh->bake(bb.max.x - bb.min.x, bb.max.y - bb.min.y);
   }
   const double text_bottom =
       mesh ? std::min(double(mesh->mesh.bounds.min.y), top - Balloon::Inset) : top - Balloon::Inset;

@@ -4,7 +4,9 @@
 // screen lives above this layer, so the caller hands it in: wait(phase,
 // under) allows that phase, shows a loading screen over `under` (may be
 // null) until it is loaded, and answers true when the user quit everything
-// meanwhile. Each sequence stops as soon as the user quits everything.
+// meanwhile. A sequence stops when the user quits everything during one of
+// its loading screens; a window close during any other of its screens ends
+// only that screen.
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +22,7 @@ using WaitForPhase = std::function<bool(unsigned phase, Basis::Screen* under)>;
 // The normal start (pause: white until Space first): phase 2, the two
 // intros, then phase 4 over the held product intro. Returns that intro,
 // silenced, for the menu of teams to take its letters; null when the user
-// quit everything.
+// quit everything during loading (pause still shows its white first).
 std::unique_ptr<IntroOrmik> run_start_intros(bool pause, const WaitForPhase& wait);
 // "intro": both intros between fades; the product intro runs on held until
 // a key, then fades to white.

@@ -8,28 +8,26 @@
 
 namespace {
 
-// Runs the screen; true when the user quit everything during it.
-bool run(Basis::Screen* s) {
-  bool quit_all = false;
-  Basis::run(s, &quit_all);
-  return quit_all;
-}
+// Runs the screen to its end. Only the loading screens report a quit-all: a
+// window close during any other screen of a sequence ends that screen and
+// the sequence goes on.
+void run(Basis::Screen* s) { Basis::run(s, nullptr); }
 
 // White until Space, then one more second.
-bool wait_in_white() {
+void wait_in_white() {
   Fade f(1, nullptr, true);
-  return run(&f);
+  run(&f);
 }
 
 // The maker intro, then the product intro (its run time or a key); the
-// product intro is returned held. Null when the user quit everything.
+// product intro is returned held.
 std::unique_ptr<IntroOrmik> run_both_intros() {
   {
     Intro maker;
-    if (run(&maker)) return nullptr;
+    run(&maker);
   }
   auto product = std::make_unique<IntroOrmik>();
-  if (run(product.get())) return nullptr;
+  run(product.get());
   product->hold = true;
   return product;
 }
@@ -37,10 +35,10 @@ std::unique_ptr<IntroOrmik> run_both_intros() {
 }  // namespace
 
 std::unique_ptr<IntroOrmik> run_start_intros(bool pause, const WaitForPhase& wait) {
-  if (wait(2, nullptr)) return nullptr;
-  if (pause && wait_in_white()) return nullptr;
+  const bool quit = wait(2, nullptr);
+  if (pause) wait_in_white();  // shown even after a quit-all
+  if (quit) return nullptr;
   std::unique_ptr<IntroOrmik> product = run_both_intros();
-  if (!product) return nullptr;
   for (Letter& l : product->letters) l.sound = nullptr;  // the menu keeps them silent
   if (wait(4, product.get())) return nullptr;
   return product;
@@ -48,10 +46,9 @@ std::unique_ptr<IntroOrmik> run_start_intros(bool pause, const WaitForPhase& wai
 
 void run_intro_mode(const WaitForPhase& wait) {
   if (wait(2, nullptr)) return;
-  if (wait_in_white()) return;
+  wait_in_white();
   std::unique_ptr<IntroOrmik> product = run_both_intros();
-  if (!product) return;
-  if (run(product.get())) return;  // held: until a key
+  run(product.get());  // held: until a key
   Fade out(1, product.get(), false);
   run(&out);
 }
@@ -70,15 +67,14 @@ bool run_message_mode(const std::string& file_name, bool after_intros, const Wai
   }
   if (wait(2, nullptr)) return true;
   TitleCard card(text, false);
-  if (wait_in_white()) return true;
-  std::unique_ptr<IntroOrmik> product = run_both_intros();
-  if (!product) return true;
+  wait_in_white();
+  std::unique_ptr<IntroOrmik> product = run_both_intros();  // held before the fade
   {
     Fade out(1, product.get(), false);
-    if (run(&out)) return true;
+    run(&out);
   }
   Fade in(0, &card, false);
-  if (run(&in)) return true;
+  run(&in);
   Fade hold(1, &card, true);
   run(&hold);
   return true;

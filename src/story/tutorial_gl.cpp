@@ -317,7 +317,7 @@ void Tutorial::update(float dt) {
       if (c.get_up_down_thrust() != prev.get_up_down_thrust() && c.get_up_down_thrust() != 0)
         play_sound.add_omk_on_front(tick);
       if (c.get_fore_aft_thrust() != prev.get_fore_aft_thrust() && c.get_fore_aft_thrust() != 0)
-        play_sound.add_omk_on_front(tick);
+        play_sound.add_omk_on_back(tick);
       std::vector<Impulse> impulses;
       at->extract_delta_impulses(impulses);
       for (const Impulse& imp : impulses) {

@@ -127,8 +127,10 @@ void remove_file(const GamePath& where, Counters& n) {
 }
 
 // Re-simulates one entry, writes the result, and only then lets go of the
-// file it came from.
-void rewrite_entry(PathInfo& s, bool delete_old, Counters& n) {
+// file it came from. A valid player path that nothing makes redundant is not
+// written again beside itself (write_back false): it is only copied to the
+// game's paths.
+void rewrite_entry(PathInfo& s, bool delete_old, bool write_back, Counters& n) {
   std::shared_ptr<Path> made = resimulate(*s.path);
   const bool same = made && same_outcome(*s.path, *made);
   if (made && !same) {
@@ -149,33 +151,36 @@ void rewrite_entry(PathInfo& s, bool delete_old, Counters& n) {
     return;
   }
 
-  const GamePath old_place = s.game_path;
-  GamePath place = old_place;
   // Named by its key, shortened as the path store does when too long for a
   // file name.
   const std::string file_name = PathStore::file_name_for(made->key());
-  place.path.back() = file_name;
-  // Under its own name the file is replaced whole; elsewhere the new file
-  // never overwrites one that exists.
-  const bool in_place = delete_old && place.path == old_place.path;
-  if (!in_place) place = place.fresh();
-  if (!save_path(place, *made)) {
-    log_info() << "  (could not write " << place.to_string() << "; "
-               << old_place.to_string() << " kept)" << std::endl;
-    return;
-  }
-  s.game_path = place;
-  ++(same ? n.same : n.diff);
-  if (delete_old) {
-    if (in_place) {
-      log_info() << "Replaced " << old_place.to_string() << "." << std::endl;
-      ++n.deleted;
-    } else {
-      remove_file(old_place, n);
+  if (write_back) {
+    const GamePath old_place = s.game_path;
+    GamePath place = old_place;
+    place.path.back() = file_name;
+    // Under its own name the file is replaced whole; elsewhere the new file
+    // never overwrites one that exists.
+    const bool in_place = delete_old && place.path == old_place.path;
+    if (!in_place) place = place.fresh();
+    if (!save_path(place, *made)) {
+      log_info() << "  (could not write " << place.to_string() << "; "
+                 << old_place.to_string() << " kept)" << std::endl;
+      return;
+    }
+    s.game_path = place;
+    ++(same ? n.same : n.diff);
+    if (delete_old) {
+      if (in_place) {
+        log_info() << "Replaced " << old_place.to_string() << "." << std::endl;
+        ++n.deleted;
+      } else {
+        remove_file(old_place, n);
+      }
     }
   }
-  // Only a run the player really made goes into the game's paths.
-  if (!s.in_game_dir() && !s.redundant && s.valid) {
+  // A player's run, as re-simulated, goes into the game's paths unless a
+  // game path already does as well.
+  if (!s.in_game_dir() && !s.redundant) {
     const GamePath copy = GamePath(P_GAME, "paths", file_name).fresh();
     if (save_path(copy, *made)) {
       ++n.copy;
@@ -271,8 +276,9 @@ void trim_paths() {
   }
   for (PathInfo& p : list) {
     const bool delete_old = (p.redundant && p.in_game_dir()) || !p.valid || p.rewrite;
-    const bool resim = !p.valid || p.rewrite || (!p.in_game_dir() && !p.redundant);
-    if (resim) rewrite_entry(p, delete_old, n);
+    const bool mend = !p.valid || p.rewrite;
+    const bool resim = mend || (!p.in_game_dir() && !p.redundant);
+    if (resim) rewrite_entry(p, delete_old, mend, n);
   }
 
   log_info() << "Deleted: " << n.deleted << "\n"

@@ -101,6 +101,7 @@ bool parse_poster_size(const std::string& text, PosterSize& out) {
   if (w == 0 || h == 0 || ppi < 2) return false;
   if (w > 0xFFFFFFFFull || h > 0xFFFFFFFFull || ppi > 0xFFFFFFFFull / 60) return false;
   if (w * h > MaxPngPixels) return false;
+  if (poster_rows(uint32_t(h), uint32_t(ppi)) > MaxPosterRows) return false;
   out.width = uint32_t(w);
   out.height = uint32_t(h);
   out.ppi = uint32_t(ppi);

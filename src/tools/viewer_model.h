@@ -79,12 +79,16 @@ struct PosterSize {
 };
 // "WxH-PPI" (anything after PPI ignored). False for any other form and for
 // sizes that make no poster: a zero side, fewer than 2 pixels per inch (no
-// row height), or more pixels than an image may hold.
+// row height), more pixels than an image may hold, or more rows than
+// MaxPosterRows.
 bool parse_poster_size(const std::string& text, PosterSize& out);
 // "-WxH-PPI.png".
 std::string poster_suffix(const PosterSize& size);
 // One row per 0.6 inch of height, a remainder adding one.
 uint32_t poster_rows(uint32_t height, uint32_t ppi);
+// Each row is a crowd of freshly made sprites; sizes asking for more rows
+// than this are refused like sizes of too many pixels.
+constexpr uint32_t MaxPosterRows = 1000;
 
 constexpr unsigned PosterTile = 256;
 struct PosterTileRect {

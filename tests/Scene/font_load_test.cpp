@@ -52,6 +52,29 @@ TEST(SvgFont, TransformsOfTheGroupDoNotMatter) {
   }
 }
 
+// Each geometry child is meshed alone and appended: a small shape beside a
+// large one keeps the vertices it has alone.
+TEST(SvgFont, EachGeometryChildIsMeshedAlone) {
+  const std::string unit = rect(0, 0, 2000, 2000, "unit:");
+  const std::string small = rect(0.1, 0.1, 0.3, 0.3), large = rect(0, 0, 1000, 1000);
+  auto both = from_svg(group("font:A", unit + small + large));
+  auto alone_small = from_svg(group("font:A", unit + small));
+  auto alone_large = from_svg(group("font:A", unit + large));
+  ASSERT_TRUE(both && alone_small && alone_large);
+  const Scene::Mesh& a = alone_small->glyphs[0].mesh;
+  const Scene::Mesh& b = alone_large->glyphs[0].mesh;
+  std::vector<Vector2f> want;
+  for (const Scene::Mesh* m : {&a, &b})
+    for (const Scene::Vert& v : m->verts) want.push_back(v.pos);
+  std::vector<Vector2f> got;
+  for (const Scene::Vert& v : both->glyphs[0].mesh.verts) got.push_back(v.pos);
+  EXPECT_EQ(got, want);
+  std::vector<Vector3ui> tris = a.triangles;
+  const unsigned base = unsigned(a.verts.size());
+  for (const Vector3ui& t : b.triangles) tris.push_back(Vector3ui(t.c[0] + base, t.c[1] + base, t.c[2] + base));
+  EXPECT_EQ(both->glyphs[0].mesh.triangles, tris);
+}
+
 TEST(SvgFont, GroupMessagesAndTheTrie) {
   struct Case {
     const char* what;

@@ -118,6 +118,15 @@ TEST(SceneMesh, HitTestIncludesTheBorder) {
   EXPECT_FALSE(Scene::mesh_hit(m, Vector2d(1.1, 1.0)));
   EXPECT_FALSE(Scene::mesh_hit(m, Vector2d(-0.1, 0.5)));
 
+  // A zero-area triangle hits only along its line, on neither side of it.
+  Scene::Mesh flat;
+  flat.verts = {Scene::Vert{{}, Vector2f(0.0f, 0.0f)}, Scene::Vert{{}, Vector2f(1.0f, 0.0f)},
+                Scene::Vert{{}, Vector2f(2.0f, 0.0f)}};
+  flat.triangles = {Vector3ui(0, 1, 2)};
+  EXPECT_TRUE(Scene::mesh_hit(flat, Vector2d(0.5, 0.0)));
+  EXPECT_FALSE(Scene::mesh_hit(flat, Vector2d(0.5, 0.5)));
+  EXPECT_FALSE(Scene::mesh_hit(flat, Vector2d(0.5, -0.5)));
+
   Scene::Mesh empty;
   empty.compute_bounds();
   EXPECT_TRUE(empty.valid());

@@ -203,6 +203,26 @@ TEST(ListOptions, PrefixIsCaseSensitiveAndKeepsOrder) {
 
 // ----------------------------------------------------------- field editor
 
+// Editing one field writes the record back whole: the others keep every
+// digit.
+TEST(FieldEditor, RenamingAGemKeepsItsPositionExact) {
+  E_Gem gem;
+  gem.name = "ruby";
+  gem.pos = Vector3d(7.222222222222222, -0.1, 0.3);
+  const Vector3d before = gem.pos;
+  IFModeController con;
+  con.push_mode(new IFMode);
+  auto* data = new IFMData(new Distributable<E_Gem>(&gem));
+  con.push_mode(data);
+  ASSERT_EQ(data->fields[0].first, "name");
+  con.handle_event(key_down(SDLK_RETURN));
+  con.handle_event(key_down(SDLK_END));
+  con.handle_event(text_input("x"));
+  con.update(0.01);
+  EXPECT_EQ(gem.name, "rubyx");
+  EXPECT_EQ(gem.pos, before);
+}
+
 TEST(FieldEditor, AppliesEditsAndKeepsTheLastGoodList) {
   E_PortalSide side;
   side.at = Vector2d(1.0, 2.0);

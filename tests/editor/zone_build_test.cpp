@@ -254,6 +254,10 @@ TEST(ZoneBuild, DefaultLayersFromPortalsStaticsAndBodies) {
   EXPECT_EQ(l[3].ranges[0].dynamic_idx, 0u);
   EXPECT_EQ(l[3].verts[0], Vector2f(-1.0f, -1.0f));  // relative to the centre of mass
   EXPECT_NE(b.err.find("*** Level 'plain' is getting default style ***"), std::string::npos);
+  // Each fallback layer is a warning of its own.
+  for (const char* line : {"Using default portals for level.\n", "Using default statics for level.\n",
+                           "Using default back dynamics for level.\n"})
+    EXPECT_NE(b.err.find(line), std::string::npos) << line << b.err;
   EXPECT_TRUE(check_zone_values(*b.zone).empty()) << check_zone_values(*b.zone);
 }
 

@@ -137,6 +137,16 @@ TEST_F(StartupTest, CrashMarkerConservativeRestartAndUnknownName) {
   EXPECT_TRUE(has_line("debug.startup-paranoia false"));
 }
 
+// A sprite file name has a character before ".svg"; the bare suffix falls
+// through to the editor and cut-scene lookup.
+TEST_F(StartupTest, ModeNamedOnlySvgIsNotASpriteFile) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display && *display) << "needs the test's display";
+  Result r = run(".svg", display);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("File '.svg' isn't dialog, level, or 'edit'\n"), std::string::npos) << r.out;
+}
+
 TEST_F(StartupTest, BadConfigLinesAreReportedAndGoodOnesApply) {
   fs::create_directories(root / "home" / ".ormik");
   std::ofstream(root / "home" / ".ormik" / "ormik.conf") << "foo 1\n"

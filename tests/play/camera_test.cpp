@@ -92,6 +92,37 @@ TEST(PortalFade, LitSpringsToThreeQuartersUnlitFallsToRest) {
   EXPECT_NEAR(unlit.fade, 0.0f, 1e-3f);
 }
 
+TEST(LitPortal, EachRuleInItsOrder) {
+  constexpr uint32_t None = LitPortalInput::None;
+  auto with = [](auto change) {
+    LitPortalInput in;
+    in.start_portal = 2;
+    in.exit_portal = 5;
+    in.under_mouse = 4;
+    in.path_select_portal = 3;
+    change(in);
+    return in;
+  };
+  struct Case {
+    const char* what;
+    LitPortalInput in;
+    uint32_t lit;
+  };
+  const Case cases[] = {
+      {"start portal at tick 0", with([](LitPortalInput&) {}), 2},
+      {"nothing after tick 0", with([](LitPortalInput& i) { i.tick = 7; }), None},
+      {"exit portal once won", with([](LitPortalInput& i) { i.tick = 7, i.won = true; }), 5},
+      {"nothing while computing", with([](LitPortalInput& i) { i.computing = true; }), None},
+      {"path select's portal", with([](LitPortalInput& i) { i.path_select = true; }), 3},
+      {"under the held button", with([](LitPortalInput& i) { i.button_held = true, i.path_select = true; }), 4},
+      {"held over no portal: none",
+       with([](LitPortalInput& i) { i.button_held = true, i.under_mouse = None; }), None},
+      {"lab with start chosen", with([](LitPortalInput& i) { i.in_lab = true, i.lab_start_chosen = true; }), 0},
+      {"lab otherwise", with([](LitPortalInput& i) { i.in_lab = true, i.button_held = true; }), None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lit_portal(c.in), c.lit) << c.what;
+}
+
 TEST(PortalUnder, NearestWithinATenthLowerIndexOnTies) {
   std::vector<PortalSide> portals(2);
   portals[0].pos = Vector2d(-1.05, 0);

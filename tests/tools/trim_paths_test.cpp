@@ -130,7 +130,7 @@ TEST_F(TrimPaths, WholeRun) {
 
   put(team("p1"), bytes_of(*w));     // redundant through b: left alone
   put(team("p2"), bytes_of(*lost));  // no exit: invalid, and never mended
-  put(team("p3"), bytes_of(*w2));    // valid and useful: copied to the game
+  put(team("p3"), bytes_of(*w2));    // valid and useful: only copied to the game
   auto zero = copy(*w2);  // an empty run of controls on the way is harmless...
   zero->segs.insert(zero->segs.begin(), DeadPathSeg{thrust(1, 1), 0});
   zero->segs.back().ticks += 5;  // ...but ticks past the exit make it invalid
@@ -142,7 +142,7 @@ TEST_F(TrimPaths, WholeRun) {
   auto boxed = copy(*record_run(start_of(box), {{thrust(0, 0), 30}}));
   boxed->to_portal = &box->portals[0];  // invalid; the longer re-run leaves
   boxed->ticks = 30;
-  put(team("p6"), bytes_of(*boxed));
+  put(team("p6"), bytes_of(*boxed));  // mended runs of the player's go to the game too
   auto endless = copy(*record_run(start_of(box), {{thrust(0, 0), 1}}));  // controls for forty days: never run
   endless->segs = {{thrust(0, 0), 4000000000u}};
   put(team("p7"), bytes_of(*endless));
@@ -173,21 +173,28 @@ TEST_F(TrimPaths, WholeRun) {
   EXPECT_TRUE(has("  (not re-simulating -- 4000000000 ticks of controls)\n"
                   "  (keeping %USER%/teams/kim/paths/p7)\n"))
       << out;
-  EXPECT_TRUE(has("Deleted: 5\nWrote:\n\tSame: 3\n\tDiff: 2\n\tCopy: 1\n")) << out;
+  EXPECT_TRUE(has("Deleted: 5\nWrote:\n\tSame: 2\n\tDiff: 2\n\tCopy: 3\n")) << out;
 
   // The game keeps b, c's mended run under its key, the rewritten path in
-  // place, the player's copy, and the unreadable file.
-  std::vector<std::string> game_names = {"b", "junk", w->key(), w2->key(), w3->key()};
-  std::sort(game_names.begin(), game_names.end());
-  EXPECT_EQ(names_in(GamePath(P_GAME, "paths")), game_names);
+  // place, the unreadable file, and copies of the player's useful runs: p3
+  // as it was, p4 and p6 as mended.
+  std::vector<std::string> game_names = names_in(GamePath(P_GAME, "paths"));
+  ASSERT_EQ(game_names.size(), 7u);
+  EXPECT_EQ(game_names[1].rfind("box-00-in-in-", 0), 0u);
+  game_names.erase(game_names.begin() + 1);
+  std::vector<std::string> want = {"b", "junk", w->key(), w2->key(), w2->key() + "-1", w3->key()};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(game_names, want);
   EXPECT_EQ(get(game("junk")), "Pth1 and nothing else");
   EXPECT_EQ(get(game("b")), bytes_of(*w));
   // The player loses nothing that was not written again first.
   const std::vector<std::string> team_names = names_in(GamePath(P_USER, "teams", "kim", "paths"));
-  ASSERT_EQ(team_names.size(), 8u);
+  ASSERT_EQ(team_names.size(), 7u);
   EXPECT_EQ(team_names[0].rfind("box-00-in-in-", 0), 0u);
+  // p3 stays as it was, with no copy beside it; p4 and p6 were mended.
   EXPECT_EQ(std::vector<std::string>(team_names.begin() + 1, team_names.end()),
-            (std::vector<std::string>{w2->key(), w2->key() + "-1", "p1", "p2", "p3", "p5", "p7"}));
+            (std::vector<std::string>{w2->key(), "p1", "p2", "p3", "p5", "p7"}));
+  EXPECT_EQ(get(team("p3")), bytes_of(*w2));
   EXPECT_EQ(get(team("p1")), bytes_of(*w));
   EXPECT_EQ(get(team("p2")), bytes_of(*lost));
 
@@ -197,8 +204,8 @@ TEST_F(TrimPaths, WholeRun) {
     const Path* like;
   };
   for (const Written& f : {Written{game(w->key()), w.get()}, Written{game(w2->key()), w2.get()},
-                           Written{game(w3->key()), w3.get()}, Written{team(w2->key()), w2.get()},
-                           Written{team(w2->key() + "-1"), w2.get()}}) {
+                           Written{game(w2->key() + "-1"), w2.get()}, Written{game(w3->key()), w3.get()},
+                           Written{team(w2->key()), w2.get()}}) {
     std::istringstream in(get(f.where));
     std::string error;
     auto p = Path::load(in, &error, nullptr);
@@ -236,9 +243,9 @@ TEST_F(TrimPaths, LongKeysAreShortenedLikeThePathStore) {
   testing::internal::CaptureStdout();
   trim_paths();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Wrote:\n\tSame: 1\n\tDiff: 0\n\tCopy: 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Wrote:\n\tSame: 0\n\tDiff: 0\n\tCopy: 1\n"), std::string::npos) << out;
   const std::string name = PathStore::file_name_for(w->key());
   ASSERT_LT(name.size(), 255u);
-  EXPECT_EQ(names_in(GamePath(P_USER, "paths")), (std::vector<std::string>{name, "mine"}));
+  EXPECT_EQ(names_in(GamePath(P_USER, "paths")), (std::vector<std::string>{"mine"}));
   EXPECT_EQ(names_in(GamePath(P_GAME, "paths")), (std::vector<std::string>{name}));
 }

@@ -53,12 +53,14 @@ TEST(PosterSize, WellFormedSizesParseAndOthersAreRefused) {
   EXPECT_EQ(s.height, 3600u);
   EXPECT_EQ(s.ppi, 300u);
   EXPECT_EQ(poster_suffix(s), "-2400x3600-300.png");
+  ASSERT_TRUE(parse_poster_size("1x1000-2", s));  // the most rows a poster may have
   ASSERT_TRUE(parse_poster_size("300x200-100px", s));
   EXPECT_EQ(s.width, 300u);
   EXPECT_EQ(s.ppi, 100u);
   for (const char* bad : {"300x200", "300-200-100", "300x200x100", "", "x200-100", "0x200-100",
                           "300x0-100", "300x200-1", "-300x200-100", "300x-200-100",
-                          "300x200--100", "100000x100000-100", "300x200-99999999999"}) {
+                          "300x200--100", "100000x100000-100", "300x200-99999999999",
+                          "1x268435456-2", "1x1001-2"}) {  // rows bound like pixels
     EXPECT_FALSE(parse_poster_size(bad, s)) << bad;
   }
 }

@@ -113,6 +113,27 @@ TEST_F(WheelTest, TrailDrawsTheBakedWheelsTintedAlongIt) {
   glDeleteTextures(1, &tint);
 }
 
+// The futures tint: one texel per preview step, never blended between steps.
+TEST_F(WheelTest, FuturesTintIsNearestRepeatingAlongAndClampedAcross) {
+  glBindTexture(GL_TEXTURE_2D, futures_tint());
+  const std::pair<GLenum, GLint> params[] = {{GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+                                             {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+                                             {GL_TEXTURE_WRAP_S, GL_REPEAT},
+                                             {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}};
+  for (auto [name, want] : params) {
+    GLint got = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &got);
+    EXPECT_EQ(got, want) << std::hex << name;
+  }
+  std::vector<unsigned char> texels(256 * 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ((std::vector<int>{texels[0], texels[1], texels[2], texels[3]}),
+            (std::vector<int>{204, 204, 255, 8}));
+  EXPECT_EQ(texels[128 * 4 + 3], 19);
+  EXPECT_EQ(texels[255 * 4 + 3], 54);
+}
+
 // A square mesh picture of one colour with a unit "wheel" box.
 SpriteRef square_part(Vector<uint8_t, 4> color) {
   Scene::Mesh m;

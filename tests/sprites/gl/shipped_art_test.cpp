@@ -90,7 +90,7 @@ class ShippedArtTest : public GameDirTest {
   void SetUp() override {
     GameDirTest::SetUp();
     const std::filesystem::path src =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data" / "e_sprites";
+        std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_sprites";
     std::filesystem::create_directories("e_sprites");
     for (const auto& entry : std::filesystem::directory_iterator(src))
       if (entry.path().extension() == ".svg")
@@ -185,8 +185,8 @@ namespace {
 // Every key the game's settings bind by default, and the other names a player
 // may bind or see, each drawn by one key-cap glyph.
 TEST(ShippedControlFont, EveryKeyNameIsOneCap) {
-  const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path() / ".." / ".." /
-                                    ".." / "data" / "e_fonts" / "control.svg";
+  const std::filesystem::path src =
+      std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts" / "control.svg";
   std::ifstream in(src, std::ios::binary);
   ASSERT_TRUE(in) << src;
   std::unique_ptr<Scene::Font> font;

@@ -25,6 +25,11 @@ class StartupTest : public StoryTest {
     SDL_Event e = key(sym, code);
     SDL_PushEvent(&e);
   }
+  static void push_quit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+  }
   std::vector<unsigned> phases;
   std::vector<Basis::Screen*> unders;
 };
@@ -56,6 +61,35 @@ TEST_F(StartupTest, QuittingEverythingDuringLoadingEndsTheSequence) {
   run_intro_mode(quit);
   run_tutorial_mode(quit);
   EXPECT_EQ(calls, 3);
+  EXPECT_TRUE(Basis::layers.empty());
+}
+
+// Only the loading screens report a quit-all; a close anywhere else ends
+// the screen it hits and the sequence goes on.
+TEST_F(StartupTest, AWindowCloseDuringAnIntroEndsOnlyThatIntro) {
+  push_quit();                        // ends the maker intro
+  push_key(SDLK_b, SDL_SCANCODE_B);  // ends the product intro
+  std::unique_ptr<IntroOrmik> product;
+  capture([&] { product = run_start_intros(false, recorder()); });
+  ASSERT_TRUE(product);
+  EXPECT_EQ(phases, (std::vector<unsigned>{2, 4}));
+}
+
+TEST_F(StartupTest, PauseShowsItsWhiteEvenAfterAQuitAllInLoading) {
+  const WaitForPhase quit = [&](unsigned phase, Basis::Screen*) {
+    phases.push_back(phase);
+    return true;
+  };
+  for (bool pause : {false, true}) {
+    SCOPED_TRACE(pause);
+    phases.clear();
+    push_quit();  // taken by the waiting fade, which only pause shows
+    EXPECT_EQ(run_start_intros(pause, quit), nullptr);
+    EXPECT_EQ(phases, std::vector<unsigned>{2});
+    SDL_PumpEvents();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), pause ? 0 : 1);
+    SDL_FlushEvent(SDL_QUIT);
+  }
   EXPECT_TRUE(Basis::layers.empty());
 }
 
