@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sound/engine.h"
@@ -183,6 +184,22 @@ TEST_F(MusicTest, StopEndsTheWorkerAndLoadsNothingMore) {
   for (int i = 0; i < 20; ++i) run_frame_hooks();
   EXPECT_EQ(BackgroundMusic::find_loaded(b), nullptr);
   EXPECT_EQ(BackgroundMusic::current, b);
+}
+
+// A track that nothing links to is dropped on another thread without the
+// audio lock, whose count belongs to the main thread (under the thread
+// sanitizer, the two threads touching it is a reported race).
+TEST_F(MusicTest, AnUnlinkedTrackIsDroppedOnAnotherThreadWithoutTheLock) {
+  std::thread loader([this] {
+    BackgroundMusic::LoadedMusic track(a);
+    EXPECT_EQ(track.left_gain.in_a.sources.size(), 1u);
+  });
+  {
+    AudioLock lock;
+    EXPECT_EQ(lock_depth(), 1);
+  }
+  loader.join();
+  EXPECT_EQ(lock_depth(), 0);
 }
 
 }  // namespace
