@@ -286,6 +286,12 @@ bool Edit::load(std::istream& in) {
           log_error() << "Polygon without type or possibly tag." << std::endl;
           return false;
         }
+        // Tag 0 stands for "no source" in the text, so a polygon carrying it
+        // could not be told apart from a missing source once saved.
+        if (tag == 0) {
+          log_error() << "Polygon with tag 0." << std::endl;
+          return false;
+        }
         const PolyType* type = find_poly_type(word);
         if (!type) {
           log_warning() << "Ignoring unknown polygon type '" << word << "'" << std::endl;

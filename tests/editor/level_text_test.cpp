@@ -213,8 +213,13 @@ TEST(LevelText, BadInputFailsWithItsMessageAndEmptiesTheModel) {
       {"two polygons with the source tag",
        "p poly 1\n collide 0\np poly 1\n collide 0\np smooth 2\n source_tag 1\n",
        {"Ambiguous source", "Error connecting sources."}},
-      {"source tag 0 matching a polygon", "p poly 0\n collide 0\np smooth 2\n source_tag 0\n",
-       {"Poly with zero tag found as source.", "Error connecting sources."}},
+      // Tag 0 is "no source": a polygon carrying it would take a missing
+      // source's place once saved.
+      {"polygon with tag 0", "p poly 0\n collide 0\np smooth 2\n source_tag 0\n", {"Polygon with tag 0."}},
+      {"tag 0 beside a dynamic polygon without source",
+       "p poly 0 1\n collide 0\np dynamic 4\n source_tag 3\n seed 0\n gravity 8\n density 1\n"
+       " moment_factor 1\n rel_pos.c0 0\n rel_pos.c1 0\n rel_pos.c2 0\n",
+       {"Polygon with tag 0."}},
       {"polygon that is its own source", "p smooth 3\n source_tag 3\n", {"Error connecting sources."}},
       {"two polygons following each other", "p smooth 3\n source_tag 4\np dynamic 4\n source_tag 3\n seed 0\n"
        " gravity 8\n density 1\n moment_factor 1\n rel_pos.c0 0\n rel_pos.c1 0\n rel_pos.c2 0\n",

@@ -21,21 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_level(level, *zone);
   std::istringstream level_in(level.str());
   Zone cached;
-  if (!read_level(level_in, cached).empty()) {
-    // A level without shapes has no border, and its cache does not read: a
-    // known fault being mended in the reader. Any other built zone must.
-    if (zone->statics.empty() && zone->dynamics.empty()) return 0;
-    std::abort();
-  }
-  if (!fuzz::known_open_fault(cached))
-    fuzz::simulate(cached, 0, WorldState(0, false), 300, uint32_t(size));
-
-  // Open: a polygon with tag 0 beside a smooth or dynamic polygon whose
-  // source is missing saves as a text that no longer loads (the source is
-  // written as tag 0, which then names that polygon). Such levels skip the
-  // text round trip until the reader refuses them.
-  for (const auto& poly : edit.polys)
-    if (poly->tag == 0) return 0;
+  if (!read_level(level_in, cached).empty()) std::abort();  // every built zone reads back
+  fuzz::simulate(cached, 0, WorldState(0, false), 300, uint32_t(size));
 
   std::ostringstream text;
   edit.save(text);

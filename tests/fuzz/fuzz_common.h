@@ -44,36 +44,6 @@ inline void write_file(const std::string& fs_path, const uint8_t* data, size_t s
 // with placeholder gem styles so that world records resolve their styles.
 void publish_shipped_zones();
 
-// Whether the zone shows a fault that is known and being mended in the
-// readers, so that the simulation is not run on it until they refuse it:
-// numbers far beyond float range (the physics works in floats) and a
-// constraint joining a body to itself.
-inline bool known_open_fault(const Zone& zone) {
-  constexpr double Far = 1e18;
-  bool far = false;
-  const auto check = [&](double v) { far = far || !(std::fabs(v) <= Far); };
-  const auto check_all = [&](const auto& v) {
-    for (double c : v.c) check(c);
-  };
-  for (const StaticGeom& g : zone.statics)
-    for (const auto& c : g.corners) check_all(c);
-  for (const DynamicItem& d : zone.dynamics) {
-    for (const StaticGeom& g : d.shape)
-      for (const auto& c : g.corners) check_all(c);
-    check_all(d.com);
-    check_all(d.pos);
-    check(d.mass);
-    check(d.moment);
-  }
-  for (const Constraint& c : zone.constraints) {
-    check_all(c.point_a);
-    check_all(c.point_b);
-    if (c.a == c.b) return true;
-  }
-  for (const PortalSide& p : zone.portals) check_all(p.pos);
-  for (const Gem& g : zone.gems) check_all(g.pos);
-  return far;
-}
 
 // Runs the zone from the start portal for `ticks` ticks under controls that
 // change every few ticks, as a player's would; stops when the run ends.

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Zone zone;
   if (!read_level(in, zone).empty()) return 0;
   if (!check_zone_values(zone).empty()) std::abort();  // read_level let a bad value through
-  for (uint32_t p = 0; p < zone.portals.size() && p < 2 && !fuzz::known_open_fault(zone); ++p) {
+  for (uint32_t p = 0; p < zone.portals.size() && p < 2; ++p) {
     fuzz::simulate(zone, p, WorldState(0, false), 300, uint32_t(size) + p);
     fuzz::simulate(zone, p, WorldState(3, true), 100, uint32_t(size) + 7 * p);
   }

@@ -15,21 +15,6 @@ namespace {
 
 std::string font_path;
 
-// A known fault being mended in the reader: a bitmap font of zero width
-// and a huge height loops over every empty row. Until it is refused there,
-// such headers are not read.
-bool known_open_fault(const uint8_t* data, size_t size) {
-  if (size < 20) return false;
-  const auto u32 = [&](size_t at) {
-    const uint32_t be = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
-                        uint32_t(data[at + 2]) << 8 | data[at + 3];
-    const uint32_t le = uint32_t(data[at + 3]) << 24 | uint32_t(data[at + 2]) << 16 |
-                        uint32_t(data[at + 1]) << 8 | data[at];
-    return data[4] == 0x12 ? be : le;
-  };
-  return u32(8) == 1 && u32(12) == 0 && u32(16) > (1u << 16);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -38,7 +23,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (known_open_fault(data, size)) return 0;
   fuzz::write_file(font_path, data, size);
   TexFont* font = texfont_load(font_path);
   if (!font) {

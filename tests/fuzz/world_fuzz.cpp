@@ -20,9 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   std::unique_ptr<World> world = World::load(in, &error);
   if (!world) return 0;
-  // A start side without a connection is a known fault being mended in the
-  // reader; until it is refused there, such worlds go no further.
-  if (!world->connections.count(&world->start_side)) return 0;
   uint32_t gems = 0, ticks = 0;
   world->solve(&gems, &ticks);
 
