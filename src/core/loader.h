@@ -34,7 +34,7 @@ class Loadable {
   static void init();
   static void deinit();
   // Sets the flag quitting() reads without waiting for the thread, so that
-  // work stopped under it (a level's art) is not taken as finished.
+  // it starts nothing new while the other threads stop.
   static void request_quit();
 
   const unsigned phase;

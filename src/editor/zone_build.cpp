@@ -336,14 +336,21 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   }
   // Start every computation before waiting for any, so they overlap.
   for (E_StyleLayer& layer : *list) layer.update(zone.get());
+  bool stopped = false;
   for (size_t i = 0; i < list->size(); ++i) {
     E_StyleLayer& layer = (*list)[i];
     layer.wait();
     ASSERT(layer.computed());
+    stopped = stopped || layer.stopped;
     if (layer.too_costly)
       log_warning() << "Level " << filename << ": art layer " << i + 1 << " ('" << layer.type
                     << "') would cost too much to build; it is left empty." << std::endl;
     zone->layers.push_back(*layer.computed());
+  }
+  // The program is quitting: art cut short must not pass for the level's.
+  if (stopped) {
+    log_warning() << "Level " << filename << ": art cut short by quitting; no zone is made." << std::endl;
+    return nullptr;
   }
   if (list->empty()) add_default_layers(*zone);
   return zone;

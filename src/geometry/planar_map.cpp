@@ -1,5 +1,6 @@
 // Planar map insertion: the grid, exact predicates, points and edges with
-// all splitting, the quadtree of edge bins and the angular order of edges.
+// all splitting, the quadtree cells edges are filed in, the grid lookups
+// of points and edges, and the angular order of edges.
 #include "geometry/planar_map.h"
 
 #include <algorithm>

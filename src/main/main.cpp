@@ -385,8 +385,7 @@ int main(int argc, char** argv) {
   run_mode(args);
 
   // Threads stop, in this order, before what they may use goes away. The
-  // loader hears first, so that a level whose art the stopping pool cuts
-  // short is not written.
+  // loader hears first, so that it takes no further level.
   Loadable::request_quit();
   Path::stop_validation();
   stop_style_threads();

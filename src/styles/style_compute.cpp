@@ -160,6 +160,7 @@ void ComputePool::stop() {
 }
 
 void ComputePool::deliver_empty(StyleGutsCompute& job) {
+  job.stopped = true;
   if (!job.result) job.result = std::make_unique<StyleLayer>();
   job.prog_lock.store(nullptr);
 }
@@ -212,7 +213,10 @@ void ComputePool::thread_main() {
     ASSERT(!job->result);
     // Cancelled by the pool's stop while someone still holds it: they get
     // an empty record, as for work that never ran.
-    if (!out && pool_quitting.load() && job.use_count() > 1) out = std::make_unique<StyleLayer>();
+    if (pool_quitting.load()) {
+      job->stopped = true;
+      if (!out && job.use_count() > 1) out = std::make_unique<StyleLayer>();
+    }
     job->result = std::move(out);
     ASSERT(job->result || job.use_count() == 1);
     job->prog_lock.store(nullptr);
@@ -225,6 +229,12 @@ void ComputePool::thread_main() {
 
 void enqueue_compute(const std::shared_ptr<StyleGutsCompute>& to_launch) {
   std::lock_guard<std::mutex> lock(pool_mutex);
+  if (!the_pool && pool_quitting.load()) {
+    // Stopped before it ever started: nothing will run this either.
+    ASSERT(to_launch);
+    ComputePool::deliver_empty(*to_launch);
+    return;
+  }
   if (!the_pool) {
     the_pool = new ComputePool();
     std::atexit(stop_style_threads);
@@ -234,5 +244,6 @@ void enqueue_compute(const std::shared_ptr<StyleGutsCompute>& to_launch) {
 
 void stop_style_threads() {
   std::lock_guard<std::mutex> lock(pool_mutex);
+  pool_quitting = true;
   if (the_pool) the_pool->stop();
 }

@@ -44,6 +44,9 @@ class StyleGutsCompute {
   // Set by the computation before it delivers: its art would cost more than
   // allowed, so its record is empty.
   bool too_costly = false;
+  // Set when the pool's stop cut the computation short or kept it from
+  // running: its record is empty or incomplete.
+  bool stopped = false;
 
  private:
   friend class ComputePool;

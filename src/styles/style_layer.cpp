@@ -26,6 +26,7 @@ E_StyleLayer::E_StyleLayer(E_StyleLayer&& from) noexcept
       params(std::move(from.params)),
       transforms(std::move(from.transforms)),
       too_costly(from.too_costly),
+      stopped(from.stopped),
       guts(std::move(from.guts)),
       guts_compute(std::move(from.guts_compute)),
       guts_result(std::move(from.guts_result)),
@@ -41,6 +42,7 @@ E_StyleLayer& E_StyleLayer::operator=(E_StyleLayer&& from) noexcept {
   params = std::move(from.params);
   transforms = std::move(from.transforms);
   too_costly = from.too_costly;
+  stopped = from.stopped;
   guts = std::move(from.guts);
   guts_compute = std::move(from.guts_compute);
   guts_result = std::move(from.guts_result);
@@ -106,6 +108,7 @@ const StyleLayer* E_StyleLayer::computed() {
     std::unique_ptr<StyleLayer> done = guts_compute->poll();
     if (!done) return nullptr;
     too_costly = guts_compute->too_costly;
+    stopped = guts_compute->stopped;
     guts_result = std::move(done);
     guts_compute.reset();
     stale_result.reset();

@@ -30,6 +30,9 @@ class E_StyleLayer {
   // Whether the last finished computation left the layer empty because its
   // art would cost too much.
   bool too_costly = false;
+  // Whether the last finished computation was cut short by the style
+  // threads stopping (its record is then not the layer's art).
+  bool stopped = false;
 
   E_StyleLayer();
   ~E_StyleLayer();

@@ -1,7 +1,6 @@
 #include "world/gen_level.h"
 
 #include "core/assert.h"
-#include "core/loader.h"
 #include "core/log.h"
 #include "world/level_file.h"
 
@@ -23,11 +22,6 @@ bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file) {
   std::unique_ptr<Zone> zone = edit->make_zone();
   if (!zone) {
     log_warning() << " ... zone creation failed." << std::endl;
-    return false;
-  }
-  // Quitting cut the art short: such a level is never written.
-  if (Loadable::quitting()) {
-    log_warning() << "   ... stopped by quitting." << std::endl;
     return false;
   }
 

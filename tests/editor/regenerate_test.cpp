@@ -98,11 +98,9 @@ const char* const DenseRock =
     "g\n name shiny\n front_collide 0\n back_collide 0\n pos.c0 10\n pos.c1 1\n pos.c2 0\n"
     "z \n";
 
-// Quitting while the level's art is computed: the loader stops without
-// writing a cache, whether the pool stops before the rock job starts or
-// while it runs. In
-// its own process, since quitting stops the loader and the style pool for
-// good.
+// Quitting during a regeneration: the art the stopping style threads cut
+// short (or never ran) is not written as the level's cache. In its own
+// process, since quitting stops the loader and the style pool for good.
 TEST_F(RegenerateTest, QuitDuringRegenerationWritesNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   put(root + "/e_levels/x-a-dense", DenseRock);
@@ -110,11 +108,12 @@ TEST_F(RegenerateTest, QuitDuringRegenerationWritesNothing) {
   EXPECT_EXIT(
       {
         std::atomic<bool> started{false};
+        std::atomic<bool> go{false};
         auto real = make_editor_level;
-        // The level starts only once quitting is asked for.
+        // The level's build goes on once the pool has stopped.
         make_editor_level = [&](const std::string& name) {
           started = true;
-          while (!Loadable::quitting()) std::this_thread::yield();
+          while (!go) std::this_thread::yield();
           return real(name);
         };
         std::thread loading([] {
@@ -124,10 +123,11 @@ TEST_F(RegenerateTest, QuitDuringRegenerationWritesNothing) {
         while (!started) std::this_thread::yield();
         Loadable::request_quit();
         stop_style_threads();
+        go = true;
         loading.join();
         std::exit(std::filesystem::exists(cache) ? 1 : 0);
       },
-      testing::ExitedWithCode(0), "stopped by quitting");
+      testing::ExitedWithCode(0), "x-a-dense: art cut short by quitting");
   EXPECT_FALSE(std::filesystem::exists(cache));
 }
 

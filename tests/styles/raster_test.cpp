@@ -254,6 +254,11 @@ TEST(Ambient, FixesAndDefaults) {
   out.clear();
   EXPECT_TRUE(guts.updated(&zone, in, out));
   EXPECT_EQ(param(out, "Dilate"), "-3");
+  // A glow so long that its image would outgrow the atlas is capped.
+  in = {{"Length", "1e6"}};
+  out.clear();
+  EXPECT_TRUE(guts.updated(&zone, in, out));
+  EXPECT_EQ(param(out, "Length"), "64");
 }
 
 TEST(Ambient, LayerWithoutGraphicsFinishesEmpty) {
