@@ -218,9 +218,9 @@ void Font::add_art_glyph(char c, const std::string& art) {
 
 namespace {
 
-// A pixel font with 5-row capitals and digits, lower case 4 rows high with
-// taller ascenders (wider where a letter needs it); rows below the marker
-// row are descenders.
+// A pixel font with 5-row capitals and digits, small letters mostly 4 rows
+// high with taller ascenders (wider where a letter needs it); rows below the
+// marker row are descenders.
 const struct {
   char c;
   const char* art;
