@@ -234,11 +234,11 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     out.point_a = c.point_a;
     out.point_b = c.point_b;
     if (out.a == out.b && out.a != World) {
-      log_warning() << "Skipping a constraint that joins polygon " << c.tag_a << " to itself." << std::endl;
+      if (warn) log_warning() << "Skipping a constraint that joins polygon " << c.tag_a << " to itself." << std::endl;
       continue;
     }
     if (!in_range(out.point_a) || !in_range(out.point_b)) {
-      log_warning() << "Skipping a constraint whose point is outside -1e6 to 1e6." << std::endl;
+      if (warn) log_warning() << "Skipping a constraint whose point is outside -1e6 to 1e6." << std::endl;
       continue;
     }
     if (c.type == "rope") {
@@ -256,7 +256,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   for (size_t i = 0; i < portals.size(); ++i) {
     const E_PortalSide& s = portals[i];
     if (!in_range(s.at)) {
-      log_warning() << "Skipping portal side '" << s.name << "': its position is outside -1e6 to 1e6." << std::endl;
+      if (warn) log_warning() << "Skipping portal side '" << s.name << "': its position is outside -1e6 to 1e6." << std::endl;
       continue;
     }
     const size_t index = zone->portals.size();
@@ -272,7 +272,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   std::map<std::string, uint8_t> gem_bit;
   for (const E_Gem& g : gems) {
     if (!in_range(g.pos.x) || !in_range(g.pos.y) || !in_range(g.pos.c[2])) {
-      log_warning() << "Skipping gem '" << g.name << "': its position is outside -1e6 to 1e6." << std::endl;
+      if (warn) log_warning() << "Skipping gem '" << g.name << "': its position is outside -1e6 to 1e6." << std::endl;
       continue;
     }
     Gem out;

@@ -173,7 +173,8 @@ TEST(ZoneBuild, ValuesBeyondSinglePrecisionAndSelfJointsAreSkipped) {
   edit.portals = {{Vector2d(1e300, 0.0), 4, "far"}, {Vector2d(0.0, 2.0), 4, "near"}};
   edit.gems = {{Vector3d(0.0, -1e39, 0.0), "lost", false, false}, {Vector3d(1.0, 1.0, 0.0), "kept", false, false}};
   edit.claims.insert(E_Claim{WorldState(), "near", "near", {"kept"}, 50});
-  Built b = build(edit);
+  EXPECT_EQ(build(edit).err, "");  // the build of every editing frame stays quiet
+  Built b = build(edit, true);
   EXPECT_EQ(b.zone->dynamics.size(), 1u);
   ASSERT_EQ(b.zone->constraints.size(), 1u);
   EXPECT_EQ(b.zone->constraints[0].type, 1);
