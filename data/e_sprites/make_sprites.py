@@ -619,17 +619,35 @@ def memory(i, tag):
     return p + [box("box", cx, cy, 0.4, 0.3)]
 
 
+def open_rect(x0, y0, x1, y1, color, holes):
+    """A rectangle left open where the holes are; the holes share one band of
+    heights and lie side by side, left to right."""
+    hy0, hy1 = holes[0][1], holes[0][3]
+    parts = [rect(x0, y0, x1, hy0, color), rect(x0, hy1, x1, y1, color)]
+    x = x0
+    for hx0, _, hx1, _ in holes:
+        parts.append(rect(x, hy0, hx0, hy1, color))
+        x = hx1
+    return parts + [rect(x, hy0, x1, hy1, color)]
+
+
+# The three drawers of challenge files, open through the wall and the
+# cabinet: the files are drawn behind the lab art.
+DRAWERS = [(-7.85 + 2 * c, 3.25, -6.15 + 2 * c, 6.25) for c in range(3)]
+
+
 def lab():
     wall, trim = "#e9e2d0", "#c9bfa6"
-    p = [rect(-10, FLOOR, 12, 8, wall), rect(-10, -3, 12, FLOOR, "#7d6b5a"), rect(-10, FLOOR - 0.08, 12, FLOOR, "#5e4f42"),
-         rect(-10, 6.9, 12, 7.1, trim)]
+    p = open_rect(-10, FLOOR, 12, 8, wall, DRAWERS)
+    p += [rect(-10, -3, 12, FLOOR, "#7d6b5a"), rect(-10, FLOOR - 0.08, 12, FLOOR, "#5e4f42"),
+          rect(-10, 6.9, 12, 7.1, trim)]
     # the portal's frame
     p += [rect(-0.25, FLOOR, 0, 2.25, "#5b4e66"), rect(2, FLOOR, 2.25, 2.25, "#5b4e66"), rect(-0.25, 2, 2.25, 2.25, "#5b4e66")]
     # memory board
     p += [rect(-8.2, -0.7, -1.8, 2.7, "#7a5a3a"), rect(-8.05, -0.55, -1.95, 2.55, "#b48a5a"),
           rect(-5.1, 2.7, -4.9, 3.0, "#7a5a3a")]
     # challenge files: a cabinet with three open drawers
-    p += [rect(-8.2, 3.0, -1.8, 6.6, "#6f7f8f"), rect(-8.0, 3.15, -2.0, 6.45, "#566472")]
+    p += open_rect(-8.2, 3.0, -1.8, 6.6, "#6f7f8f", DRAWERS) + open_rect(-8.0, 3.15, -2.0, 6.45, "#566472", DRAWERS)
     for c in range(3):
         x = -7 + 2 * c
         p += [rect(x - 0.9, 3.15, x + 0.9, 3.25, "#3d4853")]

@@ -11,7 +11,11 @@ void draw_text(const std::string& text, const Vector2f& at, int align, Vector2f*
                float height) {
   Scene::Font* font = blank_check_font();
   if (!font) {
-    Graphics::CacheRef<Graphics::CachedFont> tex_font = Graphics::get_font("default.txf");
+    // Asked for once: a font that failed to load is not retried every frame.
+    static Graphics::CacheRef<Graphics::CachedFont> tex_font;
+    static bool tried = false;
+    if (!tried) tex_font = Graphics::get_font("default.txf");
+    tried = true;
     if (!tex_font.ref) return;
     if (align == TextRight)
       tex_font.ref->draw_right(text, at, height);

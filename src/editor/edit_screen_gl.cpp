@@ -88,10 +88,13 @@ Vector2d unit_or_x(const Vector2d& v) {
 
 double aspect_now() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
 
-// The prompt's texture font, or null when it cannot be loaded.
+// The prompt's texture font, or null when it cannot be loaded. A font that
+// failed to load is not asked for again (one message, not one a frame).
 const Graphics::CachedFont* font() {
   static Graphics::CacheRef<Graphics::CachedFont> f;
-  if (!f.ref) f = Graphics::get_font("default.txf");
+  static bool tried = false;
+  if (!tried) f = Graphics::get_font("default.txf");
+  tried = true;
   return f.ref;
 }
 

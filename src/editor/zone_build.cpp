@@ -170,6 +170,10 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   const double inf = std::numeric_limits<double>::infinity();
   zone->border = Box2d(Vector2d(inf, inf), Vector2d(-inf, -inf));
 
+  // The build without art runs every frame while editing; only the full build
+  // (save, play) reports what it had to leave out.
+  const bool warn = with_style;
+
   std::map<uint32_t, uint32_t> dynamic_index;  // by tag; the first body of a tag wins
   for (const auto& poly : polys) {
     if (!poly->users.empty()) continue;  // another polygon is built from it
@@ -179,7 +183,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
       DynamicItem item;
       for (const auto& piece : dyn->pieces) {
         if (!usable_piece(piece)) {
-          log_warning() << "Skipping an unusable piece of dynamic polygon " << dyn->tag << "." << std::endl;
+          if (warn) log_warning() << "Skipping an unusable piece of dynamic polygon " << dyn->tag << "." << std::endl;
           continue;
         }
         item.shape.push_back(StaticGeom{StaticGeom::POLY_GEOM, piece, dyn->collide});
@@ -192,7 +196,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
       const bool numbers_ok = is_finite(item.mass) && is_finite(item.moment) && is_finite(item.com.x) &&
                               is_finite(item.com.y) && is_finite(item.pos.x) && is_finite(item.pos.y) && is_finite(item.pos.c[2]);
       if (item.shape.empty() || !numbers_ok) {
-        log_warning() << "Dynamic polygon " << dyn->tag << " makes no body." << std::endl;
+        if (warn) log_warning() << "Dynamic polygon " << dyn->tag << " makes no body." << std::endl;
         continue;
       }
       dynamic_index.emplace(dyn->tag, uint32_t(zone->dynamics.size()));
@@ -205,7 +209,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     outline.drop_close_verts(0.01);
     if (outline.verts.empty()) continue;  // nothing to build, as for a smooth polygon without source
     if (!usable_loop(outline.verts)) {
-      log_warning() << "Skipping the unusable outline of polygon " << poly->tag << "." << std::endl;
+      if (warn) log_warning() << "Skipping the unusable outline of polygon " << poly->tag << "." << std::endl;
       continue;
     }
     zone->statics.push_back(StaticGeom{StaticGeom::LOOP_GEOM, std::move(outline.verts), poly->collide});

@@ -135,6 +135,16 @@ void Play::handle_lab_event(const SDL_Event& event) {
     const std::string K = scancode_name(key_select);
     if (x == 0) {
       computer_open = true;
+      // The files open on a column that has some.
+      unsigned& c = challenge_choice[0];
+      if (y == 1 && column(c).empty()) {
+        for (unsigned col = 0; col < 3; ++col) {
+          if (column(col).empty()) continue;
+          c = col;
+          challenge_choice[1] = 0;
+          break;
+        }
+      }
     } else if (x == 1 && y == 0) {
       if (paths_computer) {
         paths_computer.reset();

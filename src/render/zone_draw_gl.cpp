@@ -263,6 +263,29 @@ void draw_border_mask(const Box2d& border) {
   }
   glEnd();
   use_none();
+
+  // A shade along each edge, black at the edge and clear two units inside:
+  // bottom, top, left, right.
+  const double fade = 2.0;
+  const Vector2d lo = border.min, hi = border.max;
+  const Vector2d edges[4][4] = {
+      {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, lo.y + fade}, {lo.x, lo.y + fade}},
+      {{hi.x, hi.y}, {lo.x, hi.y}, {lo.x, hi.y - fade}, {hi.x, hi.y - fade}},
+      {{lo.x, hi.y}, {lo.x, lo.y}, {lo.x + fade, lo.y}, {lo.x + fade, hi.y}},
+      {{hi.x, lo.y}, {hi.x, hi.y}, {hi.x - fade, hi.y}, {hi.x - fade, lo.y}},
+  };
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBegin(GL_QUADS);
+  for (const auto& q : edges) {
+    for (int i = 0; i < 4; ++i) {
+      glColor4f(0.0f, 0.0f, 0.0f, i < 2 ? 1.0f : 0.0f);
+      glVertex2d(q[i].x, q[i].y);
+    }
+  }
+  glEnd();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void composite_disrupted(int pass, const DrawInfo& info, const DrawState* state) {

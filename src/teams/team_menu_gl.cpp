@@ -73,7 +73,8 @@ SpriteRef make_help_sprite(const std::string& text) {
   p.box = Box2d(Vector2d(b.pos.x - ex, b.pos.y - ey), Vector2d(b.pos.x + ex, b.pos.y + ey));
   p.justify = JustifyLeft;
   p.wrap = true;
-  p.dark_color = Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
+  // Black text and frame; the panel's fill stays clear, so the light menu
+  // ground shows behind the text.
   p.light_color = Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
   p.panel = 1;
   p.panel_border = 0.1 * h;

@@ -110,7 +110,9 @@ TEST(ZoneBuild, UnbuildableOutlinesAreSkippedWithAWarning) {
   add_dynamic(edit, flat);
   E_Poly* huge = edit.add_poly(std::make_unique<E_Poly>());
   huge->verts = {Vector2d(1e300, 0.0), Vector2d(-1e300, 0.0), Vector2d(0.0, 1e300)};
-  Built b = build(edit);
+  // The build without art runs every frame while editing: it stays quiet.
+  EXPECT_EQ(build(edit).err, "");
+  Built b = build(edit, true);
   EXPECT_TRUE(b.zone->statics.empty());
   EXPECT_TRUE(b.zone->dynamics.empty());
   EXPECT_NE(b.err.find("Skipping the unusable outline of polygon 1."), std::string::npos) << b.err;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the game's two mesh-font sources, data/e_fonts/blank_check.svg and
-data/e_fonts/control.svg, from the character art of the built-in font in
-src/Scene/font.cpp: one group per glyph labelled "font:" plus the glyph's
-text, its filled cells as rectangles and a "unit:" rectangle one unit high
+data/e_fonts/control.svg, and the texture font data/default.txf, from the
+character art of the built-in font in src/Scene/font.cpp. A mesh font has
+one group per glyph labelled "font:" plus the glyph's text, its filled cells as rectangles and a "unit:" rectangle one unit high
 (five cells) whose width is the glyph's advance. The key-cap font draws
 every key as an outlined cap: a single character's cap holds that character,
 a named key's cap (the names the configuration writes: "left", "return",
@@ -12,6 +12,7 @@ Run from anywhere: python3 tests/resources/make_fonts.py
 """
 import os
 import re
+import struct
 from xml.sax.saxutils import quoteattr
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -202,6 +203,52 @@ def document(glyphs):
             'width="1000" height="1000">\n' + glyphs + "</svg>\n")
 
 
+TEXEL = 8  # texels per cell of the texture font
+GAP = 8  # clear texels around each glyph, so mip levels do not bleed
+TEX_WIDTH = 512
+
+
+def texture_font(entries):
+    """The texture font (one bit a texel) of the same letters: each cell a
+    TEXEL x TEXEL block of full coverage, glyphs packed in rows."""
+    placed = []
+    x, y, row_h = GAP, GAP, 0
+    for c, art in entries:
+        filled, adv = cells(art)
+        cols = [col for col, _ in filled] or [0]
+        rows = [row for _, row in filled] or [0]
+        x0, y0 = min(cols), min(rows)
+        w = (max(cols) - x0 + 1) * TEXEL if filled else 0
+        h = (max(rows) - y0 + 1) * TEXEL if filled else 0
+        if x + w + GAP > TEX_WIDTH:
+            x, y, row_h = GAP, y + row_h + GAP, 0
+        placed.append((c, filled, adv, x0, y0, w, h, x, y))
+        x += w + GAP
+        row_h = max(row_h, h)
+    height = 1
+    while height < y + row_h + GAP:
+        height *= 2
+    image = bytearray(TEX_WIDTH * height)
+    ascent = descent = 0
+    records = b""
+    for c, filled, adv, x0, y0, w, h, tx, ty in placed:
+        for col, row in filled:
+            for dy in range(TEXEL):
+                # texture rows run upward: the glyph's bottom row comes first
+                start = (ty + (row - y0) * TEXEL + dy) * TEX_WIDTH + tx + (col - x0) * TEXEL
+                image[start:start + TEXEL] = b"\xff" * TEXEL
+        if filled:
+            ascent = max(ascent, (max(r for _, r in filled) + 1) * TEXEL)
+            descent = max(descent, -y0 * TEXEL)
+        records += struct.pack("<HBBbbbxhh", ord(c), w, h, x0 * TEXEL, y0 * TEXEL, adv * TEXEL, tx, ty)
+    header = b"\xfftxf" + struct.pack("<I6i", 0x12345678, 1, TEX_WIDTH, height, ascent, descent, len(placed))
+    bits = bytearray(TEX_WIDTH // 8 * height)
+    for i, v in enumerate(image):
+        if v:
+            bits[i // 8] |= 1 << (i % 8)
+    return header + records + bytes(bits)
+
+
 def main():
     entries = read_art()
     out_dir = os.path.join(ROOT, "data", "e_fonts")
@@ -210,6 +257,8 @@ def main():
     for name, glyphs in fonts.items():
         with open(os.path.join(out_dir, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(document(glyphs))
+    with open(os.path.join(ROOT, "data", "default.txf"), "wb") as f:
+        f.write(texture_font(entries))
 
 
 if __name__ == "__main__":

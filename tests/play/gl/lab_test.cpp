@@ -216,3 +216,19 @@ TEST_F(LabTest, EmptyChallengeColumnsArePassedOver) {
   press(play, key_menu_left);  // nothing to the left: the choice stays
   EXPECT_EQ(play.challenge_choice[0], 0u);
 }
+
+TEST_F(LabTest, ChallengeFilesOpenOnTheFirstColumnWithFiles) {
+  std::vector<std::unique_ptr<Zone>> owned;
+  for (int i = 0; i < 2; ++i) owned.push_back(make_floor_zone("x-b-" + std::to_string(i)));
+  Zone::c_zones.clear();
+  Zone::b_zones = {owned[0].get(), owned[1].get()};
+  Zone::a_zones.clear();
+  Play play;
+  play.launch(lab_zone(), 0);
+  play.lab_choice = Vector2ui(0u, 1u);
+  press(play, key_select);
+  ASSERT_TRUE(play.computer_open);
+  EXPECT_EQ(play.challenge_choice, Vector2ui(1u, 0u));
+  press(play, key_menu_down);
+  EXPECT_EQ(play.challenge_choice, Vector2ui(1u, 1u));
+}

@@ -3,6 +3,9 @@
 // the wheels, the vehicle, bursts and the border mask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/draw_info.h"
 #include "render/gl/render_fixture.h"
 #include "sim/draw_state.h"
@@ -12,12 +15,13 @@
 
 namespace {
 
-// Border (-6, -4) to (6, 4); a two-sided block at the origin, a one-sided
-// block at (4, 0) and a body (a 2 x 1 box, its centre of mass 0.5 from its
-// left end) placed at (-4, -2).
+// Border (-10, -8) to (10, 8), so that its inward shade ends at the window's
+// edges; a two-sided block at the origin, a one-sided block at (4, 0) and a
+// body (a 2 x 1 box, its centre of mass 0.5 from its left end) placed at
+// (-4, -2).
 Zone outline_zone() {
   Zone z;
-  z.border = Box2d(Vector2d(-6, -4), Vector2d(6, 4));
+  z.border = Box2d(Vector2d(-10, -8), Vector2d(10, 8));
   z.statics = {make_box(-1, -1, 1, 1), make_box(3, -1, 5, 1)};
   z.statics[1].collide = 1;
   DynamicItem body;
@@ -53,15 +57,33 @@ StyleLayer plain_layer(Vector4ub color, uint8_t disrupt) {
 class ZoneDrawTest : public RenderTest {};
 
 TEST_F(ZoneDrawTest, WithoutLayersOutlinesStandInAndTheMaskBlacksOutTheRest) {
-  const Zone z = outline_zone();
+  Zone z = outline_zone();
   clear(1, 1, 1);
   z.draw(DrawInfo(), nullptr);
   EXPECT_RGB(at(0.1, 0.1), 128, 128, 128, 3);   // two-sided static, grey
   EXPECT_RGB(at(4.1, 0.1), 255, 255, 255, 0);   // one-sided: nothing drawn
   EXPECT_RGB(at(-4.1, -2.1), 128, 179, 128, 3);  // the body where it was placed
   EXPECT_RGB(at(-2.1, 2.1), 255, 255, 255, 0);  // inside the border, empty
-  EXPECT_RGB(at(7, 5), 0, 0, 0, 0);             // outside the border
+
+  // A border within the window: black outside, shading from black at each
+  // edge to clear two units inside.
+  z.border = Box2d(Vector2d(-6, -4), Vector2d(6, 4));
+  clear(1, 1, 1);
+  z.draw(DrawInfo(), nullptr);
+  EXPECT_RGB(at(7, 5), 0, 0, 0, 0);
   EXPECT_RGB(at(-7, -5.5), 0, 0, 0, 0);
+  const struct {
+    double x, y, inside;
+  } shade[] = {
+      {-2.125, 3.875, 0.125}, {-2.125, 3.125, 0.875}, {-2.125, 2.125, 1.875}, {-2.125, 1.875, 2.125},  // top
+      {2.125, -3.125, 0.875}, {2.125, -1.875, 2.125},                                                  // bottom
+      {-5.125, 0.125, 0.875}, {5.125, 0.125, 0.875}, {4.125, 0.125, 1.875},                            // sides
+  };
+  for (const auto& c : shade) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    const int v = int(std::lround(255.0 * std::min(1.0, c.inside / 2.0)));
+    EXPECT_RGB(at(c.x, c.y), v, v, v, 3);
+  }
 }
 
 TEST_F(ZoneDrawTest, BodiesFollowTheDrawStateAndTheMaskFollowsATurnedCamera) {
