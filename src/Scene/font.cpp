@@ -218,9 +218,9 @@ void Font::add_art_glyph(char c, const std::string& art) {
 
 namespace {
 
-// A pixel font with 5-row capitals and digits, lower case 4 rows high with
-// taller ascenders (wider where a letter needs it); rows below the marker
-// row are descenders.
+// A pixel font with 5-row capitals and digits, small letters mostly 4 rows
+// high with taller ascenders (wider where a letter needs it); rows below the
+// marker row are descenders.
 const struct {
   char c;
   const char* art;
@@ -294,7 +294,7 @@ const struct {
     {'b', "x...\nx...\nxxx.\nx..x\nx..x\nXxx.\n"},
     {'c', ".xxx\nx...\nx...\n_xxx\n"},
     {'d', "...x\n...x\n.xxx\nx..x\nx..x\n_xxx\n"},
-    {'e', ".xx.\nx..x\nxxx.\nx...\n_xxx\n"},
+    {'e', ".xx.\nxxxx\nx...\n_xxx\n"},
     {'f', "..xx\n.x..\nxxxx\n.x..\n.x..\n_x..\n"},
     {'g', ".xxx\nx..x\nx..x\n_xxx\n...x\nxxx.\n"},
     {'h', "x...\nx...\nxxx.\nx..x\nx..x\nX..x\n"},

@@ -73,8 +73,9 @@ SpriteRef make_help_sprite(const std::string& text) {
   p.box = Box2d(Vector2d(b.pos.x - ex, b.pos.y - ey), Vector2d(b.pos.x + ex, b.pos.y + ey));
   p.justify = JustifyLeft;
   p.wrap = true;
-  // Black text and frame; the panel's fill stays clear, so the light menu
-  // ground shows behind the text.
+  // Black text and frame on a white fill (the panel's fill is black before
+  // recolouring, so it takes the dark colour).
+  p.dark_color = Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
   p.light_color = Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
   p.panel = 1;
   p.panel_border = 0.1 * h;

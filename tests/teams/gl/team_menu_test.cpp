@@ -373,4 +373,47 @@ TEST_F(TeamMenuTest, NamesStayWithinTheirPanelsInTheMainFont) {
   EXPECT_EQ(menu->prof_text->text, typed);
 }
 
+TEST_F(TeamMenuTest, HelpPanelShowsDarkTextOnALightGround) {
+  std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/blank_check.svg");
+  ASSERT_TRUE(in);
+  LoadableFont font(0, "blank_check", true);
+  font.font = Scene::load_svg_font(in);
+  ASSERT_TRUE(font.font);
+  std::ifstream keys(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/control.svg");
+  LoadableFont key_font(0, "control", true);
+  key_font.font = Scene::load_svg_font(keys);
+  ASSERT_TRUE(key_font.font);
+  TeamMenu::typeset = typeset_sprite;
+  // Drawn as its mesh: the fixture's window is too small for a baked
+  // picture of text this size to be enlarged.
+  // Without "ui-name-instr" the panel fills the unit box; the text starts at
+  // its upper left corner, which the view enlarges six times.
+  SpriteRef help = make_help_sprite("Names have power.");
+  ASSERT_TRUE(help.ref);
+  glViewport(0, 0, 64, 48);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-64.0 / 48.0, 64.0 / 48.0, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(-1.3f, 0.95f, 0.0f);
+  glScalef(6.0f, 6.0f, 1.0f);
+  glTranslatef(0.98f, -0.98f, 0.0f);
+  glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  help.ref->draw();
+  int light = 0, dark = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const Px p = back_buffer_pixel(x, y);
+      const int sum = p[0] + p[1] + p[2];
+      if (sum > 3 * 220) ++light;
+      if (sum < 3 * 60 && y > 30) ++dark;  // the line of text near the top
+    }
+  }
+  EXPECT_GT(light, 64 * 48 / 2);  // the ground
+  EXPECT_GT(dark, 30);            // the letters
+  glLoadIdentity();
+}
+
 }  // namespace
