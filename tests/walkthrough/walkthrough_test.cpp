@@ -456,7 +456,8 @@ class Walkthrough : public ::testing::Test {
 // Regions of the 1280 x 720 window, in fractions.
 using Ink = Area::Ink;
 const Area Whole{};
-const Area Scene{0, 0, 1, 1, 1, Ink::Dark};                 // balloons: black on white
+// Balloons: black on white (the names in them are coloured: read as they are).
+const Area Scene{0, 0, 1, 1, 1, Ink::Dark};
 const Area HintLine{0.25, 0.9, 0.8, 1, 2, Ink::Dark};       // the team menu's key hints
 const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark};  // the four name panels
 const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
@@ -537,8 +538,8 @@ std::vector<Stage> first_hour() {
        nullptr, nullptr, [](Walkthrough& w, std::string& why) { return w.shows(Balloon, 0x303030, 300, why); },
        300},
       {"team-scene-names", key("Return"),
-       {"have you seen where I left the keys to Dot?", "You were using them as a bookmark."}, {},
-       {Scene}},
+       {"have you seen where I left the keys", "You were using them as a bookmark.", "Dot?"}, {},
+       {Scene, Area{0, 0, 1, 0.3, 2}}},
       {"team-scene-end", key("Return"),
        {"The book is about time travel,", "It is about being on time."}, {}, {Scene}},
       {"tutorial-offer", key("Return"),
