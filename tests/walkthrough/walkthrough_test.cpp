@@ -606,8 +606,6 @@ std::vector<Stage> first_hour() {
 // Stages that fail today for a defect of the shipped game, with the defect.
 // A stage listed here that passes fails the test, so the list is kept true.
 const std::map<std::string, std::string> known_defects = {
-    {"name-entry", "the team menu's help panel is a black box"},
-    {"names-complete", "the team menu's help panel is a black box"},
     {"tutorial-offer", "mesh font: P reads as F, W as M"},
 };
 
