@@ -607,6 +607,7 @@ std::vector<Stage> first_hour() {
 // A stage listed here that passes fails the test, so the list is kept true.
 const std::map<std::string, std::string> known_defects = {
     {"tutorial-offer", "mesh font: P reads as F, W as M"},
+    {"tutorial", "key hints misread (\"leave\"), \"next\" drawn against the right edge"},
 };
 
 TEST_F(Walkthrough, FirstHour) {
