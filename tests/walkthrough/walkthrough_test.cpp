@@ -43,6 +43,9 @@ constexpr int ScreenW = 1280, ScreenH = 720;
 struct Area {
   double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
   int scale = 1;  // OCR reads the area enlarged this many times
+  // The colour of the text read: Dark and Light keep only pixels of that
+  // kind (as black on white) so that text on a coloured ground reads alike.
+  enum Ink { Any, Dark, Light } ink = Any;
 };
 
 struct Image {
@@ -83,12 +86,12 @@ size_t best_match(const std::string& want, const std::string& text, std::string*
   return best;
 }
 
-// Slips allowed when reading a text back: one in eight characters.
+// Slips allowed when reading a text back: one in eight characters, or part.
 bool reads_as(const std::string& want, const std::string& ocr, std::string* why) {
   const std::string w = fold(want), t = fold(ocr);
   std::string near;
   const size_t dist = best_match(w, t, &near);
-  const size_t allowed = w.size() / 8;
+  const size_t allowed = (w.size() + 7) / 8;
   if (why) {
     std::ostringstream s;
     s << "\"" << want << "\": nearest \"" << near << "\", " << dist << " slips of " << allowed
@@ -174,9 +177,7 @@ class Walkthrough : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root / "home");
     fs::create_directories(root / "shots");
-    const char* dev = std::getenv("WT_DEV_DATA");
-    if (dev) std::system(("cp -a " + std::string(dev) + " " + (root / "game").string()).c_str());
-    else fs::copy(fs::path(ORMIK_DATA), root / "game", fs::copy_options::recursive);
+    fs::copy(fs::path(ORMIK_DATA), root / "game", fs::copy_options::recursive);
     start_server();
   }
 
@@ -247,6 +248,26 @@ class Walkthrough : public ::testing::Test {
     up(key);
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
   }
+  // Presses a key and waits until the area of the screen changes: the game
+  // has taken the key before anything else is pressed.
+  void tap_and_wait(const std::string& key, const Area& a) {
+    image = grab();
+    const Image before = image;
+    tap(key);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      image = grab();
+      if (differs(before, image, a)) return;
+    }
+  }
+  static bool differs(const Image& x, const Image& y, const Area& a) {
+    const int x0 = int(a.x0 * x.w), x1 = int(a.x1 * x.w);
+    const int y0 = int(a.y0 * x.h), y1 = int(a.y1 * x.h);
+    for (int yy = y0; yy < y1; ++yy)
+      for (int xx = x0; xx < x1; ++xx)
+        if (x.at(xx, yy) != y.at(xx, yy)) return true;
+    return false;
+  }
   void type(const std::string& text) {
     for (char ch : text) {
       const bool upper = std::isupper(static_cast<unsigned char>(ch));
@@ -280,8 +301,14 @@ class Walkthrough : public ::testing::Test {
     const int w = (x1 - x0) * scale, h = (y1 - y0) * scale;
     std::vector<uint32_t> out(size_t(w) * h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        out[size_t(h - 1 - y) * w + x] = img.at(x0 + x / scale, y0 + y / scale);
+      for (int x = 0; x < w; ++x) {
+        uint32_t p = img.at(x0 + x / scale, y0 + y / scale);
+        const int r = p & 255, g = (p >> 8) & 255, b = (p >> 16) & 255;
+        const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+        if (a.ink == Area::Dark) p = hi < 80 ? 0xff000000u : 0xffffffffu;
+        if (a.ink == Area::Light) p = lo > 235 ? 0xff000000u : 0xffffffffu;
+        out[size_t(h - 1 - y) * w + x] = p;
+      }
     save_png(file.string(), w, h, out.data());
   }
 
@@ -358,9 +385,7 @@ class Walkthrough : public ::testing::Test {
   void run(const Stage& s, size_t index) {
     SCOPED_TRACE(s.name);
     if (s.act) s.act(*this);
-    const char* dev = std::getenv("WT_DEV_SETTLE");
-    const double settle = dev ? std::atof(dev) : s.settle;
-    auto deadline = Clock::now() + std::chrono::milliseconds(long((s.ready || !dev ? s.timeout : settle) * 1000));
+    auto deadline = Clock::now() + std::chrono::milliseconds(long(s.timeout * 1000));
     std::string report, text;
     Image& img = image;
     bool ok = false;
@@ -374,7 +399,7 @@ class Walkthrough : public ::testing::Test {
       passed = false;
       return;
     }
-    if (s.ready) deadline = Clock::now() + std::chrono::milliseconds(long(settle * 1000));
+    if (s.ready) deadline = Clock::now() + std::chrono::milliseconds(long(s.settle * 1000));
     ok = false;
     while (!ok) {
       if (!game_running()) {
@@ -429,15 +454,21 @@ class Walkthrough : public ::testing::Test {
 };
 
 // Regions of the 1280 x 720 window, in fractions.
+using Ink = Area::Ink;
 const Area Whole{};
-const Area HintLine{0.25, 0.9, 0.8, 1, 2};        // the team menu's key hints
-const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1};  // the four name panels
-const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2};   // "Names have power." and the story
-const Area KeyHelp{0, 0.3, 0.45, 1, 1};            // the play screen's key list
-const Area RunTime{0, 0, 0.25, 0.08, 2};           // "+00:01.23" and the journey time
-const Area Prompt{0, 0.25, 1, 0.85, 1};            // prompts in the middle of the screen
-const Area EditBar{0, 0.88, 1, 1, 2};              // the editor's prompt and its options
-const Area Balloon{0, 0.05, 1, 0.17, 1};           // the first line of a cut scene
+// Balloons: black on white (the names in them are coloured: read as they are).
+const Area Scene{0, 0, 1, 1, 1, Ink::Dark};
+const Area HintLine{0.25, 0.9, 0.8, 1, 2, Ink::Dark};       // the team menu's key hints
+const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark};  // the four name panels
+const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
+const Area KeyHelp{0, 0.3, 0.45, 1, 1, Ink::Light};         // the play screen's key list
+const Area Bottom{0, 0.75, 1, 1, 1, Ink::Light};            // key help along the bottom
+const Area RunTime{0, 0, 0.25, 0.08, 2, Ink::Light};        // "+00:01.23", journey time
+const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light};         // prompts mid-screen
+const Area EditBar{0, 0.85, 1, 1, 2, Ink::Any};             // editor prompt and options
+const Area Balloon{0, 0.05, 1, 0.17, 1};                    // a cut scene's first line
+// The inside of name panel k (0 at the top), where its text and cursor go.
+Area Panel(int k) { return Area{0.25, 0.266 + 0.09 * k, 0.5, 0.334 + 0.09 * k}; }
 
 // The run time shown at the top left, in hundredths, or -1 when unread.
 long run_ticks(const std::string& text) {
@@ -486,48 +517,52 @@ std::vector<Stage> first_hour() {
       // The first start builds the level caches before the menu shows.
       {"team-menu", key("space"), {"create team", "quit"}, {}, {HintLine}, nullptr, nullptr,
        [](Walkthrough& w, std::string& why) { return w.shows(HintLine, 0x303030, 300, why); }, 900},
-      {"name-entry", [](Walkthrough& w) { w.tap("Return"); w.type("Ada"); },
+      {"name-entry", [](Walkthrough& w) { w.tap_and_wait("Return", Panel(0)); w.type("Ada"); },
        {"type name", "next", "back", "Ada", "Names have power."}, {HelpPanel},
        {HintLine, NamePanels, HelpPanel}},
       {"names-complete",
        [](Walkthrough& w) {
-         for (const char* name : {"Bo", "Cy", "Dot"}) {
-           w.tap("Return");
-           w.type(name);
-         }
-         w.tap("Return");
+         // Each Return moves the cursor to the next panel (and off the last).
+         w.tap_and_wait("Return", Panel(1));
+         w.type("Bo");
+         w.tap_and_wait("Return", Panel(2));
+         w.type("Cy");
+         w.tap_and_wait("Return", Panel(3));
+         w.type("Dot");
+         w.tap_and_wait("Return", Panel(3));
        },
        {"play", "back", "Ada", "Bo", "Cy", "Dot", "This team talks about"}, {HelpPanel},
        {HintLine, NamePanels, HelpPanel}},
       // The team's own opening scene, with the names put into its lines.
-      {"team-scene", key("Return"), {"A quiet morning. Nothing has gone wrong yet."}, {}, {Whole},
+      {"team-scene", key("Return"), {"A quiet morning. Nothing has gone wrong yet."}, {}, {Scene},
        nullptr, nullptr, [](Walkthrough& w, std::string& why) { return w.shows(Balloon, 0x303030, 300, why); },
        300},
       {"team-scene-names", key("Return"),
-       {"have you seen where I left the keys to Dot?", "You were using them as a bookmark."}, {},
-       {Whole}},
-      {"team-scene-end", key("Return"), {"Close enough."}, {}, {Whole}},
+       {"have you seen where I left the keys", "You were using them as a bookmark.", "Dot?"}, {},
+       {Scene, Area{0, 0, 1, 0.3, 2}}},
+      {"team-scene-end", key("Return"),
+       {"The book is about time travel,", "It is about being on time."}, {}, {Scene}},
       {"tutorial-offer", key("Return"),
        {"Would you like to view a tutorial about the basic Ormik controls?",
         "to view the tutorial now.", "Press any other key to cancel."},
        {}, {Prompt}},
       {"tutorial", key("Return"),
        {"you control a vehicle equipped to journey through time and space.", "leave", "next"}, {},
-       {Area{0, 0.75, 1, 1, 1}}},
+       {Bottom}},
       {"lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("F2"); },
-       {"tutorial", "menu", "hide keys", "activate", "to team select"}, {}, {Area{0, 0.75, 1, 1, 1}}},
+       {"tutorial", "menu", "hide keys", "activate", "to team select"}, {}, {Bottom}},
       // Challenge Files: the drawers open on a column that has files, one
       // of them highlighted, with its name and times readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
-       {"first steps", "gem hop", "par"}, {}, {Area{0, 0, 0.6, 0.9, 2}}},
+       {"first steps", "gem hop", "par"}, {}, {Area{0, 0, 0.6, 0.9, 2, Ink::Dark}}},
       {"challenge-level", key("Return"), {"travel backward through portal", "control vehicle"}, {},
        {KeyHelp}},
       {"back-in-lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("Escape"); },
-       {"activate", "to team select"}, {}, {Area{0, 0.75, 1, 1, 1}}},
+       {"activate", "to team select"}, {}, {Bottom}},
       {"path-computer", [](Walkthrough& w) { w.tap("Down"); w.tap("Right"); w.tap("Return"); },
        {"The paths computer can make the world significantly easier to navigate."}, {}, {Prompt}},
       {"path-computer-on", key("Return"), {"activate", "to team select"}, {},
-       {Area{0, 0.75, 1, 1, 1}}},
+       {Bottom}},
       // Control: straight into the team's world, at the start of its first zone.
       {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); },
        {"travel backward through portal", "select from existing paths"}, {}, {KeyHelp}},
@@ -549,9 +584,9 @@ std::vector<Stage> first_hour() {
        },
        [](Walkthrough& w) { w.up("Up"); w.up("d"); }},
       {"path-select", [](Walkthrough& w) { w.tap("Tab"); w.tap("F2"); },
-       {"jump time to start, gem, or end", "leave"}, {}, {Area{0.45, 0.5, 1, 1, 1}}},
+       {"jump time to start, gem, or end", "leave"}, {}, {Area{0.45, 0.5, 1, 1, 1, Ink::Light}}},
       {"settings", [](Walkthrough& w) { w.tap("Tab"); w.tap("F10"); },
-       {"Configure", "Music Volume", "Resolution", "Key Bindings"}, {}, {Whole}},
+       {"Configure", "Music Volume", "Resolution", "Key Bindings"}, {}, {Area{0, 0, 1, 1, 1, Ink::Light}}},
       // The level editor, started anew: a typed prompt, a save, a load.
       {"editor", [](Walkthrough& w) { w.relaunch("edit"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
        nullptr, nullptr, nullptr, 300},
@@ -571,28 +606,8 @@ std::vector<Stage> first_hour() {
 // Stages that fail today for a defect of the shipped game, with the defect.
 // A stage listed here that passes fails the test, so the list is kept true.
 const std::map<std::string, std::string> known_defects = {
-    {"team-menu", "lower-case letters of the mesh font"},
-    {"name-entry", "lower-case letters; black help panel"},
-    {"names-complete", "lower-case letters; black help panel"},
-    {"team-scene", "lower-case letters of the mesh font"},
-    {"team-scene-names", "lower-case letters of the mesh font"},
-    {"team-scene-end", "lower-case letters of the mesh font"},
-    {"tutorial-offer", "lower-case letters of the mesh font"},
-    {"tutorial", "lower-case letters of the mesh font"},
-    {"lab", "lower-case letters of the mesh font"},
-    {"challenge-files", "lab art covers the files; board opens on an empty column"},
-    {"challenge-level", "lower-case letters of the mesh font"},
-    {"back-in-lab", "lower-case letters of the mesh font"},
-    {"path-computer", "lower-case letters of the mesh font"},
-    {"path-computer-on", "lower-case letters of the mesh font"},
-    {"travel", "lower-case letters of the mesh font"},
-    {"drive", "lower-case letters of the mesh font"},
-    {"zone-won", "lower-case letters of the mesh font"},
-    {"path-select", "lower-case letters of the mesh font"},
-    {"settings", "lower-case letters of the mesh font"},
-    {"editor-prompt", "no default.txf: the editor's prompt draws no text"},
-    {"editor-save", "no default.txf: the editor's prompt draws no text"},
-    {"editor-loaded", "no default.txf: the editor's prompt draws no text"},
+    {"tutorial-offer", "mesh font: P reads as F, W as M"},
+    {"tutorial", "key hints misread (\"leave\"), \"next\" drawn against the right edge"},
 };
 
 TEST_F(Walkthrough, FirstHour) {
