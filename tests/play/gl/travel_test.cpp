@@ -4,6 +4,7 @@
 
 #include "core/frame_hooks.h"
 #include "play/gl/play_fixture.h"
+#include "render/gem_style.h"
 #include "sim/path_store.h"
 #include "teams/team.h"
 #include "world/world.h"
@@ -294,7 +295,32 @@ TEST_F(TravelTest, AGemTakenEarlierInTheJourneyPlaysShadowOnce) {
   play.handle_event(key(key_backward));
   play.handle_event(key(key_backward));
   ASSERT_EQ(play.at->get_tick(), 0u);
-  for (const DeadPathSeg& s : won->segs) play.control_queue.insert(play.control_queue.end(), s.ticks, s.control);
+  for (const DeadPathSeg& s : won->segs)
+    play.control_queue.insert(play.control_queue.end(), s.ticks, s.control);
   run();
   EXPECT_EQ(tags, std::vector<std::string>{"shadow"});
+}
+
+TEST_F(TravelTest, AGemNewToTheJourneyQueuesItsStylesScene) {
+  Zone* gems = zones.add(make_floor_zone("gems"));
+  auto won = record_run(start_of(gems), {{thrust(0, 1), 3000}});
+  ASSERT_FALSE(won->gems.empty());
+  // Play reads only the style's tag; nothing here is drawn.
+  struct NoEngine : DrawEngine {
+    void draw() override {}
+    std::unique_ptr<DrawEngine> clone() const override { return std::make_unique<NoEngine>(); }
+    void init() override {}
+  };
+  const GemStyle wrath("Wrath Ruby", "gem-wrath", std::make_unique<NoEngine>());
+  for (const Gem& g : gems->gems) team.world->gem_styles[&g] = &wrath;
+  Play play;
+  play.launch(*won);
+  // Tags are taken off the queue as they come, so no scene is triggered.
+  std::vector<std::string> tags;
+  for (int i = 0; i < 2000 && !play.control_queue.empty(); ++i) {
+    play.update(0.066f);
+    for (const char* t : play.cutscene_queue) tags.push_back(t);
+    play.cutscene_queue.clear();
+  }
+  EXPECT_EQ(tags, std::vector<std::string>(won->gems.size(), "gem-wrath"));
 }
