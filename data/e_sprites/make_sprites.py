@@ -696,9 +696,17 @@ def lab():
 
 # ---- Cut-scene rooms: floor at y = 0, the camera 4 by 2, actors on the floor ----
 
+# Places any actor can be sent to: <Prof:far-left>, <Kid2:mid>, ...
+ROOM_PLACES = (("far-left", -1.6), ("left", -1.0), ("near-left", -0.5), ("mid", 0.0),
+               ("near-right", 0.5), ("right", 1.0), ("far-right", 1.6))
+
+
 def room_boxes():
-    return [box("camera", 0, 1, 2, 1), box("Prof", -1, 0.5, 0.25, 0.5), box("Kid1", 0, 0.5, 0.25, 0.5),
-            box("Kid2", 1, 0.5, 0.25, 0.5)]
+    boxes = [box("camera", 0, 1, 2, 1), box("Prof", -1, 0.5, 0.25, 0.5), box("Kid1", 0, 0.5, 0.25, 0.5),
+             box("Kid2", 1, 0.5, 0.25, 0.5)]
+    for actor in ("Prof", "Kid1", "Kid2"):
+        boxes += [box(actor + "-" + place, x, 0.5, 0.25, 0.5) for place, x in ROOM_PLACES]
+    return boxes
 
 
 def tree(x, h, c):

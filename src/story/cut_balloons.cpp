@@ -68,8 +68,9 @@ void CutScene::push_dialog(const CutLine& line) {
   // of its own height, never one turned inside out.
   if (mesh && mesh->mesh.verts.empty()) mesh = nullptr;
   if (line.mirror && mesh) {
-    mesh->unbake();
-    mesh->unbuffer();
+    // Without baking (a multisampled window) the text is only buffered.
+    if (mesh->baked) mesh->unbake();
+    if (mesh->vertex_buffer) mesh->unbuffer();
     const Box2f& bb = mesh->mesh.bounds;
     for (Scene::Vert& v : mesh->mesh.verts) v.pos.c[0] = (bb.min.x + bb.max.x) - v.pos.c[0];
     mesh->bake(bb.max.x - bb.min.x, bb.max.y - bb.min.y);

@@ -1,17 +1,21 @@
-// The game's own cut-scene scripts parse cleanly and every intro is there.
+// The game's own cut-scene scripts: a section for every story moment in
+// each variant, parsed without a warning.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "story/script.h"
 
 namespace {
 
-TEST(DialogData, OurScriptsParseWithoutWarningsAndHaveIntros) {
+TEST(DialogData, EveryMomentOfBothVariantsParsesWithoutWarnings) {
+  std::vector<std::string> tags;
+  for_each_cutscene_tag([&](std::string t) { tags.push_back(t); });
   for (const char* file : {"oracle", "sheriff"}) {
-    for (const char* section : {"intro", "end-full"}) {
+    for (const std::string& section : tags) {
       std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/dialog/" + file);
       ASSERT_TRUE(in) << file;
       CutScript script;
@@ -21,7 +25,7 @@ TEST(DialogData, OurScriptsParseWithoutWarningsAndHaveIntros) {
       std::istringstream err(testing::internal::GetCapturedStderr());
       for (std::string line; std::getline(err, line);)
         EXPECT_EQ(line, "Missing genderer.") << file << " " << section;
-      EXPECT_GE(script.size(), 1u) << file << " " << section;
+      ASSERT_GE(script.size(), 1u) << file << " " << section;
       EXPECT_EQ(script.front().settings.count("Room"), 1u) << file << " " << section;
     }
   }

@@ -4,11 +4,23 @@
 
 #include "core/frame_hooks.h"
 #include "play/gl/play_fixture.h"
+#include "render/gem_style.h"
 #include "sim/path_store.h"
 #include "teams/team.h"
 #include "world/world.h"
 
 namespace {
+
+// A gem style that draws nothing; play reads only its story tag.
+struct NoEngine : DrawEngine {
+  void draw() override {}
+  std::unique_ptr<DrawEngine> clone() const override { return std::make_unique<NoEngine>(); }
+  void init() override {}
+};
+const GemStyle* wrath_style() {
+  static const GemStyle style("Wrath Ruby", "gem-wrath", std::make_unique<NoEngine>());
+  return &style;
+}
 
 // A world of two zones: its start leads into "floor" at "in"; "floor"'s "out"
 // leads into "box" at "in"; "floor"'s "in" leads back to the start.
@@ -294,7 +306,65 @@ TEST_F(TravelTest, AGemTakenEarlierInTheJourneyPlaysShadowOnce) {
   play.handle_event(key(key_backward));
   play.handle_event(key(key_backward));
   ASSERT_EQ(play.at->get_tick(), 0u);
-  for (const DeadPathSeg& s : won->segs) play.control_queue.insert(play.control_queue.end(), s.ticks, s.control);
+  for (const DeadPathSeg& s : won->segs)
+    play.control_queue.insert(play.control_queue.end(), s.ticks, s.control);
   run();
   EXPECT_EQ(tags, std::vector<std::string>{"shadow"});
+}
+
+TEST_F(TravelTest, AGemNewToTheJourneyQueuesItsStylesScene) {
+  Zone* gems = zones.add(make_floor_zone("gems"));
+  auto won = record_run(start_of(gems), {{thrust(0, 1), 3000}});
+  ASSERT_FALSE(won->gems.empty());
+  for (const Gem& g : gems->gems) team.world->gem_styles[&g] = wrath_style();
+  Play play;
+  play.launch(*won);
+  // Tags are taken off the queue as they come, so no scene is triggered.
+  std::vector<std::string> tags;
+  for (int i = 0; i < 2000 && !play.control_queue.empty(); ++i) {
+    play.update(0.066f);
+    for (const char* t : play.cutscene_queue) tags.push_back(t);
+    play.cutscene_queue.clear();
+  }
+  EXPECT_EQ(tags, std::vector<std::string>(won->gems.size(), "gem-wrath"));
+}
+
+TEST_F(TravelTest, TheJourneysEndSceneFollowsTheGemsAndTheWorldStateBroughtHome) {
+  // The run takes gem "g"; "h" lies out of reach, unless it is no gem to take.
+  Zone* gems = zones.add(make_floor_zone("gems"));
+  auto won = record_run(start_of(gems), {{thrust(0, 1), 3000}});
+  ASSERT_EQ(won->gems.size(), 1u);
+  const struct {
+    bool flip, h_to_take;
+    const char* scene;
+  } cases[] = {
+      {true, true, "end-some"},
+      {true, false, "end-full"},
+      {false, true, "end-badmirror"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    gems->gems[1].front_type = gems->gems[1].back_type = c.h_to_take ? Gem::COLLECT : Gem::COLLIDE;
+    World& w = *team.world;
+    w.zones = {gems};
+    w.connections.clear();
+    w.connections[&w.start_side] = PortalConnection{gems, &gems->portals[1], c.flip};
+    w.connections[&gems->portals[1]] = PortalConnection{nullptr, &w.start_side, c.flip};
+    w.init();
+    // The team is saved with its world, which names each gem's style.
+    World::style_list = [] { return std::vector<const GemStyle*>{wrath_style()}; };
+    w.gem_styles.clear();
+    for (const Gem& g : gems->gems)
+      if (g.collectable()) w.gem_styles[&g] = wrath_style();
+    team.cutscenes = {"flag-did-basic-tutorial"};
+    Play play;
+    play.launch(*won);
+    run_queue(play);
+    ASSERT_EQ(play.at->get_status(), STATUS_WON);
+    play.handle_event(key(key_onward));
+    std::vector<std::string> ends;
+    for (const std::string& t : team.cutscenes)
+      if (t.rfind("end-", 0) == 0) ends.push_back(t);
+    EXPECT_EQ(ends, std::vector<std::string>{c.scene});
+  }
 }

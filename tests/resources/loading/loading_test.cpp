@@ -163,10 +163,12 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   ASSERT_TRUE(TeamObject::platform);
   EXPECT_EQ(TeamObject::platform().ref, sprite_team_platform.sprite.ref);
   ASSERT_NE(Team::scripts, nullptr);
-  // The shipped scenes are registered; the scenes not written yet are not.
-  EXPECT_TRUE(Team::scripts->has("sheriff-intro"));
-  EXPECT_TRUE(Team::scripts->has("oracle-end-full"));
-  EXPECT_EQ(cut_scripts().count("oracle-gem-greed"), 0u);
+  // Every story moment has its scene in both variants.
+  EXPECT_EQ(cut_scripts().size(), 44u);
+  for_each_cutscene_tag([](std::string tag) {
+    EXPECT_TRUE(Team::scripts->has("sheriff-" + tag)) << tag;
+    EXPECT_TRUE(Team::scripts->has("oracle-" + tag)) << tag;
+  });
   ASSERT_TRUE(Team::looks.car);
   EXPECT_EQ(Team::looks.car("").ref, sprite_team_car_none.sprite.ref);
   const SpriteRef rocket = Team::looks.car("Rocket");

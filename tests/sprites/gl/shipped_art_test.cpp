@@ -80,8 +80,15 @@ std::vector<Expect> shipped() {
                           "lost",         "end-badgravity", "end-badmirror",  "end-none",
                           "end-some",     "end-full"})
     all.push_back({std::string("lab-memory-") + tag, {"box"}});
-  for (const char* room : {"forest", "pasture", "temple", "pad"})
-    all.push_back({std::string("room-") + room, {"camera", "Prof", "Kid1", "Kid2"}});
+  for (const char* room : {"forest", "pasture", "temple", "pad"}) {
+    Expect e{std::string("room-") + room, {"camera", "Prof", "Kid1", "Kid2"}};
+    // The places the story's scripts send the characters to.
+    for (const char* actor : {"Prof", "Kid1", "Kid2"})
+      for (const char* place :
+           {"far-left", "left", "near-left", "mid", "near-right", "right", "far-right"})
+        e.boxes.push_back(std::string(actor) + "-" + place);
+    all.push_back(e);
+  }
   return all;
 }
 

@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "sprites/loadable_sprite.h"
 #include "sprites/mesh_sprite.h"
+#include "sprites/typeset.h"
 #include "story/cut_scene.h"
 #include "story/install.h"
 #include "teams/team.h"
@@ -217,6 +218,27 @@ TEST_F(CutSceneTest, MirroredLineIsReversedAcrossItsBounds) {
   const Box2f& bb = p->mesh.bounds;
   EXPECT_FLOAT_EQ(m->mesh.verts[0].pos.c[0], bb.min.x + bb.max.x - p->mesh.verts[0].pos.c[0]);
   EXPECT_EQ(m->mesh.verts[0].pos.c[1], p->mesh.verts[0].pos.c[1]);
+}
+
+// A multisampled window bakes nothing: a mirrored line's text is only
+// buffered, and is mirrored all the same.
+TEST_F(CutSceneTest, MirroredLineOfUnbakedTextIsReversedToo) {
+  const auto typeset = CutScene::typeset;
+  CutScene::typeset = [](const std::string& text, const TypesetParams& p) {
+    TypesetParams unbaked = p;
+    unbaked.bake_scale = 0.0;
+    return typeset_sprite(text, unbaked);
+  };
+  CutScene plain(parse("(#) Prof: ab\n"), nullptr, {});
+  CutScene mirrored(parse("(#) ~Prof: ab\n"), nullptr, {});
+  CutScene::typeset = typeset;
+  auto* p = dynamic_cast<MeshSprite*>(plain.balloons[0].text.ref);
+  auto* m = dynamic_cast<MeshSprite*>(mirrored.balloons[0].text.ref);
+  ASSERT_TRUE(p && m);
+  EXPECT_EQ(p->baked, 0u);
+  ASSERT_FALSE(m->mesh.verts.empty());
+  const Box2f& bb = p->mesh.bounds;
+  EXPECT_FLOAT_EQ(m->mesh.verts[0].pos.c[0], bb.min.x + bb.max.x - p->mesh.verts[0].pos.c[0]);
 }
 
 TEST_F(CutSceneTest, DrawsDimmedScreenRoomAndWhiteBalloons) {
