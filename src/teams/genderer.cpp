@@ -80,7 +80,6 @@ void LoadTable::do_threaded_loading() {
     GendererStep::at(first)->validate(first + size, &why);
   }
   if (!why.empty()) {
-    failed_ = true;
     log_error() << "Error loading name.tables: " << why << std::endl;
     return;
   }

@@ -54,14 +54,8 @@ class LoadTable : public Loadable {
   void do_threaded_loading() override;
   void do_mainthread_cleanup(bool& again) override;
 
-  // True once the threaded step found the file missing or broken.
-  bool failed() const { return failed_; }
-
-  // The loaded bytes; kept until the program ends, since genderer points
-  // into them.
+  // The loaded bytes, null when the file was missing or broken; kept until
+  // the program ends, since genderer points into them.
   std::unique_ptr<char[]> table;
   size_t table_size = 0;
-
- private:
-  bool failed_ = false;
 };

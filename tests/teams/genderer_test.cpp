@@ -139,7 +139,7 @@ TEST_F(LoadTableTest, PublishesAValidTable) {
   EXPECT_FALSE(again);
   ASSERT_NE(genderer, nullptr);
   EXPECT_EQ(genderer->gender("anyone"), 1);
-  EXPECT_FALSE(load.failed());
+  EXPECT_NE(load.table, nullptr);
 }
 
 TEST_F(LoadTableTest, MissingOrBrokenFileIsReportedNotPublished) {
@@ -152,7 +152,7 @@ TEST_F(LoadTableTest, MissingOrBrokenFileIsReportedNotPublished) {
     bool again = false;
     load.do_mainthread_cleanup(again);
     EXPECT_EQ(err.text().rfind("Error loading name.tables: ", 0), 0u);
-    EXPECT_TRUE(load.failed());
+    EXPECT_EQ(load.table, nullptr);
     EXPECT_EQ(genderer, nullptr);
   }
 }

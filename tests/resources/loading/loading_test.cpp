@@ -129,7 +129,7 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
   EXPECT_EQ(sample_intro_plenk_p.sample, nullptr);  // missing: silent
   EXPECT_NE(sample_intro_plenk_l.sample, nullptr);
   EXPECT_EQ(sample_omk_up.sample, nullptr);  // phase 5
-  EXPECT_FALSE(load_table.failed());
+  EXPECT_NE(load_table.table, nullptr);
   EXPECT_EQ(GemStyle::get_styles().size(), 14u);
   for (const GemStyle& style : GemStyle::get_styles()) EXPECT_TRUE(style.engine->initialised());
   EXPECT_FALSE(Loadable::phase_done(3));
