@@ -29,6 +29,16 @@ struct PortalGlow {
 };
 PortalGlow portal_glow(float fade);
 
+// The window pixels [x0, x1) x [y0, y1) that the opening of `portal` at
+// `fade` covers under the column-major matrix mvp (world to clip), grown by
+// `grow` world units and two pixels, clamped to a window of width x height.
+// Empty (x0 >= x1 or y0 >= y1) when the opening is off the window.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+PixelRect portal_window_rect(const PortalSide& portal, float fade, const std::array<float, 16>& mvp,
+                             int width, int height, double grow);
+
 // Copies Framebuffer::scratch1 (the neighbour's picture, still bound) onto
 // Framebuffer::output inside the opening and decorates it. Leaves output
 // bound, no program and no texture.

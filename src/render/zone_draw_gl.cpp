@@ -7,11 +7,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/config.h"
 #include "core/log.h"
 #include "render/draw_info.h"
+#include "render/gem_draw.h"
 #include "render/gl_util.h"
 #include "render/portal_view.h"
 #include "render/wheel.h"
@@ -333,6 +335,36 @@ void composite_disrupted(int pass, const DrawInfo& info, const DrawState* state)
   use_none();
 }
 
+// Whether a disruption pass (0 front, 1 back) puts anything into scratch2:
+// an empty one composites to no change and is skipped.
+bool disrupt_pass_draws(const Zone& zone, const DrawInfo& info, const DrawState* state, int pass) {
+  for (const StyleLayer& layer : zone.layers) {
+    if (layer.disrupt == 0) continue;
+    const bool front = (layer.disrupt == 1) != info.mirrored;
+    if (front == (pass == 0)) return true;
+  }
+  const uint32_t tick = state ? state->current_tick : 0;
+  for (size_t i = 0; i < zone.gems.size(); ++i) {
+    if (state && state->gems[i].activated_tick <= tick) continue;
+    const Gem& gem = zone.gems[i];
+    const uint8_t f = info.mirrored ? gem.back_type : gem.front_type;
+    const uint8_t b = info.mirrored ? gem.front_type : gem.back_type;
+    if (gem_picture(f, b, pass == 0, pass == 1) != GemPicture::NOTHING) return true;
+  }
+  return false;
+}
+
+// A neighbour seen through a portal is only used inside the opening: its
+// drawing is clipped to the opening's window rectangle, grown by the reach
+// of the disruption ripple's texture offsets. draw_portal_view lifts it.
+void clip_to_opening(const DrawInfo& info) {
+  const float ripple_reach = 0.25f;
+  const PixelRect r = portal_window_rect(*info.portal, info.fade, current_mvp(), Graphics::screen_x,
+                                         Graphics::screen_y, ripple_reach);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x0, r.y0, std::max(0, r.x1 - r.x0), std::max(0, r.y1 - r.y0));
+}
+
 }  // namespace
 
 // [SECTION] Zone::draw
@@ -348,6 +380,7 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   if (info.portal) {
+    clip_to_opening(info);
     Framebuffer::scratch1().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -382,6 +415,7 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   glClear(GL_STENCIL_BUFFER_BIT);
 
   for (int pass = 0; pass < 2; ++pass) {
+    if (!disrupt_pass_draws(*this, info, state, pass)) continue;
     Framebuffer::scratch2().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -398,6 +432,10 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
       Framebuffer::output().bind();
     composite_disrupted(pass, info, state);
   }
+  if (info.portal)
+    Framebuffer::scratch1().bind();
+  else
+    Framebuffer::output().bind();
 
   if (info.callback) info.callback();
   if (state && info.draw_car) draw_car(info, *state);
@@ -407,6 +445,7 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   }
   draw_border_mask(border);
   if (info.portal) draw_portal_view(*info.portal, info.fade);
+  glDisable(GL_SCISSOR_TEST);
 
   use_none();
   glEnable(GL_BLEND);
