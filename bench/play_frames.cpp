@@ -1,7 +1,7 @@
 // Frame compute time of the play screen on a shipped world zone: a team is
-// made, its first world zone entered, and a scripted run (thrust forward,
-// played from the control queue) goes on for a fixed number of frames of
-// 20 ms. Each iteration is one frame: update, draw, swap and a finish, so
+// made, its first world zone entered, and a scripted run (the time key and
+// thrust held down through the X server, as a player does) goes on for a
+// fixed number of frames of 20 ms. Each iteration is one frame: update, draw, swap and a finish, so
 // that the driver's work is counted. Needs a display (Xvfb will do) and the
 // game data: ORMIK_BENCH_DATA names a copy to run in (its level and sprite
 // caches are built there on the first run); unset, the shipped data is
@@ -36,6 +36,10 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/image/png.h"
+
+// After the game's headers: Xlib defines macros (None, Bool, Status).
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -105,8 +109,17 @@ void save_back_buffer(const char* file) {
   save_png(file, unsigned(Graphics::screen_x), unsigned(Graphics::screen_y), px.data());
 }
 
+// Holds (or lets go of) a key on the X server of the window.
+void hold_key(Display* dpy, SDL_Scancode code, bool down) {
+  const KeySym sym = XStringToKeysym(SDL_GetScancodeName(code));
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), down ? True : False, CurrentTime);
+  XSync(dpy, False);
+}
+
 void frame(Play& play) {
   run_frame_hooks();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) play.handle_event(event);
   play.update(FrameSeconds);
   play.draw();
   SDL_GL_SwapWindow(Graphics::window);
@@ -148,9 +161,16 @@ void BM_PlayWorldZone(benchmark::State& state) {
     key.key.keysym.sym = SDLK_SPACE;
     play->handle_event(key);
   }
-  Control fore;
-  fore.set_fore_aft_thrust(1);
-  play->control_queue.assign(size_t(Frames) * 20, fore);
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    state.SkipWithError("no X display for the keys");
+    return;
+  }
+  for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, true);
+  for (int i = 0; i < 200 && !(is_key_down(key_future.code) && is_key_down(key_fore.code)); ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
 
   std::vector<double> times;
   for (auto _ : state) {
@@ -160,6 +180,8 @@ void BM_PlayWorldZone(benchmark::State& state) {
     times.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
   }
+  for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, false);
+  XCloseDisplay(dpy);
   if (const char* shot = std::getenv("ORMIK_BENCH_SHOT")) save_back_buffer(shot);
   play.reset();
   std::sort(times.begin(), times.end());
