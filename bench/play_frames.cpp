@@ -6,7 +6,8 @@
 // game data: ORMIK_BENCH_DATA names a copy to run in (its level and sprite
 // caches are built there on the first run); unset, the shipped data is
 // copied into a temporary folder. ORMIK_BENCH_AA sets window.aa-samples (4
-// by default); ORMIK_BENCH_SHOT saves the last frame as a PNG.
+// by default); ORMIK_BENCH_SHOT=name saves every 50th frame as name.N.png and
+// the last as name, for comparing pictures between builds.
 //
 // Counters: median_ms and worst_ms over the timed frames, enter_ms the frame
 // that enters the zone (before the timed ones).
@@ -172,6 +173,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
     SDL_Delay(5);
   }
 
+  const char* shot = std::getenv("ORMIK_BENCH_SHOT");
   std::vector<double> times;
   for (auto _ : state) {
     const Clock::time_point t = Clock::now();
@@ -179,10 +181,15 @@ void BM_PlayWorldZone(benchmark::State& state) {
     const double ms = ms_since(t);
     times.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
+    if (shot && times.size() % 50 == 0) {
+      state.PauseTiming();
+      save_back_buffer((std::string(shot) + "." + std::to_string(times.size()) + ".png").c_str());
+      state.ResumeTiming();
+    }
   }
   for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, false);
   XCloseDisplay(dpy);
-  if (const char* shot = std::getenv("ORMIK_BENCH_SHOT")) save_back_buffer(shot);
+  if (shot) save_back_buffer(shot);
   play.reset();
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];

@@ -1,6 +1,5 @@
 #include "render/portal_view.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/world_state.h"
@@ -113,8 +112,8 @@ PortalGlow portal_glow(float fade) {
   return PortalGlow{1.0f - (1.0f - p) * (1.0f - p), 0.25f * p * p, 1.0f - 0.7f * p};
 }
 
-PixelRect portal_window_rect(const PortalSide& portal, float fade, const std::array<float, 16>& mvp,
-                             int width, int height, double grow) {
+PixelRect portal_window_rect(const PortalSide& portal, float fade, const Mat4& mvp, int width,
+                             int height, double grow) {
   float step_length = 0.0f;
   const PortalBands bands = portal_bands(portal_rim_curve(fade, &step_length), step_length, fade);
   // The frame draw_portal_view draws the opening in.
@@ -122,34 +121,9 @@ PixelRect portal_window_rect(const PortalSide& portal, float fade, const std::ar
   const Vector2d s(u.y, -u.x);
   const Vector2d at = portal.pos - s * (PortalSize.x / 2.0);
   const double half = PortalSize.y / 2.0;
-  double lo_x = 1e30, lo_y = 1e30, hi_x = -1e30, hi_y = -1e30;
-  for (const Vector2f& p : bands.fan) {
-    const Vector2d w = at + s * (double(p.x) * half) + u * (double(p.y) * half);
-    double x = mvp[0] * w.x + mvp[4] * w.y + mvp[12];
-    double y = mvp[1] * w.x + mvp[5] * w.y + mvp[13];
-    const double q = mvp[3] * w.x + mvp[7] * w.y + mvp[15];
-    if (q != 0.0) {
-      x /= q;
-      y /= q;
-    }
-    lo_x = std::min(lo_x, x);
-    lo_y = std::min(lo_y, y);
-    hi_x = std::max(hi_x, x);
-    hi_y = std::max(hi_y, y);
-  }
-  PixelRect r;
-  if (bands.fan.empty()) return r;
-  // World units to clip units: the longer of the two axes' images.
-  const double g = grow * std::max(std::hypot(mvp[0], mvp[1]), std::hypot(mvp[4], mvp[5]));
-  const auto to_px = [](double c, double g_, int size) { return (c + g_ + 1.0) * 0.5 * size; };
-  const double x0 = to_px(lo_x, -g, width) - 2.0, x1 = to_px(hi_x, g, width) + 2.0;
-  const double y0 = to_px(lo_y, -g, height) - 2.0, y1 = to_px(hi_y, g, height) + 2.0;
-  const auto clamp_px = [](double v, int size) {
-    return int(std::clamp(v, 0.0, double(size)));
-  };
-  r.x0 = clamp_px(std::floor(x0), width);
-  r.x1 = clamp_px(std::ceil(x1), width);
-  r.y0 = clamp_px(std::floor(y0), height);
-  r.y1 = clamp_px(std::ceil(y1), height);
-  return r;
+  std::vector<Vector2d> world;
+  world.reserve(bands.fan.size());
+  for (const Vector2f& p : bands.fan)
+    world.push_back(at + s * (double(p.x) * half) + u * (double(p.y) * half));
+  return window_rect(world, mvp, width, height, grow, 2);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/vector.h"
+#include "render/zone_geometry.h"
 
 struct PortalSide;
 
@@ -29,14 +30,9 @@ struct PortalGlow {
 };
 PortalGlow portal_glow(float fade);
 
-// The window pixels [x0, x1) x [y0, y1) that the opening of `portal` at
-// `fade` covers under the column-major matrix mvp (world to clip), grown by
-// `grow` world units and two pixels, clamped to a window of width x height.
-// Empty (x0 >= x1 or y0 >= y1) when the opening is off the window.
-struct PixelRect {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-PixelRect portal_window_rect(const PortalSide& portal, float fade, const std::array<float, 16>& mvp,
+// The window pixels that the opening of `portal` at `fade` covers under
+// mvp, grown by `grow` world units and two pixels (see window_rect).
+PixelRect portal_window_rect(const PortalSide& portal, float fade, const Mat4& mvp,
                              int width, int height, double grow);
 
 // Copies Framebuffer::scratch1 (the neighbour's picture, still bound) onto
