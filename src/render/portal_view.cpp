@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "core/world_state.h"
+#include "sim/sim.h"
+#include "world/zone.h"
+
 namespace {
 
 Vector2d unit(const Vector2d& v) { return normalized(v); }
@@ -106,4 +110,20 @@ PortalBands portal_bands(const std::vector<Vector2f>& curve, float step_length, 
 PortalGlow portal_glow(float fade) {
   const float p = fade < 0.6f ? fade / 0.6f : 1.0f;
   return PortalGlow{1.0f - (1.0f - p) * (1.0f - p), 0.25f * p * p, 1.0f - 0.7f * p};
+}
+
+PixelRect portal_window_rect(const PortalSide& portal, float fade, const Mat4& mvp, int width,
+                             int height, double grow) {
+  float step_length = 0.0f;
+  const PortalBands bands = portal_bands(portal_rim_curve(fade, &step_length), step_length, fade);
+  // The frame draw_portal_view draws the opening in.
+  const Vector2d u = DirectionVectors[portal.up_dir % Directions];
+  const Vector2d s(u.y, -u.x);
+  const Vector2d at = portal.pos - s * (PortalSize.x / 2.0);
+  const double half = PortalSize.y / 2.0;
+  std::vector<Vector2d> world;
+  world.reserve(bands.fan.size());
+  for (const Vector2f& p : bands.fan)
+    world.push_back(at + s * (double(p.x) * half) + u * (double(p.y) * half));
+  return window_rect(world, mvp, width, height, grow, 2);
 }

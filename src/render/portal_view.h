@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/vector.h"
+#include "render/zone_geometry.h"
 
 struct PortalSide;
 
@@ -28,6 +29,11 @@ struct PortalGlow {
   float f1, f2, f3;
 };
 PortalGlow portal_glow(float fade);
+
+// The window pixels that the opening of `portal` at `fade` covers under
+// mvp, grown by `grow` world units and two pixels (see window_rect).
+PixelRect portal_window_rect(const PortalSide& portal, float fade, const Mat4& mvp,
+                             int width, int height, double grow);
 
 // Copies Framebuffer::scratch1 (the neighbour's picture, still bound) onto
 // Framebuffer::output inside the opening and decorates it. Leaves output

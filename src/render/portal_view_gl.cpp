@@ -116,6 +116,8 @@ void draw_portal_view(const PortalSide& portal, float fade) {
   draw_flare(glow.f1, glow.f2, glow.f3);
 
   Framebuffer::scratch1().resolve_to_texture2d();
+  // The neighbour's picture is done; what follows draws around the opening.
+  glDisable(GL_SCISSOR_TEST);
   Framebuffer::output().bind();
 
   const Graphics::ProgramObjectRef& blit = blit_shader();

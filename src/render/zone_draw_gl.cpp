@@ -7,11 +7,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/config.h"
 #include "core/log.h"
 #include "render/draw_info.h"
+#include "render/gem_draw.h"
 #include "render/gl_util.h"
 #include "render/portal_view.h"
 #include "render/wheel.h"
@@ -333,6 +335,96 @@ void composite_disrupted(int pass, const DrawInfo& info, const DrawState* state)
   use_none();
 }
 
+// Whether a disruption pass (0 front, 1 back) puts anything into scratch2:
+// an empty one composites to no change and is skipped.
+bool disrupt_pass_draws(const Zone& zone, const DrawInfo& info, const DrawState* state, int pass) {
+  for (const StyleLayer& layer : zone.layers) {
+    if (layer.disrupt == 0) continue;
+    const bool front = (layer.disrupt == 1) != info.mirrored;
+    if (front == (pass == 0)) return true;
+  }
+  const uint32_t tick = state ? state->current_tick : 0;
+  for (size_t i = 0; i < zone.gems.size(); ++i) {
+    if (state && state->gems[i].activated_tick <= tick) continue;
+    const Gem& gem = zone.gems[i];
+    const uint8_t f = info.mirrored ? gem.back_type : gem.front_type;
+    const uint8_t b = info.mirrored ? gem.front_type : gem.back_type;
+    if (gem_picture(f, b, pass == 0, pass == 1) != GemPicture::NOTHING) return true;
+  }
+  return false;
+}
+
+// The corners of the world box that a disruption pass draws in: its layers'
+// vertices where they are now and the gems' markers.
+std::vector<Vector2d> disrupt_pass_extent(const Zone& zone, const DrawInfo& info, const DrawState* state,
+                                          int pass, const std::vector<Matrix<float, 2, 3>>& xforms) {
+  double lo_x = 1e30, lo_y = 1e30, hi_x = -1e30, hi_y = -1e30;
+  const auto add = [&](double x, double y) {
+    lo_x = std::min(lo_x, x);
+    lo_y = std::min(lo_y, y);
+    hi_x = std::max(hi_x, x);
+    hi_y = std::max(hi_y, y);
+  };
+  const auto add_verts = [&](const Vector2f* v, size_t n, const Matrix<float, 2, 3>* t) {
+    for (size_t i = 0; i < n; ++i) {
+      if (t)
+        add(t->m[0][0] * v[i].x + t->m[0][1] * v[i].y + t->m[0][2],
+            t->m[1][0] * v[i].x + t->m[1][1] * v[i].y + t->m[1][2]);
+      else
+        add(v[i].x, v[i].y);
+    }
+  };
+  for (const StyleLayer& layer : zone.layers) {
+    if (layer.disrupt == 0) continue;
+    const bool front = (layer.disrupt == 1) != info.mirrored;
+    if (front != (pass == 0)) continue;
+    if (layer.ranges.empty()) {
+      add_verts(layer.verts.data(), layer.verts.size(), nullptr);
+      continue;
+    }
+    for (const VertRange& r : layer.ranges) {
+      if (size_t(r.start) + r.length > layer.verts.size()) continue;
+      add_verts(layer.verts.data() + r.start, r.length,
+                r.dynamic_idx < xforms.size() ? &xforms[r.dynamic_idx] : nullptr);
+    }
+  }
+  // A marker reaches less than half a unit from its gem.
+  const double marker = 1.0;
+  const uint32_t tick = state ? state->current_tick : 0;
+  for (size_t i = 0; i < zone.gems.size(); ++i) {
+    if (state && state->gems[i].activated_tick <= tick) continue;
+    const Gem& gem = zone.gems[i];
+    const uint8_t f = info.mirrored ? gem.back_type : gem.front_type;
+    const uint8_t b = info.mirrored ? gem.front_type : gem.back_type;
+    if (gem_picture(f, b, pass == 0, pass == 1) == GemPicture::NOTHING) continue;
+    const double x = state ? state->gems[i].body.pos.c[0] : gem.pos.c[0];
+    const double y = state ? state->gems[i].body.pos.c[1] : gem.pos.c[1];
+    add(x - marker, y - marker);
+    add(x + marker, y + marker);
+  }
+  if (lo_x > hi_x) return {};
+  return {{lo_x, lo_y}, {hi_x, lo_y}, {hi_x, hi_y}, {lo_x, hi_y}};
+}
+
+// How far the disruption ripple moves a texture lookup, in world units
+// (0.2, rounded up).
+constexpr double RippleReach = 0.25;
+
+void scissor(const PixelRect& r) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x0, r.y0, std::max(0, r.x1 - r.x0), std::max(0, r.y1 - r.y0));
+}
+
+// A neighbour seen through a portal is only used inside the opening: its
+// drawing is clipped to the opening's window rectangle, grown by the reach
+// of the ripple. draw_portal_view lifts the clip.
+PixelRect clip_to_opening(const DrawInfo& info) {
+  const PixelRect r = portal_window_rect(*info.portal, info.fade, current_mvp(), Graphics::screen_x,
+                                         Graphics::screen_y, RippleReach);
+  scissor(r);
+  return r;
+}
+
 }  // namespace
 
 // [SECTION] Zone::draw
@@ -347,7 +439,10 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+  const PixelRect window{0, 0, Graphics::screen_x, Graphics::screen_y};
+  PixelRect opening = window;
   if (info.portal) {
+    opening = clip_to_opening(info);
     Framebuffer::scratch1().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -381,7 +476,17 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
 
   glClear(GL_STENCIL_BUFFER_BIT);
 
+  // Each disruption pass only touches the window around what it draws: the
+  // composite where the ripple can reach it, the cleared picture as far
+  // again, so that every lookup of the composite reads this pass.
+  const Mat4 mvp = current_mvp();
   for (int pass = 0; pass < 2; ++pass) {
+    if (!disrupt_pass_draws(*this, info, state, pass)) continue;
+    const std::vector<Vector2d> extent = disrupt_pass_extent(*this, info, state, pass, xforms);
+    const PixelRect drawn = intersect(
+        opening, window_rect(extent, mvp, Graphics::screen_x, Graphics::screen_y, RippleReach, 3));
+    if (drawn.empty()) continue;
+    scissor(window_rect(extent, mvp, Graphics::screen_x, Graphics::screen_y, 2.0 * RippleReach, 6));
     Framebuffer::scratch2().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -392,11 +497,19 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
     }
     draw_gems(*this, info, state, pass == 0, pass == 1);
     Framebuffer::scratch2().resolve_to_texture2d();
+    scissor(drawn);
     if (info.portal)
       Framebuffer::scratch1().bind();
     else
       Framebuffer::output().bind();
     composite_disrupted(pass, info, state);
+  }
+  if (info.portal) {
+    scissor(opening);
+    Framebuffer::scratch1().bind();
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+    Framebuffer::output().bind();
   }
 
   if (info.callback) info.callback();
@@ -407,6 +520,7 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   }
   draw_border_mask(border);
   if (info.portal) draw_portal_view(*info.portal, info.fade);
+  glDisable(GL_SCISSOR_TEST);
 
   use_none();
   glEnable(GL_BLEND);

@@ -1,5 +1,6 @@
 #include "render/zone_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/assert.h"
@@ -190,4 +191,38 @@ std::array<Transform2d, 6> vehicle_layout(const VehicleBoxes& boxes, const Wheel
   front_car.right = front_car.right * (2.0 / 3.0);
   out[5] = box_transform(front_car, C, 5, 5, BoxUp);
   return out;
+}
+
+PixelRect window_rect(const std::vector<Vector2d>& points, const Mat4& mvp, int width, int height,
+                      double grow, int pad) {
+  PixelRect r;
+  if (points.empty()) return r;
+  double lo_x = 1e30, lo_y = 1e30, hi_x = -1e30, hi_y = -1e30;
+  for (const Vector2d& w : points) {
+    double x = mvp[0] * w.x + mvp[4] * w.y + mvp[12];
+    double y = mvp[1] * w.x + mvp[5] * w.y + mvp[13];
+    const double q = mvp[3] * w.x + mvp[7] * w.y + mvp[15];
+    if (q != 0.0) {
+      x /= q;
+      y /= q;
+    }
+    lo_x = std::min(lo_x, x);
+    lo_y = std::min(lo_y, y);
+    hi_x = std::max(hi_x, x);
+    hi_y = std::max(hi_y, y);
+  }
+  // World units to clip units: the longer of the two axes' images.
+  const double g = grow * std::max(std::hypot(mvp[0], mvp[1]), std::hypot(mvp[4], mvp[5]));
+  const auto px = [](double c, int size) { return (c + 1.0) * 0.5 * size; };
+  const auto clamp_px = [](double v, int size) { return int(std::clamp(v, 0.0, double(size))); };
+  r.x0 = clamp_px(std::floor(px(lo_x - g, width)) - pad, width);
+  r.x1 = clamp_px(std::ceil(px(hi_x + g, width)) + pad, width);
+  r.y0 = clamp_px(std::floor(px(lo_y - g, height)) - pad, height);
+  r.y1 = clamp_px(std::ceil(px(hi_y + g, height)) + pad, height);
+  return r;
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  return PixelRect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                   std::min(a.y1, b.y1)};
 }

@@ -45,6 +45,19 @@ Mat4 mat4_mul(const Mat4& a, const Mat4& b);
 // identity when that part is singular.
 Mat4 inverse_affine_2d(const Mat4& m);
 
+// Window pixels [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+// The window pixels that the world points' bounding box covers under the
+// column-major matrix mvp (world to clip), grown by `grow` world units and
+// `pad` pixels, clamped to a window of width x height.
+PixelRect window_rect(const std::vector<Vector2d>& points, const Mat4& mvp, int width, int height,
+                      double grow, int pad);
+// The pixels in both.
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
+
 // The mask around a border, in clip coordinates: the projected corners,
 // points pushed out from each, and the corners' bounding box.
 struct BorderMask {

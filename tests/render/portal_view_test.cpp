@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "world/zone.h"
+
 namespace {
 
 TEST(PortalRim, ClosedIsTheWallInEighths) {
@@ -77,3 +79,30 @@ TEST(PortalGlow, FullSizeFromSixTenths) {
 }
 
 }  // namespace
+
+TEST(PortalWindowRect, CoversTheOpeningAndGrowsWithIt) {
+  // A camera of a tenth: the window (200 x 100) shows -10 to 10 across.
+  const Mat4 mvp = {0.1f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // Up is -x: the wall runs along x through (1, 1), the opening towards +y.
+  const PortalSide portal{Vector2d(1.0, 2.0), 2, "door"};
+  const PixelRect open = portal_window_rect(portal, 0.5f, mvp, 200, 100, 0.0);
+  const PixelRect barely = portal_window_rect(portal, 0.05f, mvp, 200, 100, 0.0);
+  const PixelRect grown = portal_window_rect(portal, 0.5f, mvp, 200, 100, 1.0);
+  // The wall's middle, pixel (110, 60), is inside all.
+  for (const PixelRect& r : {open, barely, grown}) {
+    EXPECT_LE(r.x0, 110);
+    EXPECT_GT(r.x1, 110);
+    EXPECT_LE(r.y0, 60);
+    EXPECT_GT(r.y1, 60);
+  }
+  EXPECT_LT(barely.y1 - barely.y0, open.y1 - open.y0);
+  // A world unit is 0.2 in clip space along the longer axis: 20 pixels
+  // across, 10 up.
+  EXPECT_EQ(grown.x0, open.x0 - 20);
+  EXPECT_EQ(grown.x1, open.x1 + 20);
+  EXPECT_EQ(grown.y0, open.y0 - 10);
+  EXPECT_LT(open.x1 - open.x0, 100);
+  // Fully open, the opening covers the view.
+  const PixelRect full = portal_window_rect(portal, 1.0f, mvp, 200, 100, 0.0);
+  EXPECT_EQ(std::vector<int>({full.x0, full.x1}), std::vector<int>({0, 200}));
+}

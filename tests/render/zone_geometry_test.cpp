@@ -143,3 +143,34 @@ TEST(VehicleLayout, WheelsAndHalvesFollowTheWheels) {
 }
 
 }  // namespace
+
+TEST(WindowRect, BoxesOfPointsInPixelsGrownPaddedAndClamped) {
+  // Identity: clip space is the world, a 100 x 50 window.
+  const Mat4 id = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const std::vector<Vector2d> box = {{-0.5, -0.5}, {0.5, 0.0}};
+  const struct {
+    double grow;
+    int pad;
+    PixelRect want;
+  } cases[] = {
+      {0.0, 0, {25, 12, 75, 25}},   // y0 = floor(12.5)
+      {0.0, 2, {23, 10, 77, 27}},
+      {0.1, 0, {20, 10, 80, 28}},   // a tenth of clip space each way
+      {2.0, 0, {0, 0, 100, 50}},    // clamped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.grow << " " << c.pad);
+    const PixelRect r = window_rect(box, id, 100, 50, c.grow, c.pad);
+    EXPECT_EQ(std::vector<int>({r.x0, r.y0, r.x1, r.y1}),
+              std::vector<int>({c.want.x0, c.want.y0, c.want.x1, c.want.y1}));
+  }
+  // A camera of half scale, turned a quarter: grow follows the scale.
+  const Mat4 turned = {0, 0.5f, 0, 0, -0.5f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const PixelRect t = window_rect({{0.0, 0.0}, {1.0, 1.0}}, turned, 100, 100, 0.25, 0);
+  EXPECT_EQ(std::vector<int>({t.x0, t.y0, t.x1, t.y1}), std::vector<int>({18, 43, 57, 82}));
+  EXPECT_TRUE(window_rect({}, id, 100, 50, 1.0, 1).empty());
+  EXPECT_TRUE(window_rect({{3.0, 3.0}}, id, 100, 50, 0.0, 1).empty());  // off the window
+  const PixelRect both = intersect(PixelRect{0, 0, 10, 10}, PixelRect{5, -5, 20, 8});
+  EXPECT_EQ(std::vector<int>({both.x0, both.y0, both.x1, both.y1}), std::vector<int>({5, 0, 10, 8}));
+  EXPECT_TRUE(intersect(PixelRect{0, 0, 10, 10}, PixelRect{10, 0, 20, 10}).empty());
+}

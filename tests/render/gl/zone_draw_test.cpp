@@ -136,6 +136,40 @@ TEST_F(ZoneDrawTest, DisruptedLayersAreDimmedAndOpenAroundTheOtherWheel) {
   EXPECT_RGB(pixel(16, 24), 102, 0, 0, 2);
 }
 
+// Every pixel of the window, row by row.
+std::vector<std::array<int, 3>> window_pixels() {
+  std::vector<std::array<int, 3>> out;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) out.push_back(back_buffer_pixel(x, y));
+  return out;
+}
+
+TEST_F(ZoneDrawTest, ASmallDisruptedLayerReadsNothingOfAnEarlierPicture) {
+  // A blue main layer and a green front layer over (-1, -1) to (1, 1).
+  Zone small = outline_zone();
+  StyleLayer square = plain_layer(Vector4ub(0, 255, 0, 255), 1);
+  for (Vector2f& v : square.verts) v = v / 20.0f;
+  small.layers = {plain_layer(Vector4ub(0, 0, 255, 255), 0), square};
+  Zone wide = outline_zone();
+  wide.layers = {plain_layer(Vector4ub(255, 0, 0, 255), 1), plain_layer(Vector4ub(255, 0, 0, 255), 2)};
+  DrawInfo info;
+  info.draw_car = false;
+  const DrawState s = state_for(small);
+
+  clear(0, 0, 0);
+  small.draw(info, &s);
+  const auto fresh = window_pixels();
+  EXPECT_RGB(at(0.1, 0.1), 0, 230, 0, 2);
+  EXPECT_RGB(at(1.3, 0.1), 0, 0, 255, 0);
+  EXPECT_RGB(at(6.1, 4.1), 0, 0, 255, 0);
+  // After a zone whose disrupted layers fill the whole window, the same.
+  clear(0, 0, 0);
+  wide.draw(info, &s);
+  clear(0, 0, 0);
+  small.draw(info, &s);
+  EXPECT_EQ(window_pixels(), fresh);
+}
+
 TEST_F(ZoneDrawTest, LayersReplaceTheOutlinesAndTheExtraAndCallbackDraw) {
   Zone z = outline_zone();
   z.layers = {plain_layer(Vector4ub(0, 0, 255, 255), 0)};

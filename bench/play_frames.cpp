@@ -1,0 +1,201 @@
+// Frame compute time of the play screen on a shipped world zone: a team is
+// made, its first world zone entered, and a scripted run (the time key and
+// thrust held down through the X server, as a player does) goes on for a
+// fixed number of frames of 20 ms. Each iteration is one frame: update, draw, swap and a finish, so
+// that the driver's work is counted. Needs a display (Xvfb will do) and the
+// game data: ORMIK_BENCH_DATA names a copy to run in (its level and sprite
+// caches are built there on the first run); unset, the shipped data is
+// copied into a temporary folder. ORMIK_BENCH_AA sets window.aa-samples (4
+// by default); ORMIK_BENCH_SHOT=name saves every 50th frame as name.N.png and
+// the last as name, for comparing pictures between builds.
+//
+// Counters: median_ms and worst_ms over the timed frames, enter_ms the frame
+// that enters the zone (before the timed ones).
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sound/engine.h"
+#include "audio/game_sound.h"
+#include "core/config.h"
+#include "core/loader.h"
+#include "core/work_queue.h"
+#include "play/play.h"
+#include "teams/team.h"
+#include "util/Basis/Basis.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/Graphics.h"
+#include "util/Graphics/image/png.h"
+
+// After the game's headers: Xlib defines macros (None, Bool, Status).
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Frames = 300;
+constexpr float FrameSeconds = 0.02f;
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// The program as main starts it, in a data folder and a fresh HOME, with
+// every loading phase done. False, with the reason on stderr, otherwise.
+bool start_program() {
+  const fs::path root = fs::temp_directory_path() / ("ormik_play_frames_" + std::to_string(getpid()));
+  fs::create_directories(root / "home");
+  setenv("HOME", (root / "home").c_str(), 1);
+  fs::path data;
+  if (const char* d = std::getenv("ORMIK_BENCH_DATA")) {
+    data = d;
+  } else {
+    data = root / "game";
+    fs::copy(fs::path(ORMIK_DATA), data, fs::copy_options::recursive);
+  }
+  if (chdir(data.c_str()) != 0) {
+    std::cerr << "no data folder " << data << "\n";
+    return false;
+  }
+  window_aa_samples = 4;
+  if (const char* aa = std::getenv("ORMIK_BENCH_AA")) window_aa_samples = unsigned(std::atoi(aa));
+  Graphics::screen_x = 1280;
+  Graphics::screen_y = 720;
+  Graphics::fullscreen = false;
+  if (SDL_Init(SDL_INIT_TIMER) != 0) return false;
+  main_thread_id = SDL_ThreadID();
+  main_queue = std::make_unique<MainThreadQueue>();
+  if (!Graphics::init(Graphics::GRAPHICS_STENCIL)) {
+    std::cerr << "no 1280 x 720 window\n";
+    return false;
+  }
+  if (!Framebuffer::init()) {
+    std::cerr << "no framebuffers\n";
+    return false;
+  }
+  Sound::init(false);
+  GameSound::connect();
+  Loadable::init();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_POINT_SMOOTH);
+  Loadable::allow_phase(4294967294u);
+  while (!Loadable::phase_done(4294967294u)) {
+    run_frame_hooks();
+    SDL_Delay(5);
+  }
+  return true;
+}
+
+void save_back_buffer(const char* file) {
+  std::vector<uint32_t> px(size_t(Graphics::screen_x) * size_t(Graphics::screen_y));
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, Graphics::screen_x, Graphics::screen_y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  save_png(file, unsigned(Graphics::screen_x), unsigned(Graphics::screen_y), px.data());
+}
+
+// Holds (or lets go of) a key on the X server of the window.
+void hold_key(Display* dpy, SDL_Scancode code, bool down) {
+  const KeySym sym = XStringToKeysym(SDL_GetScancodeName(code));
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), down ? True : False, CurrentTime);
+  XSync(dpy, False);
+}
+
+void frame(Play& play) {
+  run_frame_hooks();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) play.handle_event(event);
+  play.update(FrameSeconds);
+  play.draw();
+  SDL_GL_SwapWindow(Graphics::window);
+  glFinish();
+}
+
+void BM_PlayWorldZone(benchmark::State& state) {
+  static const bool started = start_program();
+  if (!started) {
+    state.SkipWithError("the program did not start");
+    return;
+  }
+  Team* team = Team::create("Ada", "Cy", "Bo", "Dot");
+  if (!team || !team->world) {
+    state.SkipWithError("no team world");
+    return;
+  }
+  team->save();
+  Team::set_current_team(team);
+  const World& world = *team->world;
+  const auto entry = world.connections.find(&world.start_side);
+  if (entry == world.connections.end() || !entry->second.zone) {
+    state.SkipWithError("the world has no first zone");
+    return;
+  }
+  const Zone* zone = entry->second.zone;
+  const uint32_t portal = uint32_t(entry->second.side - zone->portals.data());
+
+  auto play = std::make_unique<Play>();
+  const Clock::time_point enter = Clock::now();
+  play->launch(zone, portal);
+  frame(*play);
+  const double enter_ms = ms_since(enter);
+  // A new team is offered the tutorial first: any other key declines.
+  for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event key{};
+    key.type = type;
+    key.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    key.key.keysym.sym = SDLK_SPACE;
+    play->handle_event(key);
+  }
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    state.SkipWithError("no X display for the keys");
+    return;
+  }
+  for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, true);
+  for (int i = 0; i < 200 && !(is_key_down(key_future.code) && is_key_down(key_fore.code)); ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
+
+  const char* shot = std::getenv("ORMIK_BENCH_SHOT");
+  std::vector<double> times;
+  for (auto _ : state) {
+    const Clock::time_point t = Clock::now();
+    frame(*play);
+    const double ms = ms_since(t);
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+    if (shot && times.size() % 50 == 0) {
+      state.PauseTiming();
+      save_back_buffer((std::string(shot) + "." + std::to_string(times.size()) + ".png").c_str());
+      state.ResumeTiming();
+    }
+  }
+  for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, false);
+  XCloseDisplay(dpy);
+  if (shot) save_back_buffer(shot);
+  play.reset();
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+  state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
+  state.counters["enter_ms"] = enter_ms;
+}
+BENCHMARK(BM_PlayWorldZone)->Iterations(Frames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
