@@ -193,9 +193,13 @@ void Play::build_key_help() {
   centred.justify = JustifyCenter | AlignBottom;
 
   key_help_hidden = typeset("{key:" + K(key_keys) + "} show keys", left);
+  // The lab list sits one line above the centred menu line, which shares the
+  // bottom of the screen with it and is too wide to clear it.
+  TypesetParams lab_left = left;
+  lab_left.box.min.y += 1.25 * left.height;
   key_help_lab = typeset("{key:" + K(key_tutorial) + "} tutorial\n{key:" + K(key_config) +
                              "} menu\n{key:" + K(key_keys) + "} hide keys",
-                         left);
+                         lab_left);
   key_help_lab_menu = typeset(menu + " to team select", centred);
   key_help_lab_open = typeset(menu + " back", centred);
   key_help_at_start = typeset("{key:" + K(key_backward) + "} travel backward through portal\n{key:" + T, left);
