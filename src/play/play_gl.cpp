@@ -6,6 +6,7 @@
 #include "audio/background_music.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "Scene/font_load.h"
 #include "play/play.h"
 #include "teams/team.h"
 #include "util/Graphics/GLExtensions.h"
@@ -193,9 +194,20 @@ void Play::build_key_help() {
   centred.justify = JustifyCenter | AlignBottom;
 
   key_help_hidden = typeset("{key:" + K(key_keys) + "} show keys", left);
+  // The lab list sits above the centred menu lines, which share the bottom of
+  // the screen with it and are too wide to clear it (one line, or more where
+  // they wrap on a narrow window).
+  TypesetParams lab_left = left;
+  lab_left.box.min.y += 1.25 * left.height;
+  if (blank_check_font() && control_font()) {
+    float top = float(left.box.min.y);
+    for (const char* tail : {" to team select", " back"})
+      top = std::max(top, typeset_mesh(menu + tail, centred).bounds.max.c[1]);
+    lab_left.box.min.y = double(top) + 0.25 * left.height;
+  }
   key_help_lab = typeset("{key:" + K(key_tutorial) + "} tutorial\n{key:" + K(key_config) +
                              "} menu\n{key:" + K(key_keys) + "} hide keys",
-                         left);
+                         lab_left);
   key_help_lab_menu = typeset(menu + " to team select", centred);
   key_help_lab_open = typeset(menu + " back", centred);
   key_help_at_start = typeset("{key:" + K(key_backward) + "} travel backward through portal\n{key:" + T, left);

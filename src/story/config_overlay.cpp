@@ -45,10 +45,12 @@ TypesetParams params(double height, Box2d box, uint32_t justify, const Vector4f&
   return p;
 }
 
+// The box is one row pitch tall, so a label too long for its column is
+// shrunk onto one line rather than wrapped over the rows below.
 SpriteRef set_label(const std::string& text) {
   return ConfigOverlay::typeset(
-      text, params(RowHeight, Box2d(Vector2d(LabelLeft, NegInf), Vector2d(0, 0.07f)), JustifyLeft,
-                   Vector4f(0, 0, 0, 0), White));
+      text, params(RowHeight, Box2d(Vector2d(LabelLeft, 0.07f - 0.08f), Vector2d(0, 0.07f)),
+                   JustifyLeft, Vector4f(0, 0, 0, 0), White));
 }
 
 bool pressed(const SDL_Event& e, SDL_Scancode code) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
+#include "Scene/font_load.h"
 #include "play/path_select.h"
 #include "play/path_text.h"
 #include "play/gl/play_fixture.h"
@@ -333,6 +337,7 @@ TEST_F(PlayTest, PathSelectStopsWhereAStoredPathReallyEnds) {
 
 namespace {
 std::vector<std::string> typeset_texts;
+std::vector<Box2f> typeset_bounds;
 SpriteRef capture_text(const std::string& text, const TypesetParams& params) {
   typeset_texts.push_back(text);
   return PlayTest::white_text(text, params);
@@ -372,6 +377,40 @@ TEST_F(PlayTest, HelpAndPromptTextsNameTheBoundKeys) {
                   "}\njump time to start, gem, or end {key:" + K(key_past) + "}{key:" + K(key_future) +
                   "}\nrun time {key:" + K(key_time_slow) + "} + {key:" + K(key_past) + "}{key:" + K(key_future) +
                   "}\nleave {key:" + K(key_mode_toggle) + "}\nhide keys{key:" + K(key_keys) + "}"));
+}
+
+TEST_F(PlayTest, LabKeyListClearsTheCentredMenuLine) {
+  // The shipped fonts, at the test window's aspect (where the menu line wraps).
+  static LoadableFont text_font(0, "blank_check", true), key_font(0, "control", true);
+  const std::filesystem::path fonts = std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts";
+  for (auto [loadable, file] : {std::pair{&text_font, "blank_check.svg"}, {&key_font, "control.svg"}}) {
+    std::ifstream in(fonts / file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    loadable->font = Scene::load_svg_font(in);
+    ASSERT_TRUE(loadable->font) << file;
+  }
+  Play::typeset = [](const std::string& text, const TypesetParams& params) {
+    typeset_texts.push_back(text);
+    typeset_bounds.push_back(typeset_mesh(text, params).bounds);
+    return PlayTest::white_text(text, params);
+  };
+  typeset_texts.clear();
+  typeset_bounds.clear();
+  Play play;
+  const auto bounds_of = [](const std::string& ending) {
+    for (size_t i = 0; i < typeset_texts.size(); ++i)
+      if (typeset_texts[i].size() >= ending.size() &&
+          typeset_texts[i].compare(typeset_texts[i].size() - ending.size(), ending.size(), ending) == 0)
+        return std::optional<Box2f>(typeset_bounds[i]);
+    return std::optional<Box2f>();
+  };
+  const auto list = bounds_of("} hide keys"), menu = bounds_of(" to team select"), open = bounds_of(" back");
+  ASSERT_TRUE(list && menu && open);
+  EXPECT_GT(list->min.c[1], menu->max.c[1]);
+  EXPECT_GT(list->min.c[1], open->max.c[1]);
+  EXPECT_LT(list->max.c[1], 0.0f);  // still in the lower half
+  text_font.font.reset();
+  key_font.font.reset();
 }
 
 namespace {

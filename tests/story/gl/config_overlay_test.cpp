@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +223,40 @@ TEST_F(ConfigOverlayTest, ScrollEasesTowardTheSelection) {
   o.update(0.1f, done);
   EXPECT_FALSE(done);
   EXPECT_NEAR(o.scroll, 0.82f + (1.35f - 0.82f) / 2, 1e-5);
+}
+
+TEST_F(ConfigOverlayTest, EveryLabelStaysOnOneLineInsideItsRow) {
+  // The shipped fonts: a label too long for the label column must not wrap
+  // into the row below nor run into the value column.
+  const std::filesystem::path fonts = std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts";
+  struct Swap {  // puts the stand-in fonts back for the tests after this one
+    std::unique_ptr<Scene::Font> text = std::move(text_loadable().font), keys = std::move(key_loadable().font);
+    ~Swap() {
+      text_loadable().font = std::move(text);
+      key_loadable().font = std::move(keys);
+    }
+  } swap;
+  for (auto [loadable, file] : {std::pair{&text_loadable(), "blank_check.svg"}, {&key_loadable(), "control.svg"}}) {
+    std::ifstream in(fonts / file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    loadable->font = Scene::load_svg_font(in);
+    ASSERT_TRUE(loadable->font) << file;
+  }
+  std::vector<std::pair<std::string, Box2f>> bounds;
+  ConfigOverlay::typeset = [&](const std::string& text, const TypesetParams& p) {
+    bounds.emplace_back(text, typeset_mesh(text, p).bounds);
+    return typeset_sprite(text, p);
+  };
+  ConfigOverlay o;
+  for (const char* l : Labels) {
+    auto f = std::find_if(bounds.begin(), bounds.end(), [&](const auto& b) { return b.first == l; });
+    ASSERT_NE(f, bounds.end()) << l;
+    const Box2f& b = f->second;
+    EXPECT_GE(b.min.c[0], -0.63f - 1e-4f) << l;
+    EXPECT_LE(b.max.c[0], 1e-4f) << l;
+    EXPECT_GE(b.min.c[1], 0.07f - 0.08f - 1e-4f) << l;  // above the next row's band
+    EXPECT_GT(b.max.c[1] - b.min.c[1], 0.025f) << l;  // still a readable size
+  }
 }
 
 TEST_F(ConfigOverlayTest, DrawsItsBackdropAndRowsWithRealText) {

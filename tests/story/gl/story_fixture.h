@@ -20,7 +20,8 @@ class StoryTest : public ProcessWindowTest {
     ProcessWindowTest::SetUp();
     if (HasFatalFailure()) return;
     main_thread_id = SDL_ThreadID();
-    static LoadableFont text_font(0, "blank_check", true), key_font(0, "control", true);
+    LoadableFont& text_font = text_loadable();
+    LoadableFont& key_font = key_loadable();
     if (!text_font.font) {
       auto text = std::make_unique<Scene::Font>();
       for (char c = 0x21; c <= 0x7E; ++c) text->add_art_glyph(c, "X\n");
@@ -38,6 +39,17 @@ class StoryTest : public ProcessWindowTest {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  // The typesetter's text and key-cap fonts; a test may put the shipped ones
+  // in their place.
+  static LoadableFont& text_loadable() {
+    static LoadableFont f(0, "blank_check", true);
+    return f;
+  }
+  static LoadableFont& key_loadable() {
+    static LoadableFont f(0, "control", true);
+    return f;
   }
 
   // The window pixel under a point of the standard view (-4/3..4/3, -1..1).
