@@ -1,0 +1,132 @@
+// The shipped game paths replay on the shipped levels, and every number the
+// levels claim is the outcome of one of them: a claim's ticks and gems are
+// those of a path with the same start, world state and exit, and every
+// challenge level has a run from its start that takes every gem.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/edit.h"
+#include "sim/path.h"
+#include "world/zone.h"
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+namespace {
+
+const std::string GameRoot = std::string(ORMIK_TEST_DATA) + "/../../data";
+
+uint8_t gem_bits(const Path& p) {
+  uint8_t bits = 0, bit = 1;
+  for (const Gem& g : p.zone->gems) {
+    if (!g.collectable()) continue;
+    for (const Gem* taken : p.gems)
+      if (taken == &g) bits |= bit;
+    bit = uint8_t(bit << 1);
+  }
+  return bits;
+}
+
+uint8_t every_gem(const Zone& z) {
+  uint8_t bits = 0, bit = 1;
+  for (const Gem& g : z.gems) {
+    if (!g.collectable()) continue;
+    bits |= bit;
+    bit = uint8_t(bit << 1);
+  }
+  return bits;
+}
+
+class ShippedPaths : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    saved_zones = Zone::all_zones;
+    Zone::all_zones.clear();
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(GameRoot + "/e_levels"))
+      names.insert(e.path().filename().string());
+    for (const std::string& name : names) {
+      std::ifstream in(GameRoot + "/e_levels/" + name, std::ios::binary);
+      Edit edit(name);
+      if (!edit.load(in)) problems += name + " does not load\n";
+      zones.push_back(edit.make_zone(false));
+      Zone::all_zones.push_back(zones.back().get());
+    }
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(GameRoot + "/paths"))
+      files.insert(e.path().filename().string());
+    for (const std::string& name : files) {
+      std::ifstream in(GameRoot + "/paths/" + name, std::ios::binary);
+      std::string error;
+      CaptureStderr();
+      std::shared_ptr<Path> p = Path::load(in, &error, nullptr);
+      GetCapturedStderr();
+      if (!p) {
+        problems += name + ": " + error + "\n";
+        continue;
+      }
+      paths.emplace(name, p);
+    }
+  }
+  static void TearDownTestSuite() {
+    paths.clear();
+    Zone::all_zones = saved_zones;
+    zones.clear();
+  }
+  void SetUp() override { ASSERT_EQ(problems, ""); }
+
+  static inline std::vector<std::unique_ptr<Zone>> zones;
+  static inline std::vector<Zone*> saved_zones;
+  static inline std::map<std::string, std::shared_ptr<Path>> paths;
+  static inline std::string problems;
+};
+
+TEST_F(ShippedPaths, EveryPathReplaysToItsRecordedEnd) {
+  ASSERT_FALSE(paths.empty());
+  for (const auto& [name, p] : paths) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(p->to_portal, nullptr);
+    std::string message;
+    CaptureStderr();
+    const bool valid = p->validate(&message, nullptr);
+    GetCapturedStderr();
+    EXPECT_TRUE(valid) << message;
+  }
+}
+
+TEST_F(ShippedPaths, EveryClaimIsTheOutcomeOfAPath) {
+  std::set<std::tuple<const Zone*, uint16_t, uint32_t, uint32_t, uint8_t, uint32_t>> runs;
+  for (const auto& [name, p] : paths)
+    runs.emplace(p->zone, p->world_state.value, p->from_portal_idx(), p->to_portal_idx(), gem_bits(*p), p->ticks);
+  size_t claims = 0;
+  for (const auto& z : zones) {
+    for (const Claim& c : z->claims) {
+      ++claims;
+      EXPECT_TRUE(runs.count({z.get(), c.state.value, c.from, c.to, c.gems, c.ticks}))
+          << z->name << ": state " << c.state.value << " " << z->portals[c.from].name << " -> "
+          << z->portals[c.to].name << " gems " << int(c.gems) << " in " << c.ticks << " ticks";
+    }
+  }
+  EXPECT_GT(claims, 0u);
+}
+
+TEST_F(ShippedPaths, EveryChallengeHasARunTakingEveryGem) {
+  for (const auto& z : zones) {
+    if (!z->is_challenge()) continue;
+    bool found = false;
+    for (const auto& [name, p] : paths)
+      if (p->zone == z.get() && p->from_portal_idx() == 0 && p->world_state.value == 0 &&
+          gem_bits(*p) == every_gem(*z))
+        found = true;
+    EXPECT_TRUE(found) << z->name;
+  }
+}
+
+}  // namespace
