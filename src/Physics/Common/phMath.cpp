@@ -1,6 +1,48 @@
 #include "Physics/Common/phMath.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "core/assert.h"
+
+namespace {
+
+struct SinCosEntry {
+  uint32_t bits;
+  float32 s, c;
+};
+constexpr int SinCosSlots = 1024;
+// A NaN's bits: never looked up, as only moderate angles are remembered.
+constexpr uint32_t NoAngle = 0xFFFFFFFFu;
+
+constexpr std::array<SinCosEntry, SinCosSlots> empty_sincos() {
+  std::array<SinCosEntry, SinCosSlots> a{};
+  for (SinCosEntry& e : a) e = SinCosEntry{NoAngle, 0.0f, 0.0f};
+  return a;
+}
+
+thread_local std::array<SinCosEntry, SinCosSlots> sincos_cache = empty_sincos();
+
+}  // namespace
+
+void phSinCos(float32 angle, float32* s, float32* c) {
+  // Larger angles (and NaN) go straight through: their reduction may log.
+  if (!(std::fabs(angle) <= 8192.0f)) {
+    *s = det_sinf(angle);
+    *c = det_cosf(angle);
+    return;
+  }
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  SinCosEntry& e = sincos_cache[(bits * 0x9E3779B1u) >> 22];
+  if (e.bits != bits) {
+    e.bits = bits;
+    e.s = det_sinf(angle);
+    e.c = det_cosf(angle);
+  }
+  *s = e.s;
+  *c = e.c;
+}
 
 phVec3 phMat33::Solve33(const phVec3& b) const {
   float32 det = phDot(ex, phCross(ey, ez));
