@@ -25,23 +25,40 @@
 
 namespace {
 
-// Bounds of the region a proxy can cover over its sweep from c0 to c at
-// any angle: each vertex stays within its greatest distance from the local
-// centre of the body's centre path.
+// Bounds of the region a proxy can cover over its sweep from c0 to c. A
+// sweep without rotation moves the vertices along with its centre; one
+// that turns keeps each vertex within its greatest distance from the local
+// centre of the centre's path.
 struct SweptBox {
   phVec2 lower, upper;
 };
 
 SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep) {
-  float32 reach2 = 0.0f;
-  for (int32 i = 0; i < proxy.m_count; ++i) {
-    const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
-    reach2 = phMax(reach2, phDot(d, d));
+  phVec2 lo(0.0f, 0.0f), hi(0.0f, 0.0f);
+  if (sweep.a0 == sweep.a) {
+    const phRot q(sweep.a);
+    for (int32 i = 0; i < proxy.m_count; ++i) {
+      const phVec2 d = phMul(q, proxy.m_vertices[i] - sweep.localCenter);
+      if (i == 0) {
+        lo = hi = d;
+      } else {
+        lo = phMin(lo, d);
+        hi = phMax(hi, d);
+      }
+    }
+  } else {
+    float32 reach2 = 0.0f;
+    for (int32 i = 0; i < proxy.m_count; ++i) {
+      const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
+      reach2 = phMax(reach2, phDot(d, d));
+    }
+    const float32 reach = phSqrt(reach2);
+    lo = phVec2(-reach, -reach);
+    hi = phVec2(reach, reach);
   }
-  const float32 reach = phSqrt(reach2);
   SweptBox box;
-  box.lower = phVec2(phMin(sweep.c0.x, sweep.c.x) - reach, phMin(sweep.c0.y, sweep.c.y) - reach);
-  box.upper = phVec2(phMax(sweep.c0.x, sweep.c.x) + reach, phMax(sweep.c0.y, sweep.c.y) + reach);
+  box.lower = phMin(sweep.c0, sweep.c) + lo;
+  box.upper = phMax(sweep.c0, sweep.c) + hi;
   return box;
 }
 
