@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -228,8 +228,15 @@ std::unique_ptr<phWorld> sleepless_pyramid() {
   return world;
 }
 
+// CPU time of this thread: on a shared machine, waits for a core do not count.
+double thread_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
 // Each benchmark iteration is five fixed runs; the time reported is their
-// median, and steps_per_second follows from it.
+// median (thread CPU time), and steps_per_second follows from it.
 void fixed_runs(benchmark::State& state, std::unique_ptr<phWorld> (*make)()) {
   SimAllocator memory;
   double median = 0.0;
@@ -238,9 +245,9 @@ void fixed_runs(benchmark::State& state, std::unique_ptr<phWorld> (*make)()) {
     for (double& run : seconds) {
       std::unique_ptr<phWorld> world = make();
       for (int k = 0; k < WarmUpSteps; ++k) world->Step(0.01f, 10, 10);
-      const auto t0 = std::chrono::steady_clock::now();
+      const double t0 = thread_seconds();
       for (int k = 0; k < TimedSteps; ++k) world->Step(0.01f, 10, 10);
-      run = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      run = thread_seconds() - t0;
     }
     std::sort(seconds, seconds + Runs);
     median = seconds[Runs / 2];
