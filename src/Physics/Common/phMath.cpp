@@ -13,35 +13,51 @@ struct SinCosEntry {
   float32 s, c;
 };
 constexpr int SinCosSlots = 1024;
-// A NaN's bits: never looked up, as only moderate angles are remembered.
-constexpr uint32_t NoAngle = 0xFFFFFFFFu;
 
+constexpr uint32_t sincos_slot(uint32_t bits) { return (bits * 0x9E3779B1u) >> 22; }
+
+// Empty slots hold the bits of a NaN that does not map to that slot, so no
+// lookup ever matches them.
 constexpr std::array<SinCosEntry, SinCosSlots> empty_sincos() {
   std::array<SinCosEntry, SinCosSlots> a{};
-  for (SinCosEntry& e : a) e = SinCosEntry{NoAngle, 0.0f, 0.0f};
+  for (uint32_t i = 0; i < SinCosSlots; ++i) {
+    uint32_t bits = 0xFFFFFFFFu;
+    while (sincos_slot(bits) == i) --bits;
+    a[i] = SinCosEntry{bits, 0.0f, 0.0f};
+  }
   return a;
 }
 
-thread_local std::array<SinCosEntry, SinCosSlots> sincos_cache = empty_sincos();
+constinit thread_local std::array<SinCosEntry, SinCosSlots> sincos_cache = empty_sincos();
+
+}  // namespace
+
+namespace {
+
+// The miss path, apart so that a hit saves no registers.
+[[gnu::noinline]] void sincos_miss(float32 angle, float32* s, float32* c) {
+  *s = det_sinf(angle);
+  *c = det_cosf(angle);
+  // Larger angles (and NaN) are not kept: their reduction may log.
+  if (!(std::fabs(angle) <= 8192.0f)) return;
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  SinCosEntry& e = sincos_cache[sincos_slot(bits)];
+  e.bits = bits;
+  e.s = *s;
+  e.c = *c;
+}
 
 }  // namespace
 
 void phSinCos(float32 angle, float32* s, float32* c) {
-  // Larger angles (and NaN) go straight through: their reduction may log.
-  if (!(std::fabs(angle) <= 8192.0f)) {
-    *s = det_sinf(angle);
-    *c = det_cosf(angle);
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  const SinCosEntry& e = sincos_cache[sincos_slot(bits)];
+  if (e.bits == bits) {
+    *s = e.s;
+    *c = e.c;
     return;
   }
-  const uint32_t bits = std::bit_cast<uint32_t>(angle);
-  SinCosEntry& e = sincos_cache[(bits * 0x9E3779B1u) >> 22];
-  if (e.bits != bits) {
-    e.bits = bits;
-    e.s = det_sinf(angle);
-    e.c = det_cosf(angle);
-  }
-  *s = e.s;
-  *c = e.c;
+  sincos_miss(angle, s, c);
 }
 
 phVec3 phMat33::Solve33(const phVec3& b) const {
