@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Physics/Collision/Shapes/phPolygonShape.h"
 #include "Physics/Dynamics/Joints/phDistanceJoint.h"
 #include "Physics/Dynamics/Joints/phRevoluteJoint.h"
+#include "Physics/Dynamics/Joints/phWheelJoint.h"
 #include "Physics/Dynamics/phBody.h"
 #include "Physics/Dynamics/phFixture.h"
 #include "Physics/Dynamics/phWorld.h"
@@ -163,7 +166,102 @@ void BM_VehicleStep(benchmark::State& state) {
   state.counters["steps_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Fixed runs with sleeping off: 50 warm-up steps, then 2,000 timed steps at
+// Step(0.01, 10, 10), each run on a fresh world; the median of five runs.
+constexpr int WarmUpSteps = 50;
+constexpr int TimedSteps = 2000;
+constexpr int Runs = 5;
+
+std::unique_ptr<phWorld> wheeled() {
+  auto world = std::make_unique<phWorld>(phVec2(0.0f, -10.0f));
+  world->SetAllowSleeping(false);
+
+  // 300 edges of wavy ground.
+  phBody* ground = make_body(*world, ph_staticBody, phVec2(0.0f, 0.0f));
+  std::vector<phVec2> points;
+  for (int k = 0; k <= 300; ++k) {
+    float32 x = -30.0f + 0.5f * float32(k);
+    points.push_back(phVec2(x, 0.6f * det_sinf(0.4f * x) + 0.2f * det_sinf(1.3f * x)));
+  }
+  phChainShape chain;
+  chain.CreateChain(points.data(), (int32)points.size());
+  attach(ground, &chain, 0.0f, 0.8f);
+
+  // Frame and two wheels on sprung wheel joints, the back one driven.
+  phBody* frame = make_body(*world, ph_dynamicBody, phVec2(-25.0f, 2.5f));
+  phPolygonShape frameShape;
+  frameShape.SetAsBox(1.2f, 0.25f);
+  attach(frame, &frameShape, 1.0f, 0.3f);
+  phCircleShape wheel;
+  wheel.m_radius = 0.4f;
+  for (float32 dx : {-0.9f, 0.9f}) {
+    phBody* w = make_body(*world, ph_dynamicBody, phVec2(-25.0f + dx, 1.8f));
+    attach(w, &wheel, 1.0f, 0.9f);
+    phWheelJointDef jd;
+    jd.Initialize(frame, w, w->GetPosition(), phVec2(0.0f, 1.0f));
+    jd.frequencyHz = 4.0f;
+    jd.dampingRatio = 0.7f;
+    jd.enableMotor = dx < 0.0f;
+    jd.motorSpeed = -10.0f;
+    jd.maxMotorTorque = 20.0f;
+    world->CreateJoint(&jd);
+  }
+
+  // Ten loose pentagons ahead.
+  phPolygonShape pentagon;
+  phVec2 corners[5];
+  for (int k = 0; k < 5; ++k) {
+    float32 a = 1.25663706f * float32(k);
+    corners[k] = phVec2(0.3f * det_cosf(a), 0.3f * det_sinf(a));
+  }
+  pentagon.Set(corners, 5);
+  for (int k = 0; k < 10; ++k) {
+    phBody* b = make_body(*world, ph_dynamicBody, phVec2(-20.0f + 3.0f * float32(k), 2.0f));
+    attach(b, &pentagon, 1.0f, 0.5f);
+  }
+  return world;
+}
+
+std::unique_ptr<phWorld> sleepless_pyramid() {
+  std::unique_ptr<phWorld> world = pyramid();
+  world->SetAllowSleeping(false);
+  return world;
+}
+
+// CPU time of this thread: on a shared machine, waits for a core do not count.
+double thread_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// Each benchmark iteration is five fixed runs; the time reported is their
+// median (thread CPU time), and steps_per_second follows from it.
+void fixed_runs(benchmark::State& state, std::unique_ptr<phWorld> (*make)()) {
+  SimAllocator memory;
+  double median = 0.0;
+  for (auto _ : state) {
+    double seconds[Runs];
+    for (double& run : seconds) {
+      std::unique_ptr<phWorld> world = make();
+      for (int k = 0; k < WarmUpSteps; ++k) world->Step(0.01f, 10, 10);
+      const double t0 = thread_seconds();
+      for (int k = 0; k < TimedSteps; ++k) world->Step(0.01f, 10, 10);
+      run = thread_seconds() - t0;
+    }
+    std::sort(seconds, seconds + Runs);
+    median = seconds[Runs / 2];
+    state.SetIterationTime(median);
+  }
+  state.counters["steps_per_second"] = double(TimedSteps) / median;
+}
+
+void BM_PyramidSleepless(benchmark::State& state) { fixed_runs(state, sleepless_pyramid); }
+void BM_WheeledSleepless(benchmark::State& state) { fixed_runs(state, wheeled); }
+
 BENCHMARK(BM_PyramidStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VehicleStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PyramidSleepless)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheeledSleepless)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

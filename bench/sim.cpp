@@ -73,3 +73,6 @@ void BM_SimTickSnapshot(benchmark::State& state) { run(state, Mode::WithSnapshot
 BENCHMARK(BM_SimTick)->MinTime(2.0);
 BENCHMARK(BM_SimTickDrawState)->MinTime(2.0);
 BENCHMARK(BM_SimTickSnapshot)->MinTime(2.0);
+// One whole scripted run each: fixed work, for instruction counts.
+BENCHMARK(BM_SimTick)->Iterations(RunTicks);
+BENCHMARK(BM_SimTickSnapshot)->Iterations(RunTicks);

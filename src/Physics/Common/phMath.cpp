@@ -1,6 +1,64 @@
 #include "Physics/Common/phMath.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "core/assert.h"
+
+namespace {
+
+struct SinCosEntry {
+  uint32_t bits;
+  float32 s, c;
+};
+constexpr int SinCosSlots = 1024;
+
+constexpr uint32_t sincos_slot(uint32_t bits) { return (bits * 0x9E3779B1u) >> 22; }
+
+// Empty slots hold the bits of a NaN that does not map to that slot, so no
+// lookup ever matches them.
+constexpr std::array<SinCosEntry, SinCosSlots> empty_sincos() {
+  std::array<SinCosEntry, SinCosSlots> a{};
+  for (uint32_t i = 0; i < SinCosSlots; ++i) {
+    uint32_t bits = 0xFFFFFFFFu;
+    while (sincos_slot(bits) == i) --bits;
+    a[i] = SinCosEntry{bits, 0.0f, 0.0f};
+  }
+  return a;
+}
+
+constinit thread_local std::array<SinCosEntry, SinCosSlots> sincos_cache = empty_sincos();
+
+}  // namespace
+
+namespace {
+
+// The miss path, apart so that a hit saves no registers.
+[[gnu::noinline]] void sincos_miss(float32 angle, float32* s, float32* c) {
+  *s = det_sinf(angle);
+  *c = det_cosf(angle);
+  // Larger angles (and NaN) are not kept: their reduction may log.
+  if (!(std::fabs(angle) <= 8192.0f)) return;
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  SinCosEntry& e = sincos_cache[sincos_slot(bits)];
+  e.bits = bits;
+  e.s = *s;
+  e.c = *c;
+}
+
+}  // namespace
+
+void phSinCos(float32 angle, float32* s, float32* c) {
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  const SinCosEntry& e = sincos_cache[sincos_slot(bits)];
+  if (e.bits == bits) {
+    *s = e.s;
+    *c = e.c;
+    return;
+  }
+  sincos_miss(angle, s, c);
+}
 
 phVec3 phMat33::Solve33(const phVec3& b) const {
   float32 det = phDot(ex, phCross(ey, ez));

@@ -105,13 +105,15 @@ struct phMat33 {
 
 // The rotation of one angle; its sine and cosine always come from the
 // deterministic functions.
+// det_sinf and det_cosf of one angle, remembered per thread for recent
+// angles: a body's angle is asked for by every contact and joint it takes
+// part in, and again by the next step.
+void phSinCos(float32 angle, float32* s, float32* c);
+
 struct phRot {
   phRot() = default;
   explicit phRot(float32 angle) { Set(angle); }
-  void Set(float32 angle) {
-    s = det_sinf(angle);
-    c = det_cosf(angle);
-  }
+  void Set(float32 angle) { phSinCos(angle, &s, &c); }
   void SetIdentity() { s = 0.0f; c = 1.0f; }
   phVec2 GetXAxis() const { return phVec2(c, s); }
   phVec2 GetYAxis() const { return phVec2(-s, c); }
