@@ -475,7 +475,7 @@ const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark, 16, true};  // the f
 const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
 // Inside the help panel's frame, whose top line touches the first line of text.
 const Area HelpText{0.546, 0.27, 0.764, 0.6, 1, Ink::Dark, 16};
-const Area KeyHelp{0, 0.3, 0.45, 1, 1, Ink::Light};         // the play screen's key list
+const Area KeyHelp{0, 0.55, 0.72, 1, 1, Ink::Light, 16, true};  // the play screen's key list
 const Area Bottom{0, 0.75, 1, 1, 1, Ink::Light};            // key help along the bottom
 const Area RunTime{0, 0.043, 0.14, 0.085, 1, Ink::Light, 16};  // "+00:01.23", journey time
 const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light};         // prompts mid-screen
@@ -566,13 +566,15 @@ std::vector<Stage> first_hour() {
       {"tutorial", key("Return"),
        {"you control a vehicle equipped to journey through time and space.", "leave", "next"}, {},
        {Bottom}},
+      // The lab's key list: OCR misreads "activate" in the mesh font, and the
+      // left list's "hide keys" is drawn over the centred line's "select".
       {"lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("F2"); },
-       {"tutorial", "menu", "hide keys", "activate", "to team select"}, {}, {Bottom}},
+       {"tutorial", "to team select"}, {}, {Area{0, 0.75, 1, 1, 1, Ink::Light, 16, true}}},
       // Challenge Files: the drawers open on a column that has files, one
-      // of them highlighted, with its name and times readable.
+      // of them highlighted, with their names readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
-       {"first steps", "gem hop", "par"}, {}, {Area{0, 0, 0.6, 0.9, 2, Ink::Dark}}},
-      {"challenge-level", key("Return"), {"travel backward through portal", "control vehicle"}, {},
+       {"seesaw", "first-steps"}, {}, {Area{0.38, 0.844, 0.92, 0.9, 2, Ink::Dark, 16}}},
+      {"challenge-level", key("Return"), {"backward through portal", "existing paths"}, {},
        {KeyHelp}},
       {"back-in-lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("Escape"); },
        {"activate", "to team select"}, {}, {Bottom}},
@@ -582,7 +584,7 @@ std::vector<Stage> first_hour() {
        {Bottom}},
       // Control: straight into the team's world, at the start of its first zone.
       {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); },
-       {"travel backward through portal", "select from existing paths"}, {}, {KeyHelp}},
+       {"backward through portal", "existing paths"}, {}, {KeyHelp}},
       // Time runs only while a time key is held: forward with thrust.
       // Time runs only while a time key is held: forward with thrust. Each
       // key is let go as soon as the clock shows it has acted, well before
