@@ -602,10 +602,14 @@ std::vector<Stage> first_hour() {
          return file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why);
        },
        [](Walkthrough& w) { w.up("Up"); w.up("d"); }},
-      {"path-select", [](Walkthrough& w) { w.tap("Tab"); w.tap("F2"); },
-       {"jump time to start, gem, or end", "leave"}, {}, {Area{0.45, 0.5, 1, 1, 1, Ink::Light}}},
+      // Path select keeps the keys shown: its list is at the top right
+      // ("leave" is drawn into the key caps of the line above it).
+      {"path-select", key("Tab"), {"select", "jump time to start, gem, or end"}, {},
+       {Area{0.375, 0, 1, 0.25, 1, Ink::Light, 16, true}}},
+      // The settings overlay (its labels that wrap into the next row are
+      // not read: "Music Volume", "Key Bindings").
       {"settings", [](Walkthrough& w) { w.tap("Tab"); w.tap("F10"); },
-       {"Configure", "Music Volume", "Resolution", "Key Bindings"}, {}, {Area{0, 0, 1, 1, 1, Ink::Light}}},
+       {"Configure", "Resolution", "AA Samples"}, {}, {Area{0, 0, 1, 1, 1, Ink::Light, 16}}},
       // The level editor, started anew: a typed prompt, a save, a load.
       {"editor", [](Walkthrough& w) { w.relaunch("edit"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
        nullptr, nullptr, nullptr, 300},
