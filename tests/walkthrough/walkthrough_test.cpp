@@ -574,8 +574,9 @@ std::vector<Stage> first_hour() {
       // of them highlighted, with their names readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
        {"seesaw", "first-steps"}, {}, {Area{0.38, 0.844, 0.92, 0.9, 2, Ink::Dark, 16}}},
-      {"challenge-level", key("Return"), {"backward through portal", "existing paths"}, {},
-       {KeyHelp}},
+      // A level starts with its key list folded away to the hint.
+      {"challenge-level", key("Return"), {"show keys"}, {},
+       {Area{0, 0.9, 0.3, 1, 1, Ink::Light, 16, true}}},
       {"back-in-lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("Escape"); },
        {"activate", "to team select"}, {}, {Bottom}},
       {"path-computer", [](Walkthrough& w) { w.tap("Down"); w.tap("Right"); w.tap("Return"); },
@@ -611,7 +612,9 @@ std::vector<Stage> first_hour() {
       {"settings", [](Walkthrough& w) { w.tap("Tab"); w.tap("F10"); },
        {"Configure", "Resolution", "AA Samples"}, {}, {Area{0, 0, 1, 1, 1, Ink::Light, 16}}},
       // The level editor, started anew: a typed prompt, a save, a load.
-      {"editor", [](Walkthrough& w) { w.relaunch("edit"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
+      // A new level is empty and black: the compass at the bottom right
+      // shows that the editor draws.
+      {"editor", [](Walkthrough& w) { w.relaunch("edit"); }, {}, {Area{0.92, 0.86, 1, 0.98}}, {},
        nullptr, nullptr, nullptr, 300},
       {"editor-prompt", [](Walkthrough& w) { w.tap("space"); w.type("gem"); },
        {">gem", "(create)"}, {}, {EditBar}},
@@ -620,7 +623,7 @@ std::vector<Stage> first_hour() {
       {"editor-saved", key("Return"), {}, {}, {},
        [](Walkthrough& w, std::string& why) { return file_in(w.root / "home/.ormik/e_levels", why); }},
       // Started on the saved level, the editor has it open under its name.
-      {"editor-reopen", [](Walkthrough& w) { w.relaunch("mine"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
+      {"editor-reopen", [](Walkthrough& w) { w.relaunch("mine"); }, {}, {Area{0.92, 0.86, 1, 0.98}}, {},
        nullptr, nullptr, nullptr, 300},
       {"editor-loaded", key("F1"), {">mine", "(save)"}, {}, {EditBar}},
   };
