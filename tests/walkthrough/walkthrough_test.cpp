@@ -477,6 +477,7 @@ const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
 const Area HelpText{0.546, 0.27, 0.764, 0.6, 1, Ink::Dark, 16};
 const Area KeyHelp{0, 0.55, 0.72, 1, 1, Ink::Light, 16, true};  // the play screen's key list
 const Area Bottom{0, 0.75, 1, 1, 1, Ink::Light};            // key help along the bottom
+const Area LabKeys{0, 0.75, 1, 1, 1, Ink::Light, 16, true};  // the lab's, thin white strokes
 const Area RunTime{0, 0.043, 0.14, 0.085, 1, Ink::Light, 16};  // "+00:01.23", journey time
 const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light};         // prompts mid-screen
 const Area EditBar{0, 0.85, 1, 1, 2, Ink::Any};             // editor prompt and options
@@ -569,7 +570,7 @@ std::vector<Stage> first_hour() {
       // The lab's key list: OCR misreads "activate" in the mesh font, and the
       // left list's "hide keys" is drawn over the centred line's "select".
       {"lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("F2"); },
-       {"tutorial", "to team select"}, {}, {Area{0, 0.75, 1, 1, 1, Ink::Light, 16, true}}},
+       {"tutorial", "to team select"}, {}, {LabKeys}},
       // Challenge Files: the drawers open on a column that has files, one
       // of them highlighted, with their names readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
@@ -578,11 +579,10 @@ std::vector<Stage> first_hour() {
       {"challenge-level", key("Return"), {"show keys"}, {},
        {Area{0, 0.9, 0.3, 1, 1, Ink::Light, 16, true}}},
       {"back-in-lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("Escape"); },
-       {"activate", "to team select"}, {}, {Bottom}},
+       {"tutorial", "to team select"}, {}, {LabKeys}},
       {"path-computer", [](Walkthrough& w) { w.tap("Down"); w.tap("Right"); w.tap("Return"); },
        {"The paths computer can make the world significantly easier to navigate."}, {}, {Prompt}},
-      {"path-computer-on", key("Return"), {"activate", "to team select"}, {},
-       {Bottom}},
+      {"path-computer-on", key("Return"), {"tutorial", "to team select"}, {}, {LabKeys}},
       // Control: straight into the team's world, at the start of its first zone.
       {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); },
        {"backward through portal", "existing paths"}, {}, {KeyHelp}},
