@@ -585,7 +585,7 @@ std::vector<Stage> first_hour() {
       {"path-computer-on", key("Return"), {"tutorial", "to team select"}, {}, {LabKeys}},
       // Control: straight into the team's world, at the start of its first zone.
       {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); },
-       {"backward through portal", "existing paths"}, {}, {KeyHelp}},
+       {"through portal", "existing paths"}, {}, {KeyHelp}},
       // Time runs only while a time key is held: forward with thrust.
       // Time runs only while a time key is held: forward with thrust. Each
       // key is let go as soon as the clock shows it has acted, well before
