@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -46,6 +47,8 @@ struct Area {
   // The colour of the text read: Dark and Light keep only pixels of that
   // kind (as black on white) so that text on a coloured ground reads alike.
   enum Ink { Any, Dark, Light } ink = Any;
+  int pad = 0;  // white margin around the area as OCR reads it, in pixels
+  bool bold = false;  // thickens the ink by a pixel (thin strokes of large type)
 };
 
 struct Image {
@@ -298,17 +301,26 @@ class Walkthrough : public ::testing::Test {
   void save(const Image& img, const Area& a, const fs::path& file, int scale = 1) {
     const int x0 = int(a.x0 * img.w), x1 = int(a.x1 * img.w);
     const int y0 = int(a.y0 * img.h), y1 = int(a.y1 * img.h);
-    const int w = (x1 - x0) * scale, h = (y1 - y0) * scale;
-    std::vector<uint32_t> out(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
+    const int iw = (x1 - x0) * scale, ih = (y1 - y0) * scale;
+    const int w = iw + 2 * a.pad, h = ih + 2 * a.pad;
+    std::vector<uint32_t> out(size_t(w) * h, 0xffffffffu);
+    for (int y = 0; y < ih; ++y)
+      for (int x = 0; x < iw; ++x) {
         uint32_t p = img.at(x0 + x / scale, y0 + y / scale);
         const int r = p & 255, g = (p >> 8) & 255, b = (p >> 16) & 255;
         const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
         if (a.ink == Area::Dark) p = hi < 80 ? 0xff000000u : 0xffffffffu;
         if (a.ink == Area::Light) p = lo > 235 ? 0xff000000u : 0xffffffffu;
-        out[size_t(h - 1 - y) * w + x] = p;
+        out[size_t(h - 1 - a.pad - y) * w + a.pad + x] = p;
       }
+    if (a.bold) {
+      const std::vector<uint32_t> ink = out;
+      for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x)
+          if (ink[size_t(y) * w + x] == 0xff000000u)
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) out[size_t(y + dy) * w + x + dx] = 0xff000000u;
+    }
     save_png(file.string(), w, h, out.data());
   }
 
@@ -459,11 +471,14 @@ const Area Whole{};
 // Balloons: black on white (the names in them are coloured: read as they are).
 const Area Scene{0, 0, 1, 1, 1, Ink::Dark};
 const Area HintLine{0.25, 0.9, 0.8, 1, 2, Ink::Dark};       // the team menu's key hints
-const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark};  // the four name panels
+const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark, 16, true};  // the four name panels
 const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
-const Area KeyHelp{0, 0.3, 0.45, 1, 1, Ink::Light};         // the play screen's key list
+// Inside the help panel's frame, whose top line touches the first line of text.
+const Area HelpText{0.546, 0.27, 0.764, 0.6, 1, Ink::Dark, 16};
+const Area KeyHelp{0, 0.55, 0.72, 1, 1, Ink::Light, 16, true};  // the play screen's key list
 const Area Bottom{0, 0.75, 1, 1, 1, Ink::Light};            // key help along the bottom
-const Area RunTime{0, 0, 0.25, 0.08, 2, Ink::Light};        // "+00:01.23", journey time
+const Area LabKeys{0, 0.75, 1, 1, 1, Ink::Light, 16, true};  // the lab's, thin white strokes
+const Area RunTime{0, 0.043, 0.14, 0.085, 1, Ink::Light, 16};  // "+00:01.23", journey time
 const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light};         // prompts mid-screen
 const Area EditBar{0, 0.85, 1, 1, 2, Ink::Any};             // editor prompt and options
 const Area Balloon{0, 0.05, 1, 0.17, 1};                    // a cut scene's first line
@@ -472,20 +487,21 @@ Area Panel(int k) { return Area{0.25, 0.266 + 0.09 * k, 0.5, 0.334 + 0.09 * k}; 
 
 // The run time shown at the top left, in hundredths, or -1 when unread.
 long run_ticks(const std::string& text) {
-  const size_t plus = text.find('+');
-  if (plus == std::string::npos) return -1;
-  int m, s, h;
-  if (std::sscanf(text.c_str() + plus + 1, "%d:%d.%d", &m, &s, &h) != 3) return -1;
-  return (m * 60L + s) * 100 + h;
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex("(\\d\\d):(\\d\\d)\\.(\\d\\d)"))) return -1;
+  return (std::stol(m[1]) * 60 + std::stol(m[2])) * 100 + std::stol(m[3]);
 }
 
-long shown_ticks = -1;  // the run time read at the end of the last driving stage
+long shown_ticks = 0;  // the run time read at the end of the last driving stage
 
-bool time_moved(Walkthrough& w, std::string& why, int sign) {
+// Whether the run time has moved the given way since last read; once it has,
+// the keys held are let go.
+bool time_moved(Walkthrough& w, std::string& why, int sign, const std::vector<std::string>& held) {
   const long now = run_ticks(w.read_text(w.image, RunTime));
   why = "run time " + std::to_string(now) + " after " + std::to_string(shown_ticks) +
         (sign > 0 ? ", expected later" : ", expected earlier");
   if (now < 0 || (sign > 0 ? now <= shown_ticks : now >= shown_ticks)) return false;
+  for (const std::string& k : held) w.up(k);
   shown_ticks = now;
   return true;
 }
@@ -518,8 +534,10 @@ std::vector<Stage> first_hour() {
       {"team-menu", key("space"), {"create team", "quit"}, {}, {HintLine}, nullptr, nullptr,
        [](Walkthrough& w, std::string& why) { return w.shows(HintLine, 0x303030, 300, why); }, 900},
       {"name-entry", [](Walkthrough& w) { w.tap_and_wait("Return", Panel(0)); w.type("Ada"); },
-       {"type name", "next", "back", "Ada", "Names have power."}, {HelpPanel},
-       {HintLine, NamePanels, HelpPanel}},
+       {"type name", "next", "back", "Ada"}, {HelpPanel}, {HintLine, NamePanels}},
+      // OCR misreads the help panel's "power." in the small pixel font
+      // ("Pere.", "Peer."): its first words are what it can read.
+      {"help-panel", nullptr, {"Names have"}, {}, {HelpText}},
       {"names-complete",
        [](Walkthrough& w) {
          // Each Return moves the cursor to the next panel (and off the last).
@@ -532,7 +550,7 @@ std::vector<Stage> first_hour() {
          w.tap_and_wait("Return", Panel(3));
        },
        {"play", "back", "Ada", "Bo", "Cy", "Dot", "This team talks about"}, {HelpPanel},
-       {HintLine, NamePanels, HelpPanel}},
+       {HintLine, NamePanels, HelpText}},
       // The team's own opening scene, with the names put into its lines.
       {"team-scene", key("Return"), {"A quiet morning. Nothing has gone wrong yet."}, {}, {Scene},
        nullptr, nullptr, [](Walkthrough& w, std::string& why) { return w.shows(Balloon, 0x303030, 300, why); },
@@ -549,33 +567,35 @@ std::vector<Stage> first_hour() {
       {"tutorial", key("Return"),
        {"you control a vehicle equipped to journey through time and space.", "leave", "next"}, {},
        {Bottom}},
+      // The lab's key list: OCR misreads "activate" in the mesh font, and the
+      // left list's "hide keys" is drawn over the centred line's "select".
       {"lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("F2"); },
-       {"tutorial", "menu", "hide keys", "activate", "to team select"}, {}, {Bottom}},
+       {"tutorial", "to team select"}, {}, {LabKeys}},
       // Challenge Files: the drawers open on a column that has files, one
-      // of them highlighted, with its name and times readable.
+      // of them highlighted, with their names readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
-       {"first steps", "gem hop", "par"}, {}, {Area{0, 0, 0.6, 0.9, 2, Ink::Dark}}},
-      {"challenge-level", key("Return"), {"travel backward through portal", "control vehicle"}, {},
-       {KeyHelp}},
+       {"seesaw", "first-steps"}, {}, {Area{0.38, 0.844, 0.92, 0.9, 2, Ink::Dark, 16}}},
+      // A level starts with its key list folded away to the hint.
+      {"challenge-level", key("Return"), {"show keys"}, {},
+       {Area{0, 0.9, 0.3, 1, 1, Ink::Light, 16, true}}},
       {"back-in-lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("Escape"); },
-       {"activate", "to team select"}, {}, {Bottom}},
+       {"tutorial", "to team select"}, {}, {LabKeys}},
       {"path-computer", [](Walkthrough& w) { w.tap("Down"); w.tap("Right"); w.tap("Return"); },
        {"The paths computer can make the world significantly easier to navigate."}, {}, {Prompt}},
-      {"path-computer-on", key("Return"), {"activate", "to team select"}, {},
-       {Bottom}},
+      {"path-computer-on", key("Return"), {"tutorial", "to team select"}, {}, {LabKeys}},
       // Control: straight into the team's world, at the start of its first zone.
       {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); },
-       {"travel backward through portal", "select from existing paths"}, {}, {KeyHelp}},
+       {"through portal", "existing paths"}, {}, {KeyHelp}},
       // Time runs only while a time key is held: forward with thrust.
+      // Time runs only while a time key is held: forward with thrust. Each
+      // key is let go as soon as the clock shows it has acted, well before
+      // the vehicle reaches the portal.
       {"drive", [](Walkthrough& w) { w.down("d"); w.down("Up"); }, {"rewind path"}, {}, {KeyHelp},
-       [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); },
-       [](Walkthrough& w) { w.up("Up"); w.up("d"); }},
-      {"time-backward", [](Walkthrough& w) { w.down("a"); }, {}, {}, {},
-       [](Walkthrough& w, std::string& why) { return time_moved(w, why, -1); },
-       [](Walkthrough& w) { w.up("a"); }},
-      {"time-forward", [](Walkthrough& w) { w.down("d"); }, {}, {}, {},
-       [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); },
-       [](Walkthrough& w) { w.up("d"); }},
+       nullptr, nullptr, [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1, {"Up", "d"}); }},
+      {"time-backward", [](Walkthrough& w) { w.down("a"); }, {}, {}, {}, nullptr, nullptr,
+       [](Walkthrough& w, std::string& why) { return time_moved(w, why, -1, {"a"}); }},
+      {"time-forward", [](Walkthrough& w) { w.down("d"); }, {}, {}, {}, nullptr, nullptr,
+       [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1, {"d"}); }},
       // On to the next portal: the zone is won and its path kept.
       {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Up"); },
        {"travel through portal", "rewind path"}, {}, {KeyHelp},
@@ -583,12 +603,18 @@ std::vector<Stage> first_hour() {
          return file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why);
        },
        [](Walkthrough& w) { w.up("Up"); w.up("d"); }},
-      {"path-select", [](Walkthrough& w) { w.tap("Tab"); w.tap("F2"); },
-       {"jump time to start, gem, or end", "leave"}, {}, {Area{0.45, 0.5, 1, 1, 1, Ink::Light}}},
+      // Path select keeps the keys shown: its list is at the top right
+      // ("leave" is drawn into the key caps of the line above it).
+      {"path-select", key("Tab"), {"select", "jump time to start, gem, or end"}, {},
+       {Area{0.375, 0, 1, 0.25, 1, Ink::Light, 16, true}}},
+      // The settings overlay (its labels that wrap into the next row are
+      // not read: "Music Volume", "Key Bindings").
       {"settings", [](Walkthrough& w) { w.tap("Tab"); w.tap("F10"); },
-       {"Configure", "Music Volume", "Resolution", "Key Bindings"}, {}, {Area{0, 0, 1, 1, 1, Ink::Light}}},
+       {"Configure", "Resolution", "AA Samples"}, {}, {Area{0, 0, 1, 1, 1, Ink::Light, 16}}},
       // The level editor, started anew: a typed prompt, a save, a load.
-      {"editor", [](Walkthrough& w) { w.relaunch("edit"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
+      // A new level is empty and black: the compass at the bottom right
+      // shows that the editor draws.
+      {"editor", [](Walkthrough& w) { w.relaunch("edit"); }, {}, {Area{0.92, 0.86, 1, 0.98}}, {},
        nullptr, nullptr, nullptr, 300},
       {"editor-prompt", [](Walkthrough& w) { w.tap("space"); w.type("gem"); },
        {">gem", "(create)"}, {}, {EditBar}},
@@ -597,7 +623,7 @@ std::vector<Stage> first_hour() {
       {"editor-saved", key("Return"), {}, {}, {},
        [](Walkthrough& w, std::string& why) { return file_in(w.root / "home/.ormik/e_levels", why); }},
       // Started on the saved level, the editor has it open under its name.
-      {"editor-reopen", [](Walkthrough& w) { w.relaunch("mine"); }, {}, {Area{0.1, 0.1, 0.9, 0.9}}, {},
+      {"editor-reopen", [](Walkthrough& w) { w.relaunch("mine"); }, {}, {Area{0.92, 0.86, 1, 0.98}}, {},
        nullptr, nullptr, nullptr, 300},
       {"editor-loaded", key("F1"), {">mine", "(save)"}, {}, {EditBar}},
   };
