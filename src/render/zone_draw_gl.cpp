@@ -335,22 +335,30 @@ void composite_disrupted(int pass, const DrawInfo& info, const DrawState* state)
   use_none();
 }
 
+// Whether a disrupted layer belongs to the pass (0 front, 1 back).
+bool layer_in_pass(const StyleLayer& layer, const DrawInfo& info, int pass) {
+  if (layer.disrupt == 0) return false;
+  const bool front = (layer.disrupt == 1) != info.mirrored;
+  return front == (pass == 0);
+}
+
+// Whether gem i, not yet taken, shows a marker in the pass.
+bool gem_in_pass(const Zone& zone, const DrawInfo& info, const DrawState* state, size_t i, int pass) {
+  const uint32_t tick = state ? state->current_tick : 0;
+  if (state && state->gems[i].activated_tick <= tick) return false;
+  const Gem& gem = zone.gems[i];
+  const uint8_t f = info.mirrored ? gem.back_type : gem.front_type;
+  const uint8_t b = info.mirrored ? gem.front_type : gem.back_type;
+  return gem_picture(f, b, pass == 0, pass == 1) != GemPicture::NOTHING;
+}
+
 // Whether a disruption pass (0 front, 1 back) puts anything into scratch2:
 // an empty one composites to no change and is skipped.
 bool disrupt_pass_draws(const Zone& zone, const DrawInfo& info, const DrawState* state, int pass) {
-  for (const StyleLayer& layer : zone.layers) {
-    if (layer.disrupt == 0) continue;
-    const bool front = (layer.disrupt == 1) != info.mirrored;
-    if (front == (pass == 0)) return true;
-  }
-  const uint32_t tick = state ? state->current_tick : 0;
-  for (size_t i = 0; i < zone.gems.size(); ++i) {
-    if (state && state->gems[i].activated_tick <= tick) continue;
-    const Gem& gem = zone.gems[i];
-    const uint8_t f = info.mirrored ? gem.back_type : gem.front_type;
-    const uint8_t b = info.mirrored ? gem.front_type : gem.back_type;
-    if (gem_picture(f, b, pass == 0, pass == 1) != GemPicture::NOTHING) return true;
-  }
+  for (const StyleLayer& layer : zone.layers)
+    if (layer_in_pass(layer, info, pass)) return true;
+  for (size_t i = 0; i < zone.gems.size(); ++i)
+    if (gem_in_pass(zone, info, state, i, pass)) return true;
   return false;
 }
 
@@ -375,9 +383,7 @@ std::vector<Vector2d> disrupt_pass_extent(const Zone& zone, const DrawInfo& info
     }
   };
   for (const StyleLayer& layer : zone.layers) {
-    if (layer.disrupt == 0) continue;
-    const bool front = (layer.disrupt == 1) != info.mirrored;
-    if (front != (pass == 0)) continue;
+    if (!layer_in_pass(layer, info, pass)) continue;
     if (layer.ranges.empty()) {
       add_verts(layer.verts.data(), layer.verts.size(), nullptr);
       continue;
@@ -390,13 +396,9 @@ std::vector<Vector2d> disrupt_pass_extent(const Zone& zone, const DrawInfo& info
   }
   // A marker reaches less than half a unit from its gem.
   const double marker = 1.0;
-  const uint32_t tick = state ? state->current_tick : 0;
   for (size_t i = 0; i < zone.gems.size(); ++i) {
-    if (state && state->gems[i].activated_tick <= tick) continue;
+    if (!gem_in_pass(zone, info, state, i, pass)) continue;
     const Gem& gem = zone.gems[i];
-    const uint8_t f = info.mirrored ? gem.back_type : gem.front_type;
-    const uint8_t b = info.mirrored ? gem.front_type : gem.back_type;
-    if (gem_picture(f, b, pass == 0, pass == 1) == GemPicture::NOTHING) continue;
     const double x = state ? state->gems[i].body.pos.c[0] : gem.pos.c[0];
     const double y = state ? state->gems[i].body.pos.c[1] : gem.pos.c[1];
     add(x - marker, y - marker);
