@@ -129,4 +129,32 @@ TEST_F(ShippedPaths, EveryChallengeHasARunTakingEveryGem) {
   }
 }
 
+// A challenge that lays out bursts or charges is won by a run that sets them
+// off, so the recorded par shows the mechanism the level is about.
+TEST_F(ShippedPaths, ChallengeRunsUseTheirBurstsAndCharges) {
+  size_t checked = 0;
+  for (const auto& z : zones) {
+    if (!z->is_challenge()) continue;
+    bool bursts = false, charges = false;
+    for (const Gem& g : z->gems) {
+      bursts |= g.front_type == Gem::BURST || g.back_type == Gem::BURST;
+      charges |= g.front_type == Gem::CHARGE || g.back_type == Gem::CHARGE;
+    }
+    if (!bursts && !charges) continue;
+    for (const auto& [name, p] : paths) {
+      if (p->zone != z.get() || p->world_state.value != 0 || gem_bits(*p) != every_gem(*z)) continue;
+      SCOPED_TRACE(name);
+      ++checked;
+      bool burst = false, charge = false;
+      for (const ApproxEvent& e : p->approx_events) {
+        burst |= e.type == ApproxEvent::FIXED_BURST;
+        charge |= e.type == ApproxEvent::FRONT_CHARGE || e.type == ApproxEvent::BACK_CHARGE;
+      }
+      EXPECT_EQ(burst, bursts);
+      EXPECT_EQ(charge, charges);
+    }
+  }
+  EXPECT_GT(checked, 0u);
+}
+
 }  // namespace
