@@ -185,23 +185,27 @@ TEST_F(ShippedJourneys, EveryWorldIsFinishedWithAllItsGems) {
   EXPECT_EQ(styles.size(), StyleCount) << "gem styles some shipped world hands out";
 }
 
-// Leaving through the side joined to the start with the gravity turned (and
-// the world not mirrored) ends the journey badly, whatever was collected.
-TEST_F(ShippedJourneys, OneWorldEndsWithTheGravityTurned) {
-  bool found = false;
+// The journey's other endings are reached in some shipped world: leaving
+// through the side joined to the start with the gravity turned (and the
+// world not mirrored), with the world mirrored, or with some gems only.
+TEST_F(ShippedJourneys, TheOtherEndingsAreReachedInSomeWorld) {
+  std::vector<std::unique_ptr<World>> loaded;
+  std::vector<std::map<std::string, Journey>> journeys;
   for (const std::string& file : world_files()) {
-    std::unique_ptr<World> w = load_world(file);
-    ASSERT_TRUE(w);
-    const auto journeys = find_journeys(*w, index);
-    auto j = journeys.find("end-badgravity");
-    if (j == journeys.end()) continue;
-    SCOPED_TRACE(file);
-    found = true;
-    EXPECT_NE(j->second.arrival.gravity_dir(), 0u);
-    EXPECT_FALSE(j->second.arrival.mirrored());
-    EXPECT_EQ(play(*w, j->second).ending, "end-badgravity");
+    loaded.push_back(load_world(file));
+    ASSERT_TRUE(loaded.back());
+    journeys.push_back(find_journeys(*loaded.back(), index));
   }
-  EXPECT_TRUE(found);
+  for (const std::string tag : {"end-badgravity", "end-badmirror", "end-some"}) {
+    SCOPED_TRACE(tag);
+    size_t i = 0;
+    while (i < loaded.size() && !journeys[i].count(tag)) ++i;
+    ASSERT_LT(i, loaded.size()) << "no shipped world reaches it";
+    const Journey& j = journeys[i].at(tag);
+    EXPECT_EQ(play(*loaded[i], j).ending, tag);
+    EXPECT_EQ(j.arrival.gravity_dir() != 0 && !j.arrival.mirrored(), tag == "end-badgravity");
+    EXPECT_EQ(j.arrival.mirrored(), tag == "end-badmirror");
+  }
 }
 
 // Writes the shipped world files from the shipped levels. Run it by hand
@@ -210,7 +214,8 @@ TEST_F(ShippedJourneys, OneWorldEndsWithTheGravityTurned) {
 // Each world is grown by generation from the first seed at or after the
 // last one used that gives a world the shipped paths can finish with every
 // gem; the first large world must also be finishable with the gravity
-// turned. Generation gives a world of n gems the first n styles, so each
+// turned, and the last one with the mirror turned unless an earlier world
+// is. Generation gives a world of n gems the first n styles, so each
 // world's gems then take the next styles of the list in turn: across the
 // shipped worlds every style is handed out.
 TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
@@ -223,6 +228,7 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
   const std::vector<Size> sizes = {{"1-small", 3, 11, 3}, {"2-large", 6, 21, 3}};
   const std::vector<const GemStyle*> list = World::style_list();
   size_t next_style = 0;
+  bool mirror_end = false;
   for (const Size& size : sizes) {
     const std::string dir = GameRoot + "/worlds/" + size.dir;
     std::filesystem::remove_all(dir);
@@ -241,6 +247,9 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
         const auto journeys = find_journeys(w, index);
         if (!journeys.count("end-full")) continue;
         if (size.gems == 6 && i == 0 && !journeys.count("end-badgravity")) continue;
+        const bool last = &size == &sizes.back() && i + 1 == size.count;
+        if (last && !mirror_end && !journeys.count("end-badmirror")) continue;
+        mirror_end = mirror_end || journeys.count("end-badmirror");
         break;
       }
       std::vector<std::pair<size_t, const Gem*>> by_style;
