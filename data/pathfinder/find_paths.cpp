@@ -280,7 +280,7 @@ void world_route(const fs::path& dir, const Zone& z, uint32_t from, WorldState s
   Found f;
   bool ok = false;
   // A quick fall back out is found at once or not at all.
-  const size_t cells = gems ? MaxCells : MaxCells / 6;
+  const size_t cells = gems || exit != from ? MaxCells : MaxCells / 6;
   for (double weight : {4.0, 8.0})
     if ((ok = search(start, Goal{gems, exit}, weight, cells, f)) || !gems) break;
   // A hard one gets a longer look, nearer to the shortest.
@@ -314,6 +314,16 @@ void challenge_route(const fs::path& dir, const Zone& z) {
   // claims mirrored.
   if (z.mirror_agnostic() && !record(dir, Start{&z, 0, WorldState(0, true)}, f.controls, 0, every))
     std::printf("    (mirrored: the replay ended otherwise)\n");
+}
+
+bool low_room(const Zone& z) {
+  double low = 1e30, high = -1e30;
+  for (const StaticGeom& g : z.statics)
+    for (const Vector2d& c : g.corners) {
+      low = std::min(low, c.y);
+      high = std::max(high, c.y);
+    }
+  return !z.statics.empty() && high - low < PortalSize.y;
 }
 
 }  // namespace
@@ -367,6 +377,11 @@ int main(int argc, char** argv) {
       // across or against the portal's floor.
       for (unsigned offset : {5u, 6u, 7u})
         world_route(dir, *z, p, WorldState((z->portals[p].up_dir + offset) % 8, false), p, 0);
+      // A room no taller than a portal is driven on its ceiling as well:
+      // with gravity reversed, from every portal to every other one.
+      if (low_room(*z))
+        for (uint32_t e = 0; e < z->portals.size(); ++e)
+          if (e != p) world_route(dir, *z, p, WorldState(4, false), e, 0);
     }
   }
   std::printf("%d paths saved\n", saved);

@@ -395,15 +395,7 @@ void Play::onward() {
   ASSERT(f->second.side == &world.start_side);
   update_journey_info();
   const WorldState ws = through_portal(*exit, at->get_world_state(), world.start_side, f->second.flip);
-  const char* tag = "end-some";
-  if (ws.mirrored())
-    tag = "end-badmirror";
-  else if (ws.gravity_dir() != 0)
-    tag = "end-badgravity";
-  else if (journey_gems.empty())
-    tag = "end-none";
-  else if (journey_gems.size() == world.gem_ids.size())
-    tag = "end-full";
+  const char* tag = journey_end_tag(ws, journey_gems.size(), world.gem_ids.size());
   CutScenePtr scene = Team::current->trigger_cutscene(tag, true);
   if (auto o = cutscene_overlay(scene)) set_overlay(o, true);
   // The saved team keeps the finished journey; play goes on without it.

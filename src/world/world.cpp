@@ -152,3 +152,11 @@ void World::solve(uint32_t* gems_out, uint32_t* ticks_out) {
   if (gems_out) *gems_out = best_gems;
   if (ticks_out) *ticks_out = best_ticks;
 }
+
+const char* journey_end_tag(WorldState arrival, size_t journey_gems, size_t world_gems) {
+  if (arrival.mirrored()) return "end-badmirror";
+  if (arrival.gravity_dir() != 0) return "end-badgravity";
+  if (journey_gems == 0) return "end-none";
+  if (journey_gems == world_gems) return "end-full";
+  return "end-some";
+}

@@ -92,6 +92,11 @@ struct World {
   void generate(uint64_t seed, uint32_t wanted_gems);
 };
 
+// The cut-scene tag of a journey that ends by leaving through the side
+// joined to the start: `arrival` is the world state through that
+// connection; `journey_gems` of the world's `world_gems` were taken.
+const char* journey_end_tag(WorldState arrival, size_t journey_gems, size_t world_gems);
+
 // Replaces the world file at path safely (temporary file + rename); false,
 // with the reason logged, when anything failed; the old file then stays.
 bool save_world(const GamePath& path, const World& world);

@@ -208,27 +208,4 @@ TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
   EXPECT_GE(count, 1u);
 }
 
-// Writes the shipped world files from the shipped levels. Run it by hand
-// after changing the levels:
-//   editor_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteShippedWorlds'
-TEST_F(ShippedWorld, DISABLED_WriteShippedWorlds) {
-  const std::map<std::string, std::pair<uint32_t, std::vector<uint64_t>>> sizes = {
-      {"1-small", {3, {11, 12, 13}}},
-      {"2-large", {6, {21, 22, 23}}},
-  };
-  for (const auto& [size, spec] : sizes) {
-    const std::string dir = GameRoot + "/worlds/" + size;
-    std::filesystem::create_directories(dir);
-    for (uint64_t seed : spec.second) {
-      World w;
-      w.generate(seed, spec.first);
-      expect_playable(w, spec.first);
-      std::ofstream out(dir + "/" + w.name, std::ios::binary);
-      w.save(out);
-      out.close();
-      ASSERT_TRUE(out) << dir << "/" << w.name;
-    }
-  }
-}
-
 }  // namespace
