@@ -594,9 +594,9 @@ def turned_box(name, cx, cy, rx, ry):
 # computers' labels (0.15 and 0.08 units tall) read at the window's size; the
 # portal stands at the right edge of that view, where the view it opens onto
 # the world falls mostly outside the picture.
-BOARD = (-8.5, -0.75, -5.5, 1.15)     # memory board, inside the frame
-CABINET = (-8.55, 1.7, -5.45, 4.35)   # challenge files
-DRAWERS = [(-8.35 + 0.95 * c, 2.0, -7.5 + 0.95 * c, 4.05) for c in range(3)]
+BOARD = (-8.5, -0.8, -5.5, 0.85)      # memory board, inside the frame
+CABINET = (-8.55, 1.3, -5.45, 4.35)   # challenge files
+DRAWERS = [(-8.35 + 0.95 * c, 2.45, -7.5 + 0.95 * c, 4.15) for c in range(3)]
 CONSOLE = (-5.05, 1.7, -2.95, 4.35)   # control
 COMPUTER = (-5.05, FLOOR, -2.95, 1.35)  # path computer
 SCREEN = (-4.9, 0.5, -3.7, 1.2)
@@ -605,7 +605,7 @@ RECALL = (-2.65, 2.25, -1.35, 3.55)   # recall: a shredder on the wall
 
 def memory_place(i):
     col, row = i % 6, i // 6
-    return BOARD[0] + 0.3 + col * 0.48, BOARD[3] - 0.3 - row * 0.44
+    return BOARD[0] + 0.3 + col * 0.48, BOARD[3] - 0.27 - row * 0.4
 
 
 def memory(i, tag):
@@ -690,9 +690,10 @@ def lab():
              box("prof", -3.05, FLOOR + 0.5, 0.25, 0.5), box("kid1", -2.55, FLOOR + 0.5, 0.25, 0.5),
              box("kid2", -2.1, FLOOR + 0.5, 0.25, 0.5),
              box("memories", *centre((bx0 - 0.1, by0 - 0.1, bx1 + 0.1, by1 + 0.1))),
-             # reaching below the cabinet, so that the files sit clear of
-             # the key help when the camera frames it
-             box("challenge", (cx0 + cx1) / 2, 2.75, 1.55, 1.6),
+             # centred on the cabinet's face below the drawers, where its
+             # labels read; framed open, the files stand in the upper half,
+             # clear of the key help
+             box("challenge", (cx0 + cx1) / 2, DRAWERS[0][1] - 0.22, 1.55, 1.6),
              box("computer", *centre(COMPUTER)), box("play", *centre(CONSOLE)),
              box("recall", *centre(RECALL))]
     boxes += [box("challenge-file-%d" % c, *centre(d)) for c, d in enumerate(DRAWERS)]
