@@ -590,33 +590,47 @@ def turned_box(name, cx, cy, rx, ry):
     return ('<g transform="matrix(-1,0,0,-1,0,0)">' + box(name, -cx, -cy, rx, ry) + "</g>")
 
 
+# The lab is drawn compact around a camera box 11 by 6.2 units, so that the
+# computers' labels (0.15 and 0.08 units tall) read at the window's size; the
+# portal stands at the right edge of that view, where the view it opens onto
+# the world falls mostly outside the picture.
+BOARD = (-8.5, -0.8, -5.5, 0.85)      # memory board, inside the frame
+CABINET = (-8.55, 1.3, -5.45, 4.35)   # challenge files
+DRAWERS = [(-8.35 + 0.95 * c, 2.45, -7.5 + 0.95 * c, 4.15) for c in range(3)]
+CONSOLE = (-5.05, 1.7, -2.95, 4.35)   # control
+COMPUTER = (-5.05, FLOOR, -2.95, 1.35)  # path computer
+SCREEN = (-4.9, 0.5, -3.7, 1.2)
+RECALL = (-2.65, 2.25, -1.35, 3.55)   # recall: a shredder on the wall
+
+
 def memory_place(i):
     col, row = i % 6, i // 6
-    return -7.5 + col * 1.0, 2.15 - row * 0.78
+    return BOARD[0] + 0.3 + col * 0.48, BOARD[3] - 0.27 - row * 0.4
 
 
 def memory(i, tag):
+    """The memory's picture, drawn at 0.5 scale around its place."""
     cx, cy = memory_place(i)
-    p = [rect(cx - 0.4, cy - 0.3, cx + 0.4, cy + 0.3, "#fdfbf2"), rect(cx - 0.34, cy - 0.2, cx + 0.34, cy + 0.25,
-                                                                         "#d9e4ec")]
+    p = [rect(-0.4, -0.3, 0.4, 0.3, "#fdfbf2"), rect(-0.34, -0.2, 0.34, 0.25, "#d9e4ec")]
     if tag.startswith("gem-"):
         c = GEM_COLORS[MEMORY_TAGS.index(tag) - 1]
         r = 0.17
-        p += [poly([(cx - r, cy + 0.05 + r * 0.3), (cx - r * 0.5, cy + 0.05 + r * 0.8),
-                    (cx + r * 0.5, cy + 0.05 + r * 0.8), (cx + r, cy + 0.05 + r * 0.3), (cx, cy + 0.05 - r)], c)]
+        p += [poly([(-r, 0.05 + r * 0.3), (-r * 0.5, 0.05 + r * 0.8),
+                    (r * 0.5, 0.05 + r * 0.8), (r, 0.05 + r * 0.3), (0, 0.05 - r)], c)]
     elif tag == "intro":
-        p.append(star(cx, cy + 0.03, 0.18, "#f2b01e"))
+        p.append(star(0, 0.03, 0.18, "#f2b01e"))
     elif tag == "shadow":
-        p += [ellipse(cx, cy + 0.14, 0.07, 0.07, "#2b2233"), rect(cx - 0.08, cy - 0.18, cx + 0.08, cy + 0.07, "#2b2233")]
+        p += [ellipse(0, 0.14, 0.07, 0.07, "#2b2233"), rect(-0.08, -0.18, 0.08, 0.07, "#2b2233")]
     elif tag == "lost":
-        p += [ring(cx, cy + 0.08, 0.12, 0.07, "#d8433b", gap=1.6), rect(cx - 0.03, cy - 0.1, cx + 0.03, cy - 0.02, "#d8433b"),
-              rect(cx - 0.03, cy - 0.17, cx + 0.03, cy - 0.12, "#d8433b")]
+        p += [ring(0, 0.08, 0.12, 0.07, "#d8433b", gap=1.6), rect(-0.03, -0.1, 0.03, -0.02, "#d8433b"),
+              rect(-0.03, -0.17, 0.03, -0.12, "#d8433b")]
     else:
         c = {"end-badgravity": "#8a5a2f", "end-badmirror": "#9aa3ad", "end-none": "#7f8c8d",
              "end-some": "#3a8fd6", "end-full": "#f2b01e"}[tag]
-        p += [rect(cx - 0.2, cy - 0.18, cx - 0.17, cy + 0.22, "#5b4e66"),
-              poly([(cx - 0.17, cy + 0.22), (cx + 0.22, cy + 0.12), (cx - 0.17, cy + 0.02)], c)]
-    return p + [box("box", cx, cy, 0.4, 0.3)]
+        p += [rect(-0.2, -0.18, -0.17, 0.22, "#5b4e66"),
+              poly([(-0.17, 0.22), (0.22, 0.12), (-0.17, 0.02)], c)]
+    p.append(box("box", 0, 0, 0.4, 0.3))
+    return ['<g transform="matrix(0.5,0,0,0.5,%s,%s)">' % (f(cx), f(cy))] + p + ["</g>"]
 
 
 def open_rect(x0, y0, x1, y1, color, holes):
@@ -631,64 +645,78 @@ def open_rect(x0, y0, x1, y1, color, holes):
     return parts + [rect(x, hy0, x1, hy1, color)]
 
 
-# The three drawers of challenge files, open through the wall and the
-# cabinet: the files are drawn behind the lab art.
-DRAWERS = [(-7.85 + 2 * c, 3.25, -6.15 + 2 * c, 6.25) for c in range(3)]
+def centre(r):
+    return (r[0] + r[2]) / 2, (r[1] + r[3]) / 2, (r[2] - r[0]) / 2, (r[3] - r[1]) / 2
 
 
 def lab():
-    wall, trim = "#e9e2d0", "#c9bfa6"
-    p = open_rect(-10, FLOOR, 12, 8, wall, DRAWERS)
-    p += [rect(-10, -3, 12, FLOOR, "#7d6b5a"), rect(-10, FLOOR - 0.08, 12, FLOOR, "#5e4f42"),
-          rect(-10, 6.9, 12, 7.1, trim)]
+    # A dark wall, so that the white labels read wherever they fall.
+    wall, trim = "#4a545f", "#3a424b"
+    p = open_rect(-12, FLOOR, 12, 8, wall, DRAWERS)
+    p += [rect(-12, -4, 12, FLOOR, "#6b5a4a"), rect(-12, FLOOR - 0.08, 12, FLOOR, "#4e4236"),
+          rect(-12, 4.45, 12, 4.6, trim)]
     # the portal's frame
-    p += [rect(-0.25, FLOOR, 0, 2.25, "#5b4e66"), rect(2, FLOOR, 2.25, 2.25, "#5b4e66"), rect(-0.25, 2, 2.25, 2.25, "#5b4e66")]
-    # memory board
-    p += [rect(-8.2, -0.7, -1.8, 2.7, "#7a5a3a"), rect(-8.05, -0.55, -1.95, 2.55, "#b48a5a"),
-          rect(-5.1, 2.7, -4.9, 3.0, "#7a5a3a")]
+    p += [rect(-0.25, FLOOR, 0, 2.25, "#8a7a9a"), rect(2, FLOOR, 2.25, 2.25, "#8a7a9a"),
+          rect(-0.25, 2, 2.25, 2.25, "#8a7a9a")]
+    # memory board: a dark cork board
+    bx0, by0, bx1, by1 = BOARD
+    p += [rect(bx0 - 0.1, by0 - 0.1, bx1 + 0.1, by1 + 0.1, "#2e2219"), rect(bx0, by0, bx1, by1, "#5a4030")]
     # challenge files: a cabinet with three open drawers
-    p += open_rect(-8.2, 3.0, -1.8, 6.6, "#6f7f8f", DRAWERS) + open_rect(-8.0, 3.15, -2.0, 6.45, "#566472", DRAWERS)
-    for c in range(3):
-        x = -7 + 2 * c
-        p += [rect(x - 0.9, 3.15, x + 0.9, 3.25, "#3d4853")]
+    cx0, cy0, cx1, cy1 = CABINET
+    p += open_rect(cx0, cy0, cx1, cy1, "#6f7f8f", DRAWERS)
+    p += open_rect(cx0 + 0.12, cy0 + 0.12, cx1 - 0.12, cy1 - 0.12, "#566472", DRAWERS)
+    for x0, y0, x1, _ in DRAWERS:
+        p.append(rect(x0 - 0.04, y0 - 0.08, x1 + 0.04, y0, "#3d4853"))
     # path computer: a cabinet with a screen and nine lights
-    p += [rect(5.6, FLOOR, 9.4, 1.6, "#5d6d7e"), rect(5.75, FLOOR + 0.15, 9.25, 1.45, "#7f8fa0"),
-          rect(6.0, 0.2, 7.8, 1.25, "#2b333b")]
+    kx0, ky0, kx1, ky1 = COMPUTER
+    p += [rect(kx0, ky0, kx1, ky1, "#34404c"), rect(kx0 + 0.12, ky0 + 0.12, kx1 - 0.12, ky1 - 0.12, "#40505f"),
+          rect(*SCREEN, "#1c2226")]
     # the control console: start or continue the journey
-    p += [rect(5.6, 2.4, 9.4, 5.6, "#4a6b5a"), rect(5.8, 2.6, 9.2, 5.4, "#5f8a73"),
-          ellipse(7.5, 4.0, 0.9, 0.9, "#2b2233", n=40), ellipse(7.5, 4.0, 0.75, 0.75, "#3fbf6a", n=40),
-          poly([(7.2, 3.55), (7.2, 4.45), (7.95, 4.0)], "#ffffff")]
+    ox0, oy0, ox1, oy1 = CONSOLE
+    bxc, byc = (ox0 + ox1) / 2, oy1 - 0.65
+    p += [rect(ox0, oy0, ox1, oy1, "#27392f"), rect(ox0 + 0.12, oy0 + 0.12, ox1 - 0.12, oy1 - 0.12, "#33503f"),
+          ellipse(bxc, byc, 0.45, 0.45, "#1a1522", n=40), ellipse(bxc, byc, 0.37, 0.37, "#3fbf6a", n=40),
+          poly([(bxc - 0.15, byc - 0.22), (bxc - 0.15, byc + 0.22), (bxc + 0.22, byc)], "#ffffff")]
     # recall: a shredder
-    p += [rect(10.2, FLOOR, 11.8, 1.0, "#8a3a3a"), rect(10.1, 1.0, 11.9, 1.4, "#5a2a2a"),
-          rect(10.4, 1.15, 11.6, 1.25, "#1c1c1c")]
+    rx0, ry0, rx1, ry1 = RECALL
+    p += [rect(rx0 + 0.1, ry0, rx1 - 0.1, ry1 - 0.3, "#6a2a2a"), rect(rx0, ry1 - 0.3, rx1, ry1, "#4a1e1e"),
+          rect(rx0 + 0.2, ry1 - 0.18, rx1 - 0.2, ry1 - 0.12, "#101010")]
     for i in range(5):
-        p.append(rect(10.4 + 0.25 * i, FLOOR + 0.2, 10.5 + 0.25 * i, 0.7, "#a85050"))
+        x = rx0 + 0.25 + 0.19 * i
+        p.append(rect(x, ry0 + 0.15, x + 0.07, ry1 - 0.45, "#8a4040"))
     boxes = [turned_box("portal", 1, 0.5, 1, 1.5),
-             box("camera", 1.5, 2.75, 10.3, 4.6),
-             box("car", 3.9, FLOOR + 0.25, 0.75, 0.25),
-             box("prof", 4.95, FLOOR + 0.5, 0.25, 0.5), box("kid1", 5.25, FLOOR + 0.5, 0.25, 0.5),
-             box("kid2", 5.85, FLOOR + 0.5, 0.25, 0.5),
-             box("memories", -5, 1.0, 3.2, 1.7), box("challenge", -5, 4.8, 3.2, 1.8),
-             box("computer", 7.5, 0.3, 1.9, 1.3), box("play", 7.5, 4.0, 1.9, 1.6),
-             box("recall", 11.0, 0.2, 0.9, 1.2)]
-    boxes += [box("challenge-file-%d" % c, -7 + 2 * c, 4.75, 0.85, 1.5) for c in range(3)]
+             box("camera", -3.25, 1.5, 5.5, 3.1),
+             box("car", -1.05, FLOOR + 0.25, 0.75, 0.25),
+             box("prof", -3.05, FLOOR + 0.5, 0.25, 0.5), box("kid1", -2.55, FLOOR + 0.5, 0.25, 0.5),
+             box("kid2", -2.1, FLOOR + 0.5, 0.25, 0.5),
+             box("memories", *centre((bx0 - 0.1, by0 - 0.1, bx1 + 0.1, by1 + 0.1))),
+             # centred on the cabinet's face below the drawers, where its
+             # labels read; framed open, the files stand in the upper half,
+             # clear of the key help
+             box("challenge", (cx0 + cx1) / 2, DRAWERS[0][1] - 0.22, 1.55, 1.6),
+             box("computer", *centre(COMPUTER)), box("play", *centre(CONSOLE)),
+             box("recall", *centre(RECALL))]
+    boxes += [box("challenge-file-%d" % c, *centre(d)) for c, d in enumerate(DRAWERS)]
     write("lab", p + boxes)
 
     # the files: a folder front with the label on its face
     def front(color, tab):
-        return [poly([(-0.7, 0), (0.7, 0), (0.7, 0.3), (-0.7, 0.3)], color),
-                rect(-0.66, 0.04, 0.66, 0.26, tab),
-                box("box", 0, 0.15, 0.7, 0.15), box("label", 0, 0.15, 0.64, 0.1)]
+        return [poly([(-0.4, 0), (0.4, 0), (0.4, 0.26), (-0.4, 0.26)], color),
+                rect(-0.38, 0.02, 0.38, 0.24, tab),
+                box("box", 0, 0.13, 0.4, 0.13), box("label", 0, 0.13, 0.37, 0.11)]
     write("lab-filefront", front("#e8c872", "#f7e7b0"))
     write("lab-userfront", front("#8fc1e8", "#d0e6f7"))
 
     # the path computer's light and screen places, in lab coordinates
-    lights = [box("l%d" % (k + 1), 8.2 + 0.35 * (k % 3), 1.0 - 0.35 * (k // 3), 0.025, 0.025) for k in range(9)]
-    write("lab-computer", [rect(6.0, 0.2, 7.8, 1.25, "#2b333b")] + lights + [box("screen", 6.9, 0.725, 0.9, 0.525)])
-    screen_box = box("box", 6.9, 0.725, 0.9, 0.525)
-    on = [rect(6.0, 0.2, 7.8, 1.25, "#0f3a24")] + [rect(6.15, 0.35 + 0.18 * i, 6.15 + 0.3 + 0.25 * ((i * 7) % 5),
-                                                     0.43 + 0.18 * i, "#4bff7a") for i in range(5)]
-    off = [rect(6.0, 0.2, 7.8, 1.25, "#1c2226"), poly([(6.1, 1.15), (6.5, 1.15), (6.1, 0.9)], "#ffffff", 0.08)]
+    sx, sy, srx, sry = centre(SCREEN)
+    lights = [box("l%d" % (k + 1), -3.5 + 0.2 * (k % 3), 1.1 - 0.22 * (k // 3), 0.025, 0.025) for k in range(9)]
+    write("lab-computer", [rect(*SCREEN, "#2b333b")] + lights + [box("screen", sx, sy, srx, sry)])
+    screen_box = box("box", sx, sy, srx, sry)
+    on = [rect(*SCREEN, "#0f3a24")] + [rect(SCREEN[0] + 0.1, SCREEN[1] + 0.08 + 0.12 * i,
+                                            SCREEN[0] + 0.3 + 0.18 * ((i * 7) % 5), SCREEN[1] + 0.14 + 0.12 * i,
+                                            "#4bff7a") for i in range(5)]
+    off = [rect(*SCREEN, "#1c2226"), poly([(SCREEN[0] + 0.08, SCREEN[3] - 0.08), (SCREEN[0] + 0.4, SCREEN[3] - 0.08),
+                                          (SCREEN[0] + 0.08, SCREEN[3] - 0.3)], "#ffffff", 0.08)]
     write("lab-computer-screen", [group("sel:on", on + [screen_box]), group("sel:off", off + [screen_box])])
 
     write("lab-memory", [group("sel:" + tag, memory(i, tag)) for i, tag in enumerate(MEMORY_TAGS)])
