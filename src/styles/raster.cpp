@@ -127,6 +127,9 @@ std::unique_ptr<StyleLayer> RasterGutsCompute::compute() {
 // image; the grid is capped and stays centred on the bounds.
 constexpr unsigned MaxTilesPerSide = 64;
 
+// Milliseconds of tile rendering the main thread takes on per hand-off.
+constexpr uint32_t MainThreadSliceMs = 40;
+
 bool RasterGutsCompute::run(std::vector<Quad>& quads, QuadRange& range, bool& was_canceled) {
   was_canceled = false;
   Box2f bounds(Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
@@ -159,23 +162,35 @@ bool RasterGutsCompute::run(std::vector<Quad>& quads, QuadRange& range, bool& wa
   const Vector2ui image_size(256 * tiles.x, 256 * tiles.y);
   std::vector<uint32_t> image(size_t(tiles.x) * tiles.y * 65536, 0);
   std::vector<uint32_t> tile(65536);
-  for (unsigned ty = 0; ty < tiles.y; ++ty) {
-    for (unsigned tx = 0; tx < tiles.x; ++tx) {
-      set_progress("tiles", float(ty * tiles.x + tx) / float(tiles.x * tiles.y), &was_canceled);
-      if (was_canceled) return false;
-      Box2f tile_box;
-      tile_box.min = origin + Vector2f(float(tx) * tile_span, float(ty) * tile_span);
-      tile_box.max = tile_box.min + Vector2f(tile_span, tile_span);
-      std::fill(tile.begin(), tile.end(), 0u);
-      if (!do_on_main_thread([&] { render_tile(*this, tile_box, tile.data()); })) {
-        released = true;
-        was_canceled = true;
-        return false;
-      }
-      for (unsigned y = 0; y < 256; ++y)
-        std::copy(tile.begin() + y * 256, tile.begin() + y * 256 + 256,
-                  image.begin() + (size_t(256) * ty + y) * image_size.x + 256 * tx);
+  const unsigned total = tiles.x * tiles.y;
+  unsigned next = 0;
+  while (next < total) {
+    set_progress("tiles", float(next) / float(total), &was_canceled);
+    if (was_canceled) return false;
+    // Tiles in row order, as many as fit the main thread's time slice (at
+    // least one), so a frame is not drawn for every tile.
+    unsigned done = next;
+    auto render_some = [&] {
+      const uint32_t start = SDL_GetTicks();
+      do {
+        const unsigned tx = done % tiles.x, ty = done / tiles.x;
+        Box2f tile_box;
+        tile_box.min = origin + Vector2f(float(tx) * tile_span, float(ty) * tile_span);
+        tile_box.max = tile_box.min + Vector2f(tile_span, tile_span);
+        std::fill(tile.begin(), tile.end(), 0u);
+        render_tile(*this, tile_box, tile.data());
+        for (unsigned y = 0; y < 256; ++y)
+          std::copy(tile.begin() + y * 256, tile.begin() + y * 256 + 256,
+                    image.begin() + (size_t(256) * ty + y) * image_size.x + 256 * tx);
+        ++done;
+      } while (done < total && SDL_GetTicks() - start < MainThreadSliceMs);
+    };
+    if (!do_on_main_thread(render_some)) {
+      released = true;
+      was_canceled = true;
+      return false;
     }
+    next = done;
   }
   set_progress("postprocess", 0.0f, &was_canceled);
   if (was_canceled) return false;

@@ -8,7 +8,8 @@
 // into one atlas texture and become the textured quads of the layer (mode 1).
 //
 // The main thread takes part through mainthread_proc, a main-thread hook
-// (see style_layer.h) that runs one queued tile render per call.
+// (see style_layer.h) that runs one queued hand-off per call; a hand-off renders
+// tiles for up to a time slice.
 #include <functional>
 #include <memory>
 #include <vector>
