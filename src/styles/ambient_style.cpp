@@ -215,6 +215,36 @@ void MakeAmbient::split_quads(const Box2f& tile_box, const Vector2f& d, std::vec
   }
 }
 
+bool MakeAmbient::uniform_tile(const Box2f& tile_box, uint32_t& word) {
+  if (!quads_ok) return false;
+  // A tint with alpha 0 blends to exactly what lies below it.
+  for (const Vector4f* tint : {&InsideColor, &OutsideColor}) {
+    if (tint->c[3] != 0.0f) return false;
+    for (float c : tint->c)
+      if (!std::isfinite(c)) return false;
+  }
+  const float reach = (LightTexture.empty() ? Length : 0.0f) + 2.0f * tile_span / float(RasterTileSize);
+  const Box2f near(tile_box.min - Vector2f(reach, reach), tile_box.max + Vector2f(reach, reach));
+  for (const WallQuad& w : wall_quads) {
+    Box2f wall;
+    wall.add(w.a);
+    wall.add(w.b);
+    if (boxes_meet(wall, near)) return false;
+  }
+  // No outline comes near: the stencil's winding count is the same over the
+  // whole tile, the count at its centre (kept in eight bits).
+  const Vector2f c = tile_box.center();
+  int winding = 0;
+  for (const WallQuad& w : wall_quads) {
+    const double side = cross(w.b - w.a, c - w.a);
+    if (w.a.y <= c.y && c.y < w.b.y && side > 0.0) ++winding;
+    if (w.b.y <= c.y && c.y < w.a.y && side < 0.0) --winding;
+  }
+  const bool inside = (winding & 0xff) != 0;
+  word = (Glow ? 0u : 0x00ffffffu) | (inside ? 0xff000000u : 0u);
+  return true;
+}
+
 void MakeAmbient::draw(const Box2f& tile_box) {
   if (gl_draw) gl_draw(*this, tile_box);
 }

@@ -55,6 +55,9 @@ class MakeAmbient : public RasterGutsCompute, public AmbientParams {
 
   bool next_packet(uint32_t& dynamic_idx, Matrix<double, 2, 3>& transform, Box2f& bounds) override;
   void draw(const Box2f& tile_box) override;
+  // A tile no wall's light reaches and no outline crosses, with untinted
+  // regions: the clear colour, opaque inside and clear outside.
+  bool uniform_tile(const Box2f& tile_box, uint32_t& word) override;
   void post(std::vector<uint32_t>& image, const Vector2ui& image_size) override;
   void finish_layer(StyleLayer& layer) override;
 

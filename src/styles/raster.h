@@ -46,6 +46,9 @@ class RasterGutsCompute : public StyleGutsCompute {
   // Main thread: clears and paints the whole tile; the projection maps
   // tile_box onto the 256 x 256 viewport.
   virtual void draw(const Box2f& tile_box) = 0;
+  // True when every pixel of the tile is known to come out as one word,
+  // written to `word`; such a tile is not rendered. The default knows none.
+  virtual bool uniform_tile(const Box2f& tile_box, uint32_t& word);
   // Style thread, once per packet, on the joined image (lowest row first).
   virtual void post(std::vector<uint32_t>& image, const Vector2ui& image_size);
   // Last touches to the finished layer.

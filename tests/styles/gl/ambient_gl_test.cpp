@@ -96,7 +96,8 @@ TEST_F(AmbientGl, ShadowDarkensNearTheWallsOnly) {
 // Tiles drawn quad by quad hold the same bytes as the whole strip drawn in
 // every direction: outlines touching at a corner, a notch, a hole, a sliver
 // thinner than a pixel, repeated and collinear points, corners on pixel
-// centres, in both blend directions.
+// centres, in both blend directions. Tiles known without rendering match
+// their rendering.
 TEST_F(AmbientGl, QuadByQuadTilesMatchTheWholeStrip) {
   PathsPacket packet;
   packet.paths = {
@@ -106,6 +107,7 @@ TEST_F(AmbientGl, QuadByQuadTilesMatchTheWholeStrip) {
       {Vector2d(-3, -3), Vector2d(-1, -3), Vector2d(-1, -2.999), Vector2d(-3, -2.9995)},
       {Vector2d(10, 5), Vector2d(10, 5), Vector2d(12, 5), Vector2d(14, 5), Vector2d(14, 7)},
       {Vector2d(4, -2), Vector2d(4.05, 3), Vector2d(4.1, -2)},
+      {Vector2d(-30, -30), Vector2d(30, -30), Vector2d(30, 30), Vector2d(-30, 30)},
   };
   for (const bool glow : {true, false}) {
     AmbientParams params;
@@ -148,6 +150,29 @@ TEST_F(AmbientGl, QuadByQuadTilesMatchTheWholeStrip) {
       }
     }
     EXPECT_GE(lit_tiles, 4);
+
+    // Tiles far from every wall, inside the big square and outside it, are
+    // known without rendering once no tint shows, and rendered they hold
+    // that word everywhere.
+    uint32_t word = 0;
+    job.quads_ok = true;
+    const Box2f far_inside(Vector2f(15.0f, 15.0f), Vector2f(15.0f + job.tile_span, 15.0f + job.tile_span));
+    EXPECT_FALSE(job.uniform_tile(far_inside, word));
+    job.InsideColor.c[3] = 0.0f;
+    for (const Vector2f& corner : {Vector2f(15.0f, 15.0f), Vector2f(35.0f, 35.0f)}) {
+      const Box2f tile(corner, corner + Vector2f(job.tile_span, job.tile_span));
+      uint32_t word = 1;
+      job.quads_ok = true;
+      ASSERT_TRUE(job.uniform_tile(tile, word));
+      EXPECT_EQ(word >> 24, corner.x < 30.0f ? 255u : 0u);
+      job.quads_ok = false;
+      RasterGutsCompute::render_tile(job, tile, whole.data());
+      size_t differing = 0;
+      for (uint32_t w : whole) differing += w != word;
+      EXPECT_EQ(differing, 0u) << "glow " << glow << " tile at " << corner.x;
+    }
+    job.quads_ok = true;
+    EXPECT_FALSE(job.uniform_tile(Box2f(Vector2f(26.0f, 0.0f), Vector2f(26.0f + job.tile_span, job.tile_span)), word));
   }
 }
 
