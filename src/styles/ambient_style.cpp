@@ -174,6 +174,7 @@ void MakeAmbient::split_quads(const Box2f& tile_box, const Vector2f& d, std::vec
     const double diag_len = std::sqrt(double(diagonal.x) * diagonal.x + double(diagonal.y) * diagonal.y);
     const bool thin = std::fabs(cross(w.b - w.a, d)) <= apart * std::max(diag_len, 1e-30);
     reach.push_back({box, q, thin});
+    if (thin) depth_box.add(box);
   }
   if (reach.empty()) return;
 
@@ -203,12 +204,14 @@ void MakeAmbient::split_quads(const Box2f& tile_box, const Vector2f& d, std::vec
       if (apart_pair(wall_quads[p.quad], wall_quads[q.quad])) continue;
       p.shared = true;
       q.shared = true;
+      // Pixels both may cover lie in the common part of their boxes.
+      depth_box.add(Vector2f(std::max(p.box.min.x, q.box.min.x), std::max(p.box.min.y, q.box.min.y)));
+      depth_box.add(Vector2f(std::min(p.box.max.x, q.box.max.x), std::min(p.box.max.y, q.box.max.y)));
     }
   }
   for (const Reach& r : reach) {
     if (r.shared) {
       shared.push_back(r.quad);
-      depth_box.add(r.box);
     } else {
       alone.push_back(r.quad);
     }

@@ -72,8 +72,9 @@ class MakeAmbient : public RasterGutsCompute, public AmbientParams {
   };
   // The quads of `strip` that reach tile_box in direction d (the extrusion
   // vector), split into those that may share a pixel with another quad or
-  // with themselves (drawn with the depth test) and those that cover their
-  // pixels alone, both in strip order. depth_box bounds the first group.
+  // with themselves and those that cover their pixels alone, both in strip
+  // order. depth_box bounds every pixel that two quads, or one quad's two
+  // triangles, may share: only there the depth test is needed.
   void split_quads(const Box2f& tile_box, const Vector2f& d, std::vector<uint32_t>& shared,
                    std::vector<uint32_t>& alone, Box2f& depth_box);
 

@@ -144,6 +144,7 @@ void light_by_quads(MakeAmbient& job, const Box2f& tile_box, GLint dir) {
     r[1] = GLint(std::clamp(y0, 0.0f, top));
     r[2] = GLint(std::clamp(x1, 0.0f, top)) - r[0];
     r[3] = GLint(std::clamp(y1, 0.0f, top)) - r[1];
+    if (box.empty() || r[2] <= 0 || r[3] <= 0) r[0] = r[1] = r[2] = r[3] = 0;
   };
   glVertexPointer(3, GL_FLOAT, 0, job.wall_tris.data());
   glDepthFunc(GL_LEQUAL);
@@ -157,19 +158,37 @@ void light_by_quads(MakeAmbient& job, const Box2f& tile_box, GLint dir) {
     if (shared.empty() && alone.empty()) continue;
     so::glUniform2fARB(dir, d.x, d.y);
     if (!shared.empty()) {
-      if (dirty) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(dirty_rect[0], dirty_rect[1], dirty_rect[2], dirty_rect[3]);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
+      // Inside the depth box: the depth pass, then colour where it is
+      // nearest. Around it, the same quads cover their pixels alone.
+      GLint r[4];
+      pixel_rect(depth_box, r);
+      glEnable(GL_SCISSOR_TEST);
+      if (r[2] > 0 && r[3] > 0) {
+        if (dirty) {
+          glScissor(dirty_rect[0], dirty_rect[1], dirty_rect[2], dirty_rect[3]);
+          glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glScissor(r[0], r[1], r[2], r[3]);
+        glEnable(GL_DEPTH_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        draw_quads(shared);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        draw_quads(shared);
+        std::copy(r, r + 4, dirty_rect);
+        dirty = true;
       }
-      glEnable(GL_DEPTH_TEST);
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      draw_quads(shared);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      draw_quads(shared);
-      pixel_rect(depth_box, dirty_rect);
-      dirty = true;
+      glDisable(GL_DEPTH_TEST);
+      const GLint top = GLint(RasterTileSize);
+      const GLint around[4][4] = {{0, 0, top, r[1]},
+                                  {0, r[1] + r[3], top, top - r[1] - r[3]},
+                                  {0, r[1], r[0], r[3]},
+                                  {r[0] + r[2], r[1], top - r[0] - r[2], r[3]}};
+      for (const auto& a : around) {
+        if (a[2] <= 0 || a[3] <= 0) continue;
+        glScissor(a[0], a[1], a[2], a[3]);
+        draw_quads(shared);
+      }
+      glDisable(GL_SCISSOR_TEST);
     }
     if (!alone.empty()) {
       glDisable(GL_DEPTH_TEST);
