@@ -9,6 +9,7 @@
 #include "core/assert.h"
 #include "core/binary_data.h"
 #include "core/game_data.h"
+#include "core/loader.h"
 #include "core/log.h"
 #include "geometry/svg_mesh.h"
 
@@ -38,6 +39,7 @@ void make_glyph(const SVG::Node& group, Font& font) {
   // Each geometry child is meshed alone, under its own transform but never
   // the glyph group's, and appended in order.
   for (const SVG::Node& child : group.children) {
+    if (Loadable::quitting()) return;
     if (child.label != "unit:") {
       SVG::node_to_mesh(flip(), child, glyph.mesh, nullptr, nullptr);
       continue;
@@ -96,6 +98,8 @@ void make_glyph(const SVG::Node& group, Font& font) {
 }  // namespace
 
 void find_glyphs(const SVG::Node& node, Font& font) {
+  // At shutdown the rest is skipped; the caller then keeps no font.
+  if (Loadable::quitting()) return;
   if (!starts_with(node.label, "font:")) {
     for (const SVG::Node& child : node.children) find_glyphs(child, font);
     return;
@@ -137,6 +141,8 @@ std::unique_ptr<Font> load_svg_font(std::istream& in) {
   }
   auto font = std::make_unique<Font>();
   find_glyphs(doc.root, *font);
+  // A font cut short by quitting must not become a cache.
+  if (Loadable::quitting()) return nullptr;
   find_advances(doc.root, *font);
   font->update_bounds();
   if (font->glyphs.empty()) {
@@ -203,7 +209,7 @@ bool regenerate(const std::string& name, std::istream& source, uint64_t source_t
   log_warning() << "Regenerating font " << name << " from SVG." << std::endl;
   std::unique_ptr<Font> built = load_svg_font(source);
   if (!built) {
-    log_error() << " Error loading font " << name << " for regeneration." << std::endl;
+    if (!Loadable::quitting()) log_error() << " Error loading font " << name << " for regeneration." << std::endl;
     return false;
   }
   cache.reset();
@@ -239,7 +245,7 @@ std::unique_ptr<Font> load_font(const std::string& name) {
   if (source && (!cache || cache_time <= source_time))
     rebuilt = regenerate(name, *source, source_time, cache);
   if (!cache) {
-    log_error() << "Missing font '" << name << "'" << std::endl;
+    if (!Loadable::quitting()) log_error() << "Missing font '" << name << "'" << std::endl;
     return nullptr;
   }
   std::unique_ptr<Font> font = read_mesh_font(*cache);

@@ -77,43 +77,56 @@ void setup_next_phase() {
   }
 }
 
+// Milliseconds a frame may spend on further steps once one has finished.
+constexpr uint32_t kStepSliceMs = 8;
+
+// One clean-up and one set-up, repeated while steps finish and the frame's
+// slice lasts. A step that asks to run again ends the frame's steps.
 void load_runproc(void*) {
   MainState& s = state();
   SharedState& sh = shared();
-
-  Loadable* cleanup = nullptr;
-  lock();
-  if (!sh.cleanup_queue.empty()) {
-    cleanup = sh.cleanup_queue.front();
-    sh.cleanup_queue.pop_front();
-  }
-  unlock();
-  if (cleanup) {
-    bool again = false;
-    cleanup->do_mainthread_cleanup(again);
-    if (again) {
-      lock();
-      sh.cleanup_queue.push_front(cleanup);
-      unlock();
-    } else {
-      auto& inflight = s.inflight;
-      auto f = inflight.find(cleanup);
-      ASSERT(f != inflight.end());
-      inflight.erase(f);
-      if (inflight.empty()) setup_next_phase();
-    }
-  }
-
-  if (!s.setup_queue.empty()) {
-    Loadable* setup = s.setup_queue.front();
-    bool again = false;
-    setup->do_mainthread_setup(again);
-    if (again) return;
-    s.setup_queue.pop_front();
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    bool finished = false;
+    bool again_later = false;
+    Loadable* cleanup = nullptr;
     lock();
-    sh.thread_queue.push_back(setup);
-    SDL_CondBroadcast(load_cond);
+    if (!sh.cleanup_queue.empty()) {
+      cleanup = sh.cleanup_queue.front();
+      sh.cleanup_queue.pop_front();
+    }
     unlock();
+    if (cleanup) {
+      bool again = false;
+      cleanup->do_mainthread_cleanup(again);
+      if (again) {
+        lock();
+        sh.cleanup_queue.push_front(cleanup);
+        unlock();
+        again_later = true;
+      } else {
+        auto& inflight = s.inflight;
+        auto f = inflight.find(cleanup);
+        ASSERT(f != inflight.end());
+        inflight.erase(f);
+        if (inflight.empty()) setup_next_phase();
+        finished = true;
+      }
+    }
+
+    if (!s.setup_queue.empty()) {
+      Loadable* setup = s.setup_queue.front();
+      bool again = false;
+      setup->do_mainthread_setup(again);
+      if (again) return;
+      s.setup_queue.pop_front();
+      lock();
+      sh.thread_queue.push_back(setup);
+      SDL_CondBroadcast(load_cond);
+      unlock();
+      finished = true;
+    }
+    if (!finished || again_later || SDL_GetTicks() - start >= kStepSliceMs) return;
   }
 }
 

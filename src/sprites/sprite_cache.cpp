@@ -6,6 +6,7 @@
 #include "Scene/mesh_check.h"
 #include "core/binary_data.h"
 #include "core/game_data.h"
+#include "core/loader.h"
 #include "core/log.h"
 
 void write_sprite_data(const SpriteData& data, std::ostream& out) {
@@ -51,7 +52,7 @@ bool load_sprite_data(const std::string& name, SpriteData& data) {
     svg->clear();
     svg->seekg(0);
     if (!load_svg_sprite(*svg, selection, nullptr, data)) {
-      log_warning() << "   ..fails." << std::endl;
+      if (!Loadable::quitting()) log_warning() << "   ..fails." << std::endl;
       return false;
     }
     // Written aside and renamed, so a failed write leaves the old cache.

@@ -2,6 +2,7 @@
 
 #include "Scene/mesh_check.h"
 #include "core/assert.h"
+#include "core/loader.h"
 #include "core/log.h"
 #include "geometry/svg_mesh.h"
 
@@ -34,6 +35,8 @@ std::string join_dashes(const std::vector<std::string>& names) {
 }  // namespace
 
 bool sprite_node_filter(const std::string& label, void*) {
+  // At shutdown every further node is left out; the caller drops the result.
+  if (Loadable::quitting()) return false;
   return !(label == "unit:" || starts_with(label, "box:"));
 }
 
@@ -140,6 +143,10 @@ bool load_svg_sprite(std::istream& in, const std::vector<std::string>& sel,
 
   out = SpriteData();
   SVG::node_to_mesh(t, doc.root, out.mesh, sprite_node_filter, nullptr);
+  if (Loadable::quitting()) {
+    out = SpriteData();
+    return false;
+  }
   out.mesh.compute_bounds();
   // Shapes that a tiny unit box scales past what a float holds.
   if (!out.mesh.valid() || !Scene::finite_positions(out.mesh)) {

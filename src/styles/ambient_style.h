@@ -55,14 +55,48 @@ class MakeAmbient : public RasterGutsCompute, public AmbientParams {
 
   bool next_packet(uint32_t& dynamic_idx, Matrix<double, 2, 3>& transform, Box2f& bounds) override;
   void draw(const Box2f& tile_box) override;
+  // A tile no wall's light reaches and no outline crosses, with untinted
+  // regions: the clear colour, opaque inside and clear outside.
+  bool uniform_tile(const Box2f& tile_box, uint32_t& word) override;
   void post(std::vector<uint32_t>& image, const Vector2ui& image_size) override;
   void finish_layer(StyleLayer& layer) override;
 
   // Paints one tile (main thread); set by the graphics side.
   static void (*gl_draw)(MakeAmbient& job, const Box2f& tile_box);
 
+  // One segment's quad of the strip: the wall from a to b, and the first of
+  // its six corners in wall_tris.
+  struct WallQuad {
+    Vector2f a, b;
+    uint32_t first;
+  };
+  // The quads of `strip` that reach tile_box in direction d (the extrusion
+  // vector), split into those that may share a pixel with another quad or
+  // with themselves and those that cover their pixels alone, both in strip
+  // order. depth_box bounds every pixel that two quads, or one quad's two
+  // triangles, may share: only there the depth test is needed.
+  void split_quads(const Box2f& tile_box, const Vector2f& d, std::vector<uint32_t>& shared,
+                   std::vector<uint32_t>& alone, Box2f& depth_box);
+
   std::vector<PathsPacket> packets;
   uint32_t packet_index = 0;
   std::vector<Vector3f> strip;  // z 0 on the wall, 1 at the far end
   std::vector<Vector2f> fan;    // for the inside test
+  // The strip's triangles that can cover pixels, six corners a quad, each
+  // triangle with its corners in the order the strip gives them.
+  std::vector<Vector3f> wall_tris;
+  std::vector<WallQuad> wall_quads;
+  // False when the strip holds a triangle outside wall_quads that is not
+  // degenerate: tiles then draw the whole strip in every direction.
+  bool quads_ok = false;
+
+ private:
+  void make_wall_quads();
+  struct Reach {
+    Box2f box;
+    uint32_t quad;
+    bool shared;
+  };
+  std::vector<Reach> reach;      // scratch of split_quads
+  std::vector<uint32_t> by_x;    // scratch of split_quads
 };

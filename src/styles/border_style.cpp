@@ -213,13 +213,21 @@ void MakeBorder::make_real_paths() {
   }
   const size_t n = grid.size();
   for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j + 1 < grid[i].size(); ++j) pm.add_edge(grid[i][j], grid[i][j + 1], 1);
+    for (size_t j = 0; j + 1 < grid[i].size(); ++j) {
+      pm.add_edge(grid[i][j], grid[i][j + 1], 1);
+      if (j % 256 == 255) {
+        set_progress("pm1-init", float(i) / float(n), &cancel);
+        if (cancel) return;
+      }
+    }
     set_progress("pm1-init", float(i) / float(n), &cancel);
     if (cancel) return;
   }
   set_progress("pm1-fills", 0.0f, &cancel);
   if (cancel) return;
   resolve(pm);
+  set_progress("pm1-fills", 0.5f, &cancel);
+  if (cancel) return;
   pm.counts_to_fills();
   pm.face_counts_to_edges();
   clear_faces(pm);
@@ -285,6 +293,10 @@ void MakeBorder::fill_inner_outer() {
       for (size_t i = 0; i + 1 < list.size(); ++i) {
         ASSERT(list[i].second == list[i + 1].second);
         pm.add_edge(list[i].first, list[i + 1].first, list[i].second);
+        if (i % 256 == 255) {
+          set_progress("pm-edge", float(j) / float(m), &cancel);
+          if (cancel) return;
+        }
       }
       set_progress("pm-edge", float(j) / float(m), &cancel);
       if (cancel) return;
@@ -292,6 +304,8 @@ void MakeBorder::fill_inner_outer() {
     set_progress("pm-edge-fill", 0.0f, &cancel);
     if (cancel) return;
     resolve(pm);
+    set_progress("pm-edge-fill", 0.5f, &cancel);
+    if (cancel) return;
     for (size_t f = 0; f < pm.face_counts.size(); ++f) {
       int& c = pm.face_counts[f];
       if (f == 0) {
@@ -315,6 +329,8 @@ void MakeBorder::fill_inner_outer() {
     pm.face_counts_to_edges();
     clear_faces(pm);
     resolve(pm);
+    set_progress("faces", 0.0f, &cancel);
+    if (cancel) return;
     while (pm.triangulate_face()) {
       const uint32_t t = uint32_t(pm.face_tris.size());
       const uint32_t f = uint32_t(pm.face_counts.size());

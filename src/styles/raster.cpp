@@ -98,6 +98,8 @@ RasterGutsCompute::RasterGutsCompute(char collide, float pixels_per_unit, bool u
   setup_hand_off();
 }
 
+bool RasterGutsCompute::uniform_tile(const Box2f&, uint32_t&) { return false; }
+
 void RasterGutsCompute::post(std::vector<uint32_t>&, const Vector2ui&) {}
 
 void RasterGutsCompute::finish_layer(StyleLayer&) {}
@@ -126,6 +128,9 @@ std::unique_ptr<StyleLayer> RasterGutsCompute::compute() {
 // Level bounds beyond this many tiles on a side would need gigabytes of
 // image; the grid is capped and stays centred on the bounds.
 constexpr unsigned MaxTilesPerSide = 64;
+
+// Milliseconds of tile rendering the main thread takes on per hand-off.
+constexpr uint32_t MainThreadSliceMs = 40;
 
 bool RasterGutsCompute::run(std::vector<Quad>& quads, QuadRange& range, bool& was_canceled) {
   was_canceled = false;
@@ -159,23 +164,56 @@ bool RasterGutsCompute::run(std::vector<Quad>& quads, QuadRange& range, bool& wa
   const Vector2ui image_size(256 * tiles.x, 256 * tiles.y);
   std::vector<uint32_t> image(size_t(tiles.x) * tiles.y * 65536, 0);
   std::vector<uint32_t> tile(65536);
-  for (unsigned ty = 0; ty < tiles.y; ++ty) {
-    for (unsigned tx = 0; tx < tiles.x; ++tx) {
-      set_progress("tiles", float(ty * tiles.x + tx) / float(tiles.x * tiles.y), &was_canceled);
-      if (was_canceled) return false;
-      Box2f tile_box;
-      tile_box.min = origin + Vector2f(float(tx) * tile_span, float(ty) * tile_span);
-      tile_box.max = tile_box.min + Vector2f(tile_span, tile_span);
-      std::fill(tile.begin(), tile.end(), 0u);
-      if (!do_on_main_thread([&] { render_tile(*this, tile_box, tile.data()); })) {
-        released = true;
-        was_canceled = true;
-        return false;
+  const unsigned total = tiles.x * tiles.y;
+  auto box_of = [&](unsigned t) {
+    Box2f tile_box;
+    tile_box.min = origin + Vector2f(float(t % tiles.x) * tile_span, float(t / tiles.x) * tile_span);
+    tile_box.max = tile_box.min + Vector2f(tile_span, tile_span);
+    return tile_box;
+  };
+  auto place = [&](unsigned t, const uint32_t* words, bool one_word) {
+    const unsigned tx = t % tiles.x, ty = t / tiles.x;
+    for (unsigned y = 0; y < 256; ++y) {
+      auto row = image.begin() + std::ptrdiff_t((size_t(256) * ty + y) * image_size.x + 256 * tx);
+      if (one_word) {
+        std::fill(row, row + 256, *words);
+      } else {
+        std::copy(words + y * 256, words + y * 256 + 256, row);
       }
-      for (unsigned y = 0; y < 256; ++y)
-        std::copy(tile.begin() + y * 256, tile.begin() + y * 256 + 256,
-                  image.begin() + (size_t(256) * ty + y) * image_size.x + 256 * tx);
     }
+  };
+  // Tiles known to be one word are filled here and never rendered.
+  std::vector<uint32_t> plain_word(total, 0);
+  std::vector<char> plain(total, 0);
+  for (unsigned t = 0; t < total; ++t) plain[t] = uniform_tile(box_of(t), plain_word[t]);
+  unsigned next = 0;
+  for (;;) {
+    for (; next < total && plain[next]; ++next) place(next, &plain_word[next], true);
+    if (next >= total) break;
+    set_progress("tiles", float(next) / float(total), &was_canceled);
+    if (was_canceled) return false;
+    // Tiles in row order, as many as fit the main thread's time slice (at
+    // least one), so a frame is not drawn for every tile.
+    unsigned done = next;
+    auto render_some = [&] {
+      const uint32_t start = SDL_GetTicks();
+      do {
+        if (plain[done]) {
+          place(done, &plain_word[done], true);
+        } else {
+          std::fill(tile.begin(), tile.end(), 0u);
+          render_tile(*this, box_of(done), tile.data());
+          place(done, tile.data(), false);
+        }
+        ++done;
+      } while (done < total && SDL_GetTicks() - start < MainThreadSliceMs);
+    };
+    if (!do_on_main_thread(render_some)) {
+      released = true;
+      was_canceled = true;
+      return false;
+    }
+    next = done;
   }
   set_progress("postprocess", 0.0f, &was_canceled);
   if (was_canceled) return false;

@@ -8,7 +8,8 @@
 // into one atlas texture and become the textured quads of the layer (mode 1).
 //
 // The main thread takes part through mainthread_proc, a main-thread hook
-// (see style_layer.h) that runs one queued tile render per call.
+// (see style_layer.h) that runs one queued hand-off per call; a hand-off renders
+// tiles for up to a time slice.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,9 @@ class RasterGutsCompute : public StyleGutsCompute {
   // Main thread: clears and paints the whole tile; the projection maps
   // tile_box onto the 256 x 256 viewport.
   virtual void draw(const Box2f& tile_box) = 0;
+  // True when every pixel of the tile is known to come out as one word,
+  // written to `word`; such a tile is not rendered. The default knows none.
+  virtual bool uniform_tile(const Box2f& tile_box, uint32_t& word);
   // Style thread, once per packet, on the joined image (lowest row first).
   virtual void post(std::vector<uint32_t>& image, const Vector2ui& image_size);
   // Last touches to the finished layer.

@@ -6,7 +6,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdlib>
 
 #include "core/assert.h"
@@ -117,6 +119,85 @@ Graphics::ProgramObjectRef& extrude_prog() {
 
 void release_extrude_prog() { extrude_prog() = Graphics::ProgramObjectRef(); }
 
+// The light passes drawn quad by quad, with the same pixels as drawing the
+// whole strip in every direction: a direction draws only the quads that
+// reach the tile; quads that cover their pixels alone need no depth pass;
+// the depth buffer is cleared only where the last depth pass wrote.
+void light_by_quads(MakeAmbient& job, const Box2f& tile_box, GLint dir) {
+  static std::vector<uint32_t> shared, alone;
+  static std::vector<GLuint> corners;
+  auto draw_quads = [&](const std::vector<uint32_t>& quads) {
+    corners.clear();
+    for (uint32_t q : quads)
+      for (uint32_t k = 0; k < 6; ++k) corners.push_back(job.wall_quads[q].first + k);
+    glDrawElements(GL_TRIANGLES, GLsizei(corners.size()), GL_UNSIGNED_INT, corners.data());
+  };
+  // World box to whole pixels of the tile.
+  const float to_pixels = float(RasterTileSize) / job.tile_span;
+  auto pixel_rect = [&](const Box2f& box, GLint r[4]) {
+    const float x0 = std::floor((box.min.x - tile_box.min.x) * to_pixels) - 1.0f;
+    const float y0 = std::floor((box.min.y - tile_box.min.y) * to_pixels) - 1.0f;
+    const float x1 = std::ceil((box.max.x - tile_box.min.x) * to_pixels) + 1.0f;
+    const float y1 = std::ceil((box.max.y - tile_box.min.y) * to_pixels) + 1.0f;
+    const float top = float(RasterTileSize);
+    r[0] = GLint(std::clamp(x0, 0.0f, top));
+    r[1] = GLint(std::clamp(y0, 0.0f, top));
+    r[2] = GLint(std::clamp(x1, 0.0f, top)) - r[0];
+    r[3] = GLint(std::clamp(y1, 0.0f, top)) - r[1];
+    if (box.empty() || r[2] <= 0 || r[3] <= 0) r[0] = r[1] = r[2] = r[3] = 0;
+  };
+  glVertexPointer(3, GL_FLOAT, 0, job.wall_tris.data());
+  glDepthFunc(GL_LEQUAL);
+  bool dirty = false;
+  GLint dirty_rect[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 512; ++i) {
+    const float a = (float(i) * 0.001953125f * 2.0f) * 3.1415927f;
+    const Vector2f d(std::cos(a) * job.Length, std::sin(a) * job.Length);
+    Box2f depth_box;
+    job.split_quads(tile_box, d, shared, alone, depth_box);
+    if (shared.empty() && alone.empty()) continue;
+    so::glUniform2fARB(dir, d.x, d.y);
+    if (!shared.empty()) {
+      // Inside the depth box: the depth pass, then colour where it is
+      // nearest. Around it, the same quads cover their pixels alone.
+      GLint r[4];
+      pixel_rect(depth_box, r);
+      glEnable(GL_SCISSOR_TEST);
+      if (r[2] > 0 && r[3] > 0) {
+        if (dirty) {
+          glScissor(dirty_rect[0], dirty_rect[1], dirty_rect[2], dirty_rect[3]);
+          glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glScissor(r[0], r[1], r[2], r[3]);
+        glEnable(GL_DEPTH_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        draw_quads(shared);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        draw_quads(shared);
+        std::copy(r, r + 4, dirty_rect);
+        dirty = true;
+      }
+      glDisable(GL_DEPTH_TEST);
+      const GLint top = GLint(RasterTileSize);
+      const GLint around[4][4] = {{0, 0, top, r[1]},
+                                  {0, r[1] + r[3], top, top - r[1] - r[3]},
+                                  {0, r[1], r[0], r[3]},
+                                  {r[0] + r[2], r[1], top - r[0] - r[2], r[3]}};
+      for (const auto& a : around) {
+        if (a[2] <= 0 || a[3] <= 0) continue;
+        glScissor(a[0], a[1], a[2], a[3]);
+        draw_quads(shared);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    }
+    if (!alone.empty()) {
+      glDisable(GL_DEPTH_TEST);
+      draw_quads(alone);
+    }
+  }
+  glEnable(GL_DEPTH_TEST);
+}
+
 void ambient_draw(MakeAmbient& job, const Box2f& tile_box) {
   Graphics::gl_errors("before draw");
   if (job.Glow) {
@@ -146,15 +227,19 @@ void ambient_draw(MakeAmbient& job, const Box2f& tile_box) {
     const float f = 0.001953125f;
     glColor4f(job.LightColor.c[0] * f, job.LightColor.c[1] * f, job.LightColor.c[2] * f, job.LightColor.c[3] * f);
     const GLint dir = so::glGetUniformLocationARB(prog.ref->handle, "dir");
-    for (int i = 0; i < 512; ++i) {
-      const float a = (float(i) * 0.001953125f * 2.0f) * 3.1415927f;
-      glClear(GL_DEPTH_BUFFER_BIT);
-      so::glUniform2fARB(dir, std::cos(a) * job.Length, std::sin(a) * job.Length);
-      glDepthFunc(GL_LEQUAL);
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(job.strip.size()));
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(job.strip.size()));
+    if (job.quads_ok) {
+      light_by_quads(job, tile_box, dir);
+    } else {
+      for (int i = 0; i < 512; ++i) {
+        const float a = (float(i) * 0.001953125f * 2.0f) * 3.1415927f;
+        glClear(GL_DEPTH_BUFFER_BIT);
+        so::glUniform2fARB(dir, std::cos(a) * job.Length, std::sin(a) * job.Length);
+        glDepthFunc(GL_LEQUAL);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(job.strip.size()));
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(job.strip.size()));
+      }
     }
   }
   Graphics::gl_errors("after texture");

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "Scene/scene_fixture.h"
+#include "core/loader.h"
 
 namespace {
 
@@ -326,6 +329,22 @@ TEST_F(FontFiles, FailedRebuildKeepsTheOldCache) {
             "Regenerating font f from SVG.\nLoaded SVG font has no glyphs.\n"
             " Error loading font f for regeneration.\n");
   EXPECT_EQ(mtime(cache), 1000);
+}
+
+// Quitting stops a font's regeneration between glyphs, and the font cut
+// short never becomes the cache. In its own process: the quit flag stays.
+TEST_F(FontFiles, QuitDuringRegenerationWritesNoCache) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write_file(source, glyph_source("A"));
+  EXPECT_EXIT(
+      {
+        Loadable::request_quit();
+        Logs logs;
+        const bool loaded = bool(load(&logs));
+        const bool quiet = logs.err == "Regenerating font f from SVG.\n";
+        std::exit(!loaded && quiet && !std::filesystem::exists(cache) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FontFiles, UnreadableNewerCacheIsRebuilt) {

@@ -245,8 +245,17 @@ TEST_F(LoaderTest, SetupAskingAgainDelaysTheSetupQueue) {
   std::vector<std::string> got = names();
   EXPECT_EQ(std::count(got.begin(), got.end(), "setup a"), 4);
   EXPECT_EQ(std::count(got.begin(), got.end(), "setup b"), 1);
-  // One set-up per frame: b follows a's fourth call, a frame later.
-  EXPECT_EQ(frame_of("setup b") - frame_of("setup a"), 4);
+  // a's three calls again hold the queue for three frames; b follows a's
+  // fourth call in the same frame.
+  EXPECT_EQ(frame_of("setup b") - frame_of("setup a"), 3);
+}
+
+TEST_F(LoaderTest, StepsThatFinishLeaveRoomForMoreInTheSameFrame) {
+  for (int i = 0; i < 20; ++i) make("s" + std::to_string(i), band);
+  Loadable::allow_phase(band);
+  ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band); }));
+  // Twenty quick set-ups need far fewer than twenty frames.
+  EXPECT_LT(frame_of("setup s19") - frame_of("setup s0"), 10);
 }
 
 TEST_F(LoaderTest, DestroyedObjectLeavesTheLoader) {

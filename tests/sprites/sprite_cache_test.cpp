@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include "Scene/scene_fixture.h"
+#include "core/loader.h"
 
 namespace {
 
@@ -101,6 +103,22 @@ TEST_F(SpriteFiles, SourceNamesAndSelection) {
   EXPECT_FALSE(load("nothing-here", d, &logs));
   EXPECT_EQ(logs.err, "Missing sprite 'nothing-here'\n");
   EXPECT_TRUE(d.mesh.verts.empty());
+}
+
+// A conversion cut short by quitting writes no cache. In its own process:
+// the quit flag stays.
+TEST_F(SpriteFiles, QuitDuringConversionWritesNoCache) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write_file("e_sprites/s.svg", art());
+  EXPECT_EXIT(
+      {
+        Loadable::request_quit();
+        SpriteData d;
+        Logs logs;
+        const bool ok = load("s", d, &logs);
+        std::exit(!ok && d.mesh.verts.empty() && !std::filesystem::exists("sprites/s") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SpriteFiles, CacheTimes) {
