@@ -52,6 +52,9 @@ void main() {
   if (after < 0.0 || abs(thrust) < 0.1) c.a = 0.0;
   c.a *= (1.0 - after / r.z) * fade;
   gl_FrontColor = c;
+  // A particle without alpha adds nothing: all four corners go behind the
+  // far plane and it is never rasterised.
+
 }
 )";
 const char* const flame_fs = R"(
