@@ -10,7 +10,9 @@
 // the last as name, for comparing pictures between builds.
 //
 // Counters: median_ms and worst_ms over the timed frames, enter_ms the frame
-// that enters the zone (before the timed ones).
+// that enters the zone (before the timed ones), cpu_ms the processor time of
+// the whole process (the driver's threads included) per timed frame, which
+// a busy machine changes less than the wall-clock figures.
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -49,6 +52,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Frames = 300;
 constexpr float FrameSeconds = 0.02f;
+
+double process_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -175,6 +184,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
 
   const char* shot = std::getenv("ORMIK_BENCH_SHOT");
   std::vector<double> times;
+  const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     const Clock::time_point t = Clock::now();
     frame(*play);
@@ -187,6 +197,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  const double cpu_used = process_cpu_ms() - cpu_start;
   for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, false);
   XCloseDisplay(dpy);
   if (shot) save_back_buffer(shot);
@@ -195,6 +206,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
   state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
   state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
   state.counters["enter_ms"] = enter_ms;
+  state.counters["cpu_ms"] = times.empty() ? 0.0 : cpu_used / double(times.size());
 }
 BENCHMARK(BM_PlayWorldZone)->Iterations(Frames)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -280,7 +280,7 @@ void Play::draw() {
   ASSERT(at && "at");
   Framebuffer::output().bind();
   glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   // View.
   Vector2f c = view_centre();

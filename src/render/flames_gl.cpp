@@ -52,6 +52,9 @@ void main() {
   if (after < 0.0 || abs(thrust) < 0.1) c.a = 0.0;
   c.a *= (1.0 - after / r.z) * fade;
   gl_FrontColor = c;
+  // A particle without alpha adds nothing: its corners meet in one point and
+  // it covers no pixel.
+  if (c.a <= 0.0) gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
 }
 )";
 const char* const flame_fs = R"(

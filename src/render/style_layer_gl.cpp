@@ -137,11 +137,22 @@ void paper_cam(Graphics::ProgramObjectRef prog) {
   if (light != -1) so::glUniform3fARB(light, cam.light_dir[0], cam.light_dir[1], cam.light_dir[2]);
 }
 
+// Whether every fragment the layer draws has alpha 1: plain triangles
+// without a texture in opaque colours.
+bool StyleLayer::opaque() const {
+  if (mode != 0 || !texture_file.empty() || !texture_data.empty()) return false;
+  for (const Vector4ub& c : colors)
+    if (c.c[3] != 255) return false;
+  return true;
+}
+
 void StyleLayer::draw(uint32_t, float, const std::vector<Matrix<float, 2, 3>>& transforms) const {
   if (verts.empty()) return;
 
   glEnable(GL_BLEND);
-  if (blend == 0)
+  if (blend == 0 && opaque())
+    glDisable(GL_BLEND);  // alpha 1 throughout: blending would copy the colour as it is
+  else if (blend == 0)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   else if (blend == 1)
     glBlendFunc(GL_ONE, GL_ONE);
@@ -269,5 +280,6 @@ void StyleLayer::draw(uint32_t, float, const std::vector<Matrix<float, 2, 3>>& t
   mt::glActiveTextureARB(GL_TEXTURE0_ARB);
   glDisable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);
+  glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }

@@ -447,7 +447,7 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
     opening = clip_to_opening(info);
     Framebuffer::scratch1().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
 
   std::vector<Matrix<float, 2, 3>> xforms;
@@ -476,7 +476,8 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   if (info.extra.ref) info.extra.ref->draw();
   draw_gems(*this, info, state, false, false);
 
-  glClear(GL_STENCIL_BUFFER_BIT);
+  // The stencil is left as the target's clear made it: nothing above writes
+  // it, and clearing it alone costs a pass over the depth-stencil buffer.
 
   // Each disruption pass only touches the window around what it draws: the
   // composite where the ripple can reach it, the cleared picture as far

@@ -359,7 +359,7 @@ void Tutorial::update(float dt) {
 void Tutorial::draw() {
   Framebuffer::output().bind();
   glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const double a = window_aspect();
   if (at) {
     const TutorialView v = shown_view();

@@ -179,6 +179,7 @@ struct StyleLayer {
   ~StyleLayer();
 
   // Defined by the world rendering; main thread only.
+  bool opaque() const;
   void draw(uint32_t tick, float sub_tick, const std::vector<Matrix<float, 2, 3>>& transforms) const;
 
   // The stored fields (texture_id apart).
@@ -269,6 +270,7 @@ struct Zone {
   static void fill_tiers();
 
   // Defined by the world rendering; main thread only.
+  bool opaque() const;
   void draw(const DrawInfo& info, const DrawState* state) const;
 
   // The stored fields.

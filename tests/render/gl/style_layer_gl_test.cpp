@@ -66,6 +66,48 @@ TEST_F(StyleLayerTest, PerVertexColoursAndNoColoursAtAll) {
   EXPECT_RGB(at(4, 0), 255, 255, 255, 0);
 }
 
+TEST_F(StyleLayerTest, OnlyPlainLayersInOpaqueColoursSkipTheBlend) {
+  const auto with = [](auto change) {
+    StyleLayer l = plain(Vector4ub(10, 20, 30, 255));
+    change(l);
+    return l;
+  };
+  struct Case {
+    const char* what;
+    StyleLayer layer;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"one opaque colour", plain(Vector4ub(10, 20, 30, 255)), true},
+      {"no colours (white)", with([](StyleLayer& l) { l.colors.clear(); }), true},
+      {"translucent colour", plain(Vector4ub(10, 20, 30, 254)), false},
+      {"one translucent vertex", with([](StyleLayer& l) {
+         l.colors.assign(l.verts.size(), Vector4ub(10, 20, 30, 255));
+         l.colors[4][3] = 0;
+       }),
+       false},
+      {"own image", with([](StyleLayer& l) {
+         l.texture_size = Vector2ui(1u, 1u);
+         l.texture_data = {0x00ffffffu};
+       }),
+       false},
+      {"file texture", with([](StyleLayer& l) { l.texture_file = "any"; }), false},
+      {"lines", with([](StyleLayer& l) { l.mode = 2; }), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.layer.opaque(), c.opaque) << c.what;
+
+  // An opaque layer covers what was there exactly and leaves the usual blend on;
+  // a translucent vertex still blends over it.
+  clear(0.2f, 0.2f, 0.2f);
+  glDisable(GL_BLEND);
+  plain(Vector4ub(10, 20, 30, 255)).draw(0, 0.0f, Xforms());
+  EXPECT_RGB(at(0, 0), 10, 20, 30, 0);
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(blend_dst(), GL_ONE_MINUS_SRC_ALPHA);
+  plain(Vector4ub(210, 20, 30, 128)).draw(0, 0.0f, Xforms());
+  EXPECT_NEAR(at(0, 0)[0], 110, 2);
+}
+
 TEST_F(StyleLayerTest, RangesFollowTheirBodyOrStayWhenTheyNameNone) {
   StyleLayer l;
   l.verts = square(-1, -1, 1, 1);
