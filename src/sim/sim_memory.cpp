@@ -38,6 +38,11 @@ void phFree(void* mem) {
   current_sim->phFree(mem);
 }
 
+void phMarkUsed(void* mem, int32_t used) {
+  ASSERT(current_sim);
+  current_sim->mark_used(mem, used);
+}
+
 namespace {
 
 // Any thread may run out, while others still run: the process ends at once
@@ -351,8 +356,11 @@ void SharedPage::unref() {
 
 void StoredBlock::set_block_mem(const StoredBlock* rel) const {
   ASSERT(from);
-  ASSERT(from->size == size);
+  ASSERT(size <= from->size);
   uint8_t* to = block_bytes(from);
+  // The bytes past the saved mark were zero.
+  if (from->used > size) std::memset(to + size, 0, from->used - size);
+  from->used = size;
   if (!runs) {
     copy_whole(to, this, 0, size);
     return;
@@ -381,6 +389,7 @@ std::vector<uint8_t> StoredBlock::bytes(const StoredBlock* rel) const {
   std::vector<uint8_t> buf(sizeof(BlockHeader) + size);
   BlockHeader* h = new (buf.data()) BlockHeader;
   h->size = size;
+  h->used = size;
   StoredBlock copy = *this;
   copy.from = h;
   copy.set_block_mem(rel);
@@ -430,6 +439,7 @@ void* SimAllocator::phAlloc(int32_t size) {
   ASSERT(header->prev == nullptr);
   ASSERT(header->size == (size_t)size);
   std::memset(block_bytes(header), 0, size_t(size));
+  header->used = size_t(size);
   if (last_block) {
     ASSERT(last_block->next == nullptr);
     last_block->next = header;
@@ -454,6 +464,20 @@ void SimAllocator::phFree(void* mem) {
   block->next = head;
   if (head) head->prev = block;
   head = block;
+}
+
+void SimAllocator::mark_used(void* mem, int32_t used) {
+  ASSERT(mem);
+  BlockHeader* block = static_cast<BlockHeader*>(mem) - 1;
+  ASSERT(used >= 0 && size_t(used) <= block->size);
+  block->used = size_t(used);
+}
+
+std::vector<SimAllocator::LiveBlock> SimAllocator::live_blocks() const {
+  std::vector<LiveBlock> out;
+  for (BlockHeader* b = last_block; b; b = b->prev) out.push_back({block_bytes(b), b->size, b->used});
+  std::reverse(out.begin(), out.end());
+  return out;
 }
 
 size_t SimAllocator::live_block_count() const {
@@ -506,6 +530,7 @@ namespace {
 // Where one record's runs and bytes lie in the snapshot's scratch lists.
 struct Coded {
   BlockHeader* from;
+  size_t size;  // the block's mark
   size_t run_ofs, run_count;  // run_count 0: stored whole
   size_t data_ofs, data_size;
 };
@@ -551,25 +576,29 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     // A full save: each page is compared with the block's last full image
     // and shared when unchanged.
     size_t pages = 0;
-    for (BlockHeader* b = first; b; b = b->next) pages += (b->size + PageSize - 1) / PageSize;
+    for (BlockHeader* b = first; b; b = b->next) pages += (b->used + PageSize - 1) / PageSize;
     StoredBlock* records =
         new_records(n, pages * sizeof(SharedPage*), into.arena, into.arena_size);
     SharedPage** table = reinterpret_cast<SharedPage**>(records + n);
     StoredBlock* r = records;
     for (BlockHeader* b = first; b; b = b->next, ++r) {
       r->from = b;
-      r->size = uint32_t(b->size);
+      r->size = uint32_t(b->used);
       r->data_size = r->size;
       const size_t count = r->page_count();
       if (count == 0) continue;
-      if (!b->image) b->image = static_cast<SharedPage**>(std::calloc(count, sizeof(SharedPage*)));
-      if (!b->image) out_of_memory();
+      if (!b->image) {
+        b->image = static_cast<SharedPage**>(
+            std::calloc((b->size + PageSize - 1) / PageSize, sizeof(SharedPage*)));
+        if (!b->image) out_of_memory();
+      }
       r->set_pages(table);
       const uint8_t* cur = block_bytes(b);
       for (size_t k = 0; k < count; ++k) {
-        const uint32_t len = uint32_t(std::min(PageSize, b->size - k * PageSize));
+        const uint32_t len = uint32_t(std::min(PageSize, b->used - k * PageSize));
         SharedPage*& image = b->image[k];
-        if (!image || std::memcmp(image->bytes(), cur + k * PageSize, len) != 0) {
+        if (!image || image->size != len ||
+            std::memcmp(image->bytes(), cur + k * PageSize, len) != 0) {
           if (image) image->unref();
           image = SharedPage::make(cur + k * PageSize, len);
           into.fresh_page_bytes += sizeof(SharedPage) + len;
@@ -589,15 +618,17 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
   for (BlockHeader* b = first; b; b = b->next) {
     const StoredBlock* base = index.find(b);
     const uint8_t* cur = block_bytes(b);
-    Coded c{b, scratch_runs.n, 0, scratch_bytes.n, 0};
-    if (base) {
+    const size_t used = b->used;
+    Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0};
+    // A block whose mark moved since the base is stored whole.
+    if (base && base->size == used) {
       ASSERT(base->runs == nullptr);
       ASSERT(base->from == b);
-      RunCoder coder(scratch_runs, scratch_bytes, cur, b->size);
-      code_block(coder, cur, b->size, base);
+      RunCoder coder(scratch_runs, scratch_bytes, cur, used);
+      code_block(coder, cur, used, base);
       coder.finish();
       const size_t runs = coder.run_count(), bytes = scratch_bytes.n - c.data_ofs;
-      if (2 * runs + bytes < b->size) {
+      if (2 * runs + bytes < used) {
         c.run_count = runs;
         c.data_size = bytes;
       } else {
@@ -606,10 +637,10 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
       }
     }
     if (c.run_count == 0) {
-      scratch_bytes.reserve_more(b->size);
-      if (b->size) std::memcpy(scratch_bytes.buf.get() + scratch_bytes.n, cur, b->size);
-      scratch_bytes.n += b->size;
-      c.data_size = b->size;
+      scratch_bytes.reserve_more(used);
+      if (used) std::memcpy(scratch_bytes.buf.get() + scratch_bytes.n, cur, used);
+      scratch_bytes.n += used;
+      c.data_size = used;
     }
     scratch_coded.push_back(c);
   }
@@ -624,7 +655,7 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     const Coded& c = scratch_coded[i];
     StoredBlock& r = records[i];
     r.from = c.from;
-    r.size = uint32_t(c.from->size);
+    r.size = uint32_t(c.size);
     r.set_data(data + c.data_ofs);
     r.data_size = uint32_t(c.data_size);
     if (c.run_count) {
@@ -644,7 +675,7 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
   for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
     BlockHeader* to = to_load->from;
     ASSERT(to);
-    ASSERT(to->size == to_load->size);
+    ASSERT(to_load->size <= to->size);
     if (to->prev) {
       to->prev->next = to->next;
       if (to->next) to->next->prev = to->prev;

@@ -20,7 +20,11 @@ struct BlockHeader {
   BlockHeader* next = nullptr;
   BlockHeader* prev = nullptr;
   size_t size = 0;
-  // The pages of this block's last full save (one reference each), or null.
+  // Bytes from `used` on are zero (phMarkUsed): snapshots store only the
+  // bytes before it.
+  size_t used = 0;
+  // The pages of this block's last full save (one reference each, room for
+  // the whole block), or null.
   SharedPage** image = nullptr;
 };
 
@@ -41,7 +45,8 @@ static_assert(sizeof(SharedPage) == 8);
 // The saved bytes of one live block: whole, or relative to the full stored
 // block of the same address in a base snapshot, as alternating runs of
 // same bytes (taken from the base) and different bytes (taken from data),
-// starting with a same run.
+// starting with a same run. Only the block's used bytes are stored: `size`
+// is the block's mark when saved, and the rest of the block was zero.
 //
 // A whole block keeps its bytes in `pages` (in a full snapshot, PageSize
 // bytes a page, the last one shorter) or in `data` (a block of a relative
@@ -81,7 +86,8 @@ struct StoredBlock {
   void set_followed() { last = false; }
 
   size_t page_count() const { return (size_t(size) + PageSize - 1) / PageSize; }
-  // Writes the saved bytes back into `from`; same runs come from `rel`.
+  // Writes the saved bytes back into `from` and zeroes what it used beyond
+  // them; same runs come from `rel`.
   void set_block_mem(const StoredBlock* rel) const;
   // The block's bytes as saved (`rel` as for set_block_mem).
   std::vector<uint8_t> bytes(const StoredBlock* rel = nullptr) const;
@@ -143,6 +149,13 @@ class SimAllocator {
 
   // Live blocks in allocation order, for tests and diagnostics.
   size_t live_block_count() const;
+  struct LiveBlock {
+    const uint8_t* bytes;
+    size_t size, used;
+  };
+  std::vector<LiveBlock> live_blocks() const;
+
+  void mark_used(void* mem, int32_t used);
 
  protected:
   // The engine's world must be gone before this runs; blocks still live are
@@ -157,6 +170,7 @@ class SimAllocator {
 // The allocator that receives this thread's engine allocations.
 extern thread_local SimAllocator* current_sim;
 
-// The engine's two memory hooks.
+// The engine's memory hooks.
 void* phAlloc(int32_t size);
 void phFree(void* mem);
+void phMarkUsed(void* mem, int32_t used);
