@@ -5,10 +5,12 @@
 // new control becomes the priority, play steps one tick under it, the
 // previews restart from there and the bench waits until all nine have
 // their 100 ticks. Counters: ticks the simulation thread computed per
-// change, and its rate.
+// change, and the CPU time both threads spent per change (the wait on an
+// otherwise idle core; real time also counts other processes' turns).
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <vector>
 
 #include "../tests/sim/sim_fixture.h"
@@ -18,6 +20,12 @@
 namespace {
 
 constexpr uint32_t RunTicks = 3000;
+
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void wait_all(Futures& f) {
   for (auto& ref : f.futures)
@@ -33,7 +41,7 @@ void BM_futures_after_control_change(benchmark::State& state) {
     if (!(script[i] == script[i - 1])) changes.push_back(i);
 
   SimThread thread(Start{&zone, 0, WorldState(0, false)});
-  double ticks = 0;
+  double ticks = 0, cpu = 0;
   {
     TreePtRef at(&thread);
     Futures futures;
@@ -63,6 +71,7 @@ void BM_futures_after_control_change(benchmark::State& state) {
       futures.retarget(&at);
       wait_all(futures);
       const uint64_t before = thread.ticks_simulated();
+      const double cpu_before = process_cpu_seconds();
       state.ResumeTiming();
 
       futures.prioritize_control(script[change]);
@@ -72,6 +81,7 @@ void BM_futures_after_control_change(benchmark::State& state) {
       wait_all(futures);
 
       state.PauseTiming();
+      cpu += process_cpu_seconds() - cpu_before;
       ticks += double(thread.ticks_simulated() - before);
       tick = change + 1;
       state.ResumeTiming();
@@ -79,7 +89,8 @@ void BM_futures_after_control_change(benchmark::State& state) {
     futures.retarget(nullptr);
   }
   state.counters["ticks"] = ticks / double(state.iterations());
-  state.counters["ticks/s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+  state.counters["cpu_ms"] = 1000.0 * cpu / double(state.iterations());
+  state.counters["ticks/cpu_s"] = ticks / cpu;
 }
 
 }  // namespace
