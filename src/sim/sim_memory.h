@@ -7,6 +7,8 @@
 // Full snapshots keep their bytes in shared pages: a page whose bytes did
 // not change since the previous full snapshot of the same block is shared,
 // not copied, so a long run of full snapshots holds one copy of idle memory.
+// A block whose end the engine has marked unused (phMarkUsed: a chunk not
+// yet carved whole) is stored only up to its mark.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
