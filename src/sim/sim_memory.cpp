@@ -72,7 +72,7 @@ const uint8_t* whole_bytes_at(const StoredBlock* b, size_t ofs, size_t& contiguo
     contiguous = p->size - ofs % PageSize;
     return p->bytes() + ofs % PageSize;
   }
-  contiguous = b->size - ofs;
+  contiguous = b->size() - ofs;
   return b->data() + ofs;
 }
 
@@ -354,42 +354,50 @@ void SharedPage::unref() {
   }
 }
 
+size_t StoredBlock::data_size() const {
+  const uint16_t* r = runs();
+  if (!r) return pages() ? 0 : size_;
+  size_t n = 0;
+  for (size_t k = 1; k < run_count(); k += 2) n += r[k];
+  return n;
+}
+
 void StoredBlock::set_block_mem(const StoredBlock* rel) const {
   ASSERT(from);
+  const size_t size = size_;
   ASSERT(size <= from->size);
   uint8_t* to = block_bytes(from);
   // The bytes past the saved mark were zero.
   if (from->used > size) std::memset(to + size, 0, from->used - size);
   from->used = size;
+  const uint16_t* runs = this->runs();
   if (!runs) {
     copy_whole(to, this, 0, size);
     return;
   }
   ASSERT(rel);
-  ASSERT(!rel->runs);
+  ASSERT(!rel->runs());
   size_t to_ofs = 0, data_ofs = 0;
-  for (size_t r = 0; r < run_count; ++r) {
+  for (size_t r = 0, n = run_count(); r < n; ++r) {
     if (runs[r] == 0) continue;
     ASSERT(to_ofs + runs[r] <= size);
     if (r % 2 == 0) {
       copy_whole(to + to_ofs, rel, to_ofs, runs[r]);
     } else {
-      ASSERT(data_ofs + runs[r] <= data_size);
       std::memcpy(to + to_ofs, data() + data_ofs, runs[r]);
       data_ofs += runs[r];
     }
     to_ofs += runs[r];
   }
   ASSERT(to_ofs == size);
-  ASSERT(data_ofs == data_size);
 }
 
 std::vector<uint8_t> StoredBlock::bytes(const StoredBlock* rel) const {
   // Decoded through a stand-in header, so the coding is the one loads use.
-  std::vector<uint8_t> buf(sizeof(BlockHeader) + size);
+  std::vector<uint8_t> buf(sizeof(BlockHeader) + size_);
   BlockHeader* h = new (buf.data()) BlockHeader;
-  h->size = size;
-  h->used = size;
+  h->size = size_;
+  h->used = size_;
   StoredBlock copy = *this;
   copy.from = h;
   copy.set_block_mem(rel);
@@ -583,10 +591,12 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     StoredBlock* r = records;
     for (BlockHeader* b = first; b; b = b->next, ++r) {
       r->from = b;
-      r->size = uint32_t(b->used);
-      r->data_size = r->size;
+      r->set_size(uint32_t(b->used));
       const size_t count = r->page_count();
-      if (count == 0) continue;
+      if (count == 0) {
+        r->set_data(nullptr, 0);
+        continue;
+      }
       if (!b->image) {
         b->image = static_cast<SharedPage**>(
             std::calloc((b->size + PageSize - 1) / PageSize, sizeof(SharedPage*)));
@@ -621,8 +631,8 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     const size_t used = b->used;
     Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0};
     // A block whose mark moved since the base is stored whole.
-    if (base && base->size == used) {
-      ASSERT(base->runs == nullptr);
+    if (base && base->size() == used) {
+      ASSERT(base->runs() == nullptr);
       ASSERT(base->from == b);
       RunCoder coder(scratch_runs, scratch_bytes, cur, used);
       code_block(coder, cur, used, base);
@@ -645,27 +655,28 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     scratch_coded.push_back(c);
   }
 
-  const size_t run_bytes = scratch_runs.n * sizeof(uint16_t);
-  StoredBlock* records = new_records(n, run_bytes + scratch_bytes.n, into.arena, into.arena_size);
-  uint16_t* runs = reinterpret_cast<uint16_t*>(records + n);
-  uint8_t* data = reinterpret_cast<uint8_t*>(runs) + run_bytes;
-  if (run_bytes) std::memcpy(runs, scratch_runs.buf.get(), run_bytes);
-  if (scratch_bytes.n) std::memcpy(data, scratch_bytes.buf.get(), scratch_bytes.n);
+  // Each record's runs, then its bytes (padded to even length, so the
+  // next record's runs stay aligned).
+  size_t tail = 0;
+  for (const Coded& c : scratch_coded)
+    tail += c.run_count * sizeof(uint16_t) + c.data_size + (c.data_size & 1);
+  StoredBlock* records = new_records(n, tail, into.arena, into.arena_size);
+  uint8_t* at = reinterpret_cast<uint8_t*>(records + n);
   for (size_t i = 0; i < n; ++i) {
     const Coded& c = scratch_coded[i];
     StoredBlock& r = records[i];
     r.from = c.from;
-    r.size = uint32_t(c.size);
-    r.set_data(data + c.data_ofs);
-    r.data_size = uint32_t(c.data_size);
+    r.set_size(uint32_t(c.size));
     if (c.run_count) {
-      r.runs = runs + c.run_ofs;
-      r.run_count = uint32_t(c.run_count);
-      size_t expected_data_size = 0;
-      for (size_t k = 1; k < r.run_count; k += 2) expected_data_size += r.runs[k];
-      ASSERT(expected_data_size == r.data_size);
+      std::memcpy(at, scratch_runs.buf.get() + c.run_ofs, c.run_count * sizeof(uint16_t));
+      at += c.run_count * sizeof(uint16_t);
     }
+    if (c.data_size) std::memcpy(at, scratch_bytes.buf.get() + c.data_ofs, c.data_size);
+    r.set_data(at, c.run_count);
+    at += c.data_size + (c.data_size & 1);
+    ASSERT(r.data_size() == c.data_size);
   }
+  ASSERT(at == reinterpret_cast<uint8_t*>(into.arena) + into.arena_size);
   into.first_block = records;
 }
 
@@ -675,7 +686,7 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
   for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
     BlockHeader* to = to_load->from;
     ASSERT(to);
-    ASSERT(to_load->size <= to->size);
+    ASSERT(to_load->size() <= to->size);
     if (to->prev) {
       to->prev->next = to->next;
       if (to->next) to->next->prev = to->prev;
@@ -697,6 +708,6 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
       last_block->next = to;
     }
     last_block = to;
-    to_load->set_block_mem(to_load->runs ? index.find(to) : nullptr);
+    to_load->set_block_mem(to_load->runs() ? index.find(to) : nullptr);
   }
 }

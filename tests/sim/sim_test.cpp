@@ -667,7 +667,7 @@ TEST(SimSnapshot, FullAndRelativeRestoreTheExactStateAndRun) {
     for (const StoredBlock* b = again.first_block; b || want; b = b->next(), want = want->next()) {
       ASSERT_TRUE(b && want);
       ASSERT_EQ(b->from, want->from);
-      ASSERT_EQ(b->size, want->size);
+      ASSERT_EQ(b->size(), want->size());
       ASSERT_EQ(b->bytes(), want->bytes());
     }
     DrawState ds;
