@@ -136,11 +136,11 @@ Reduced reduce(float a, const char* name) {
 
 }  // namespace
 
-float det_sinf(float x) {
-  int sign = x < 0 ? -1 : 1;
-  const float a = x < 0 ? -x : x;
-  const Reduced red = reduce(a, "sinf");
-  if (red.total_loss) return 0.0f;
+namespace {
+
+// Sine of an argument of magnitude a reduced to red; x < 0 flips the sign.
+inline float sin_of(bool negative, const Reduced& red) {
+  int sign = negative ? -1 : 1;
   int j = red.octant;
   if (j > 3) {
     sign = -sign;
@@ -172,10 +172,7 @@ float det_sinf(float x) {
   return result;
 }
 
-float det_cosf(float x) {
-  const float a = x < 0 ? -x : x;
-  const Reduced red = reduce(a, "cinf");
-  if (red.total_loss) return 0.0f;
+inline float cos_of(const Reduced& red) {
   int sign = 1;
   int j = red.octant;
   if (j > 3) {
@@ -208,6 +205,35 @@ float det_cosf(float x) {
   }
   if (sign < 0) result = -result;
   return result;
+}
+
+}  // namespace
+
+float det_sinf(float x) {
+  const float a = x < 0 ? -x : x;
+  const Reduced red = reduce(a, "sinf");
+  if (red.total_loss) return 0.0f;
+  return sin_of(x < 0, red);
+}
+
+float det_cosf(float x) {
+  const float a = x < 0 ? -x : x;
+  const Reduced red = reduce(a, "cinf");
+  if (red.total_loss) return 0.0f;
+  return cos_of(red);
+}
+
+void det_sincosf(float x, float* s, float* c) {
+  const float a = x < 0 ? -x : x;
+  // Where a reduction logs (or on NaN), each function logs its own name.
+  if (!(a <= PartialLossLimit)) {
+    *s = det_sinf(x);
+    *c = det_cosf(x);
+    return;
+  }
+  const Reduced red = reduce(a, "sinf");
+  *s = sin_of(x < 0, red);
+  *c = cos_of(red);
 }
 
 float det_logf(float x) {

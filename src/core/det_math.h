@@ -5,6 +5,8 @@
 
 float det_sinf(float x);
 float det_cosf(float x);
+// Both at once: exactly det_sinf(x) and det_cosf(x).
+void det_sincosf(float x, float* s, float* c);
 float det_logf(float x);
 
 // Double-precision sine and cosine for building level geometry (rotations

@@ -38,6 +38,11 @@ void phFree(void* mem) {
   current_sim->phFree(mem);
 }
 
+void phMarkUsed(void* mem, int32_t used) {
+  ASSERT(current_sim);
+  current_sim->mark_used(mem, used);
+}
+
 namespace {
 
 // Any thread may run out, while others still run: the process ends at once
@@ -67,7 +72,7 @@ const uint8_t* whole_bytes_at(const StoredBlock* b, size_t ofs, size_t& contiguo
     contiguous = p->size - ofs % PageSize;
     return p->bytes() + ofs % PageSize;
   }
-  contiguous = b->size - ofs;
+  contiguous = b->size() - ofs;
   return b->data() + ofs;
 }
 
@@ -349,38 +354,50 @@ void SharedPage::unref() {
   }
 }
 
+size_t StoredBlock::data_size() const {
+  const uint16_t* r = runs();
+  if (!r) return pages() ? 0 : size_;
+  size_t n = 0;
+  for (size_t k = 1; k < run_count(); k += 2) n += r[k];
+  return n;
+}
+
 void StoredBlock::set_block_mem(const StoredBlock* rel) const {
   ASSERT(from);
-  ASSERT(from->size == size);
+  const size_t size = size_;
+  ASSERT(size <= from->size);
   uint8_t* to = block_bytes(from);
+  // The bytes past the saved mark were zero.
+  if (from->used > size) std::memset(to + size, 0, from->used - size);
+  from->used = size;
+  const uint16_t* runs = this->runs();
   if (!runs) {
     copy_whole(to, this, 0, size);
     return;
   }
   ASSERT(rel);
-  ASSERT(!rel->runs);
+  ASSERT(!rel->runs());
   size_t to_ofs = 0, data_ofs = 0;
-  for (size_t r = 0; r < run_count; ++r) {
+  for (size_t r = 0, n = run_count(); r < n; ++r) {
     if (runs[r] == 0) continue;
     ASSERT(to_ofs + runs[r] <= size);
     if (r % 2 == 0) {
       copy_whole(to + to_ofs, rel, to_ofs, runs[r]);
     } else {
-      ASSERT(data_ofs + runs[r] <= data_size);
       std::memcpy(to + to_ofs, data() + data_ofs, runs[r]);
       data_ofs += runs[r];
     }
     to_ofs += runs[r];
   }
   ASSERT(to_ofs == size);
-  ASSERT(data_ofs == data_size);
 }
 
 std::vector<uint8_t> StoredBlock::bytes(const StoredBlock* rel) const {
   // Decoded through a stand-in header, so the coding is the one loads use.
-  std::vector<uint8_t> buf(sizeof(BlockHeader) + size);
+  std::vector<uint8_t> buf(sizeof(BlockHeader) + size_);
   BlockHeader* h = new (buf.data()) BlockHeader;
-  h->size = size;
+  h->size = size_;
+  h->used = size_;
   StoredBlock copy = *this;
   copy.from = h;
   copy.set_block_mem(rel);
@@ -430,6 +447,7 @@ void* SimAllocator::phAlloc(int32_t size) {
   ASSERT(header->prev == nullptr);
   ASSERT(header->size == (size_t)size);
   std::memset(block_bytes(header), 0, size_t(size));
+  header->used = size_t(size);
   if (last_block) {
     ASSERT(last_block->next == nullptr);
     last_block->next = header;
@@ -454,6 +472,20 @@ void SimAllocator::phFree(void* mem) {
   block->next = head;
   if (head) head->prev = block;
   head = block;
+}
+
+void SimAllocator::mark_used(void* mem, int32_t used) {
+  ASSERT(mem);
+  BlockHeader* block = static_cast<BlockHeader*>(mem) - 1;
+  ASSERT(used >= 0 && size_t(used) <= block->size);
+  block->used = size_t(used);
+}
+
+std::vector<SimAllocator::LiveBlock> SimAllocator::live_blocks() const {
+  std::vector<LiveBlock> out;
+  for (BlockHeader* b = last_block; b; b = b->prev) out.push_back({block_bytes(b), b->size, b->used});
+  std::reverse(out.begin(), out.end());
+  return out;
 }
 
 size_t SimAllocator::live_block_count() const {
@@ -506,6 +538,7 @@ namespace {
 // Where one record's runs and bytes lie in the snapshot's scratch lists.
 struct Coded {
   BlockHeader* from;
+  size_t size;  // the block's mark
   size_t run_ofs, run_count;  // run_count 0: stored whole
   size_t data_ofs, data_size;
 };
@@ -551,25 +584,31 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     // A full save: each page is compared with the block's last full image
     // and shared when unchanged.
     size_t pages = 0;
-    for (BlockHeader* b = first; b; b = b->next) pages += (b->size + PageSize - 1) / PageSize;
+    for (BlockHeader* b = first; b; b = b->next) pages += (b->used + PageSize - 1) / PageSize;
     StoredBlock* records =
         new_records(n, pages * sizeof(SharedPage*), into.arena, into.arena_size);
     SharedPage** table = reinterpret_cast<SharedPage**>(records + n);
     StoredBlock* r = records;
     for (BlockHeader* b = first; b; b = b->next, ++r) {
       r->from = b;
-      r->size = uint32_t(b->size);
-      r->data_size = r->size;
+      r->set_size(uint32_t(b->used));
       const size_t count = r->page_count();
-      if (count == 0) continue;
-      if (!b->image) b->image = static_cast<SharedPage**>(std::calloc(count, sizeof(SharedPage*)));
-      if (!b->image) out_of_memory();
+      if (count == 0) {
+        r->set_data(nullptr, 0);
+        continue;
+      }
+      if (!b->image) {
+        b->image = static_cast<SharedPage**>(
+            std::calloc((b->size + PageSize - 1) / PageSize, sizeof(SharedPage*)));
+        if (!b->image) out_of_memory();
+      }
       r->set_pages(table);
       const uint8_t* cur = block_bytes(b);
       for (size_t k = 0; k < count; ++k) {
-        const uint32_t len = uint32_t(std::min(PageSize, b->size - k * PageSize));
+        const uint32_t len = uint32_t(std::min(PageSize, b->used - k * PageSize));
         SharedPage*& image = b->image[k];
-        if (!image || std::memcmp(image->bytes(), cur + k * PageSize, len) != 0) {
+        if (!image || image->size != len ||
+            std::memcmp(image->bytes(), cur + k * PageSize, len) != 0) {
           if (image) image->unref();
           image = SharedPage::make(cur + k * PageSize, len);
           into.fresh_page_bytes += sizeof(SharedPage) + len;
@@ -589,15 +628,17 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
   for (BlockHeader* b = first; b; b = b->next) {
     const StoredBlock* base = index.find(b);
     const uint8_t* cur = block_bytes(b);
-    Coded c{b, scratch_runs.n, 0, scratch_bytes.n, 0};
-    if (base) {
-      ASSERT(base->runs == nullptr);
+    const size_t used = b->used;
+    Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0};
+    // A block whose mark moved since the base is stored whole.
+    if (base && base->size() == used) {
+      ASSERT(base->runs() == nullptr);
       ASSERT(base->from == b);
-      RunCoder coder(scratch_runs, scratch_bytes, cur, b->size);
-      code_block(coder, cur, b->size, base);
+      RunCoder coder(scratch_runs, scratch_bytes, cur, used);
+      code_block(coder, cur, used, base);
       coder.finish();
       const size_t runs = coder.run_count(), bytes = scratch_bytes.n - c.data_ofs;
-      if (2 * runs + bytes < b->size) {
+      if (2 * runs + bytes < used) {
         c.run_count = runs;
         c.data_size = bytes;
       } else {
@@ -606,35 +647,36 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
       }
     }
     if (c.run_count == 0) {
-      scratch_bytes.reserve_more(b->size);
-      if (b->size) std::memcpy(scratch_bytes.buf.get() + scratch_bytes.n, cur, b->size);
-      scratch_bytes.n += b->size;
-      c.data_size = b->size;
+      scratch_bytes.reserve_more(used);
+      if (used) std::memcpy(scratch_bytes.buf.get() + scratch_bytes.n, cur, used);
+      scratch_bytes.n += used;
+      c.data_size = used;
     }
     scratch_coded.push_back(c);
   }
 
-  const size_t run_bytes = scratch_runs.n * sizeof(uint16_t);
-  StoredBlock* records = new_records(n, run_bytes + scratch_bytes.n, into.arena, into.arena_size);
-  uint16_t* runs = reinterpret_cast<uint16_t*>(records + n);
-  uint8_t* data = reinterpret_cast<uint8_t*>(runs) + run_bytes;
-  if (run_bytes) std::memcpy(runs, scratch_runs.buf.get(), run_bytes);
-  if (scratch_bytes.n) std::memcpy(data, scratch_bytes.buf.get(), scratch_bytes.n);
+  // Each record's runs, then its bytes (padded to even length, so the
+  // next record's runs stay aligned).
+  size_t tail = 0;
+  for (const Coded& c : scratch_coded)
+    tail += c.run_count * sizeof(uint16_t) + c.data_size + (c.data_size & 1);
+  StoredBlock* records = new_records(n, tail, into.arena, into.arena_size);
+  uint8_t* at = reinterpret_cast<uint8_t*>(records + n);
   for (size_t i = 0; i < n; ++i) {
     const Coded& c = scratch_coded[i];
     StoredBlock& r = records[i];
     r.from = c.from;
-    r.size = uint32_t(c.from->size);
-    r.set_data(data + c.data_ofs);
-    r.data_size = uint32_t(c.data_size);
+    r.set_size(uint32_t(c.size));
     if (c.run_count) {
-      r.runs = runs + c.run_ofs;
-      r.run_count = uint32_t(c.run_count);
-      size_t expected_data_size = 0;
-      for (size_t k = 1; k < r.run_count; k += 2) expected_data_size += r.runs[k];
-      ASSERT(expected_data_size == r.data_size);
+      std::memcpy(at, scratch_runs.buf.get() + c.run_ofs, c.run_count * sizeof(uint16_t));
+      at += c.run_count * sizeof(uint16_t);
     }
+    if (c.data_size) std::memcpy(at, scratch_bytes.buf.get() + c.data_ofs, c.data_size);
+    r.set_data(at, c.run_count);
+    at += c.data_size + (c.data_size & 1);
+    ASSERT(r.data_size() == c.data_size);
   }
+  ASSERT(at == reinterpret_cast<uint8_t*>(into.arena) + into.arena_size);
   into.first_block = records;
 }
 
@@ -644,7 +686,7 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
   for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
     BlockHeader* to = to_load->from;
     ASSERT(to);
-    ASSERT(to->size == to_load->size);
+    ASSERT(to_load->size() <= to->size);
     if (to->prev) {
       to->prev->next = to->next;
       if (to->next) to->next->prev = to->prev;
@@ -666,6 +708,6 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
       last_block->next = to;
     }
     last_block = to;
-    to_load->set_block_mem(to_load->runs ? index.find(to) : nullptr);
+    to_load->set_block_mem(to_load->runs() ? index.find(to) : nullptr);
   }
 }

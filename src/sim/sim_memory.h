@@ -7,6 +7,8 @@
 // Full snapshots keep their bytes in shared pages: a page whose bytes did
 // not change since the previous full snapshot of the same block is shared,
 // not copied, so a long run of full snapshots holds one copy of idle memory.
+// A block whose end the engine has marked unused (phMarkUsed: a chunk not
+// yet carved whole) is stored only up to its mark.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,11 @@ struct BlockHeader {
   BlockHeader* next = nullptr;
   BlockHeader* prev = nullptr;
   size_t size = 0;
-  // The pages of this block's last full save (one reference each), or null.
+  // Bytes from `used` on are zero (phMarkUsed): snapshots store only the
+  // bytes before it.
+  size_t used = 0;
+  // The pages of this block's last full save (one reference each, room for
+  // the whole block), or null.
   SharedPage** image = nullptr;
 };
 
@@ -41,59 +47,68 @@ static_assert(sizeof(SharedPage) == 8);
 // The saved bytes of one live block: whole, or relative to the full stored
 // block of the same address in a base snapshot, as alternating runs of
 // same bytes (taken from the base) and different bytes (taken from data),
-// starting with a same run.
+// starting with a same run. Only the block's used bytes are stored: `size`
+// is the block's mark when saved, and the rest of the block was zero.
 //
 // A whole block keeps its bytes in `pages` (in a full snapshot, PageSize
 // bytes a page, the last one shorter) or in `data` (a block of a relative
-// snapshot that was not worth coding). Records live in their snapshot's
-// single allocation, one after another in the live list's order;
-// save_blocks makes them. A record holds either data or pages, in one
-// pointer.
+// snapshot that was not worth coding). A relative block keeps its runs
+// just before its data. Records live in their snapshot's single
+// allocation, one after another in the live list's order; save_blocks
+// makes them. A record holds either data or pages, in one pointer, and
+// its run count shares a word with two flags.
 struct StoredBlock {
   static constexpr size_t PageSize = 512;
 
   BlockHeader* from = nullptr;
-  uint16_t* runs = nullptr;  // null in a whole block
 
  private:
   void* bytes_or_pages = nullptr;
+  uint32_t size_ = 0;
+  // The run count (0 in a whole block), then the flags.
+  uint32_t info = 0;
+  static constexpr uint32_t Paged = 1u << 30, Followed = 1u << 31, RunMask = Paged - 1;
 
  public:
-  uint32_t size = 0;
-  uint32_t data_size = 0;
-  uint32_t run_count = 0;
+  uint32_t size() const { return size_; }
+  uint32_t run_count() const { return info & RunMask; }
+  // Null in a whole block.
+  const uint16_t* runs() const {
+    return run_count() ? reinterpret_cast<const uint16_t*>(data()) - run_count() : nullptr;
+  }
+  // Bytes in data(): the different runs, or the whole block.
+  size_t data_size() const;
 
   // The snapshot's next record, or null after its last one.
-  const StoredBlock* next() const { return last ? nullptr : this + 1; }
-  StoredBlock* next() { return last ? nullptr : this + 1; }
-  uint8_t* data() const { return paged ? nullptr : static_cast<uint8_t*>(bytes_or_pages); }
+  const StoredBlock* next() const { return info & Followed ? this + 1 : nullptr; }
+  StoredBlock* next() { return info & Followed ? this + 1 : nullptr; }
+  uint8_t* data() const { return info & Paged ? nullptr : static_cast<uint8_t*>(bytes_or_pages); }
   // page_count() of them, or null.
-  SharedPage** pages() const { return paged ? static_cast<SharedPage**>(bytes_or_pages) : nullptr; }
-  void set_data(uint8_t* d) {
+  SharedPage** pages() const { return info & Paged ? static_cast<SharedPage**>(bytes_or_pages) : nullptr; }
+  void set_size(uint32_t n) { size_ = n; }
+  // Whole bytes, or with run_count runs just before them.
+  void set_data(uint8_t* d, size_t run_count) {
     bytes_or_pages = d;
-    paged = false;
+    info = (info & Followed) | uint32_t(run_count);
   }
   void set_pages(SharedPage** p) {
     bytes_or_pages = p;
-    paged = true;
+    info = (info & Followed) | Paged;
   }
   // Another record follows this one in its snapshot.
-  void set_followed() { last = false; }
+  void set_followed() { info |= Followed; }
 
-  size_t page_count() const { return (size_t(size) + PageSize - 1) / PageSize; }
-  // Writes the saved bytes back into `from`; same runs come from `rel`.
+  size_t page_count() const { return (size_t(size_) + PageSize - 1) / PageSize; }
+  // Writes the saved bytes back into `from` and zeroes what it used beyond
+  // them; same runs come from `rel`.
   void set_block_mem(const StoredBlock* rel) const;
   // The block's bytes as saved (`rel` as for set_block_mem).
   std::vector<uint8_t> bytes(const StoredBlock* rel = nullptr) const;
-
- private:
-  bool paged = false;
-  bool last = true;
 };
-// Three pointers, three 32-bit counts and two flags, padded to pointer
-// alignment: 40 bytes where pointers take 8 bytes, 28 where they take 4.
+// Two pointers and two 32-bit words: 24 bytes where pointers take 8 bytes,
+// 16 where they take 4.
 static_assert(sizeof(void*) == 8 || sizeof(void*) == 4);
-static_assert(sizeof(StoredBlock) == (sizeof(void*) == 8 ? 40 : 28));
+static_assert(sizeof(StoredBlock) == (sizeof(void*) == 8 ? 24 : 16));
 
 // The block half of a snapshot; the simulation's own snapshot record adds
 // its scalar state.
@@ -143,6 +158,13 @@ class SimAllocator {
 
   // Live blocks in allocation order, for tests and diagnostics.
   size_t live_block_count() const;
+  struct LiveBlock {
+    const uint8_t* bytes;
+    size_t size, used;
+  };
+  std::vector<LiveBlock> live_blocks() const;
+
+  void mark_used(void* mem, int32_t used);
 
  protected:
   // The engine's world must be gone before this runs; blocks still live are
@@ -157,6 +179,7 @@ class SimAllocator {
 // The allocator that receives this thread's engine allocations.
 extern thread_local SimAllocator* current_sim;
 
-// The engine's two memory hooks.
+// The engine's memory hooks.
 void* phAlloc(int32_t size);
 void phFree(void* mem);
+void phMarkUsed(void* mem, int32_t used);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -43,6 +44,53 @@ StateTreePt::~StateTreePt() {
     p->refs = 0;
     delete p;
   }
+}
+
+namespace {
+
+bool same_gems(const std::vector<GemState>& a, const std::vector<GemState>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(GemState)) == 0);
+}
+
+bool same_bursts(const std::vector<BurstInfo>& a, const std::vector<BurstInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const BurstInfo &x = a[i], &y = b[i];
+    if (x.activated_tick != y.activated_tick || x.type != y.type ||
+        std::memcmp(&x.at, &y.at, sizeof(x.at)) != 0 || x.rays.size() != y.rays.size() ||
+        (!x.rays.empty() &&
+         std::memcmp(x.rays.data(), y.rays.data(), x.rays.size() * sizeof(Vector2f)) != 0))
+      return false;
+  }
+  return true;
+}
+
+// The array of `from` as an immutable shared one: the parent's when equal.
+template <typename T, typename Same>
+std::shared_ptr<const std::vector<T>> shared_array(
+    std::vector<T>& from, const std::shared_ptr<const std::vector<T>>& parent, Same same) {
+  std::shared_ptr<const std::vector<T>> out;
+  if (parent && same(*parent, from))
+    out = parent;
+  else
+    out = std::make_shared<const std::vector<T>>(std::move(from));
+  std::vector<T>().swap(from);
+  return out;
+}
+
+}  // namespace
+
+DrawState StateTreePt::full_draw_state() const {
+  DrawState d = draw_state;
+  if (gems) d.gems = *gems;
+  if (bursts) d.bursts = *bursts;
+  return d;
+}
+
+void StateTreePt::share_arrays() {
+  gems = shared_array(draw_state.gems, prev ? prev->gems : nullptr, same_gems);
+  bursts = shared_array(draw_state.bursts, prev ? prev->bursts : nullptr, same_bursts);
 }
 
 void StateTreePt::ref() {
@@ -340,18 +388,20 @@ void TreePtRef::extract_draw_state(DrawState& into, float t) const {
   const StateTreePt* parent = pt->prev;
   // Points keep their impulses in the snapshot only.
   if (t >= 1 || !parent) {
-    into = pt->draw_state;
+    into = pt->full_draw_state();
     drawn_impulses(into.impulses, pt->mem.impulses);
     return;
   }
   if (t <= 0) {
-    into = parent->draw_state;
+    into = parent->full_draw_state();
     drawn_impulses(into.impulses, parent->mem.impulses);
     return;
   }
-  into = pt->draw_state;
+  into = pt->full_draw_state();
   drawn_impulses(into.impulses, pt->mem.impulses);
   const DrawState& to = parent->draw_state;
+  const std::vector<GemState>& to_gems = *parent->gems;
+  const std::vector<BurstInfo>& to_bursts = *parent->bursts;
   const StoredImpulses& to_impulses = parent->mem.impulses;
   const float s = 1 - t;
 
@@ -363,12 +413,12 @@ void TreePtRef::extract_draw_state(DrawState& into, float t) const {
   }
   ASSERT(into.dynamics.size() == to.dynamics.size());
   for (size_t i = 0; i < into.dynamics.size(); ++i) blend(into.dynamics[i], to.dynamics[i], s);
-  ASSERT(into.gems.size() == to.gems.size());
-  for (size_t i = 0; i < into.gems.size(); ++i) blend(into.gems[i].body, to.gems[i].body, s);
-  ASSERT(into.bursts.size() == to.bursts.size());
+  ASSERT(into.gems.size() == to_gems.size());
+  for (size_t i = 0; i < into.gems.size(); ++i) blend(into.gems[i].body, to_gems[i].body, s);
+  ASSERT(into.bursts.size() == to_bursts.size());
   for (size_t i = 0; i < into.bursts.size(); ++i) {
     BurstInfo& b = into.bursts[i];
-    const BurstInfo& pb = to.bursts[i];
+    const BurstInfo& pb = to_bursts[i];
     // A free slot's tick + 1 wraps to 0 and takes no part.
     if (!(uint32_t(b.activated_tick + 1) < into.current_tick)) continue;
     blend(b.at, pb.at, s);
@@ -464,6 +514,12 @@ size_t SimThread::tree_bytes() {
     bytes += d.dynamics.capacity() * sizeof(BodyState) + d.gems.capacity() * sizeof(GemState) +
              d.bursts.capacity() * sizeof(BurstInfo);
     for (const BurstInfo& b : d.bursts) bytes += b.rays.capacity() * sizeof(Vector2f);
+    if (p->gems && arrays.insert(p->gems.get()).second)
+      bytes += p->gems->capacity() * sizeof(GemState);
+    if (p->bursts && arrays.insert(p->bursts.get()).second) {
+      bytes += p->bursts->capacity() * sizeof(BurstInfo);
+      for (const BurstInfo& b : *p->bursts) bytes += b.rays.capacity() * sizeof(Vector2f);
+    }
     bytes += d.impulses.bucket_count() * sizeof(void*) +
              d.impulses.size() * (sizeof(Impulse) + 2 * sizeof(void*) + sizeof(void*));
     bytes += p->next.bucket_count() * sizeof(void*) + p->next.size() * 4 * sizeof(void*);
@@ -479,6 +535,7 @@ void SimThread::thread_main() {
     Lock tree(tree_mutex);
     own.save(root->mem, nullptr);
     own.get_draw_state(root->draw_state, false);
+    root->share_arrays();
     root_ready = true;
     advanced_cond.notify_all();
   }
@@ -537,9 +594,11 @@ void SimThread::run_turn(Lock& work, TreePtRef* ref, unsigned list) {
       const bool full = sim->state.current_tick % 10 == 0;
       sim->save(p->mem, full ? nullptr : &base->mem);
       sim->get_draw_state(p->draw_state, false);
+      // The parent's arrays never change once it is in the tree.
+      p->prev = cur;
+      p->share_arrays();
       {
         Lock tree(tree_mutex);
-        p->prev = cur;
         const bool added = cur->next.emplace(c, p).second;
         ASSERT(added);  // a point has one child for each control
         p->ref();

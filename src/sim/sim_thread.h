@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -37,8 +38,12 @@ struct StateTreePt {
   StateTreePt* prev = nullptr;  // null only at the root
   SimMem mem;
   // Its impulse map stays empty: the snapshot holds the tick's
-  // impulses, and extract_draw_state fills them in.
+  // impulses, and extract_draw_state fills them in. Its gems and bursts
+  // are empty too: they change seldom, so they are kept in `gems` and
+  // `bursts`, which a point shares with its parent while they are equal.
   DrawState draw_state;
+  std::shared_ptr<const std::vector<GemState>> gems;
+  std::shared_ptr<const std::vector<BurstInfo>> bursts;
   ControlMap next{10};  // each control leads to at most one child
   uint32_t refs = 0;
 
@@ -46,6 +51,12 @@ struct StateTreePt {
   ~StateTreePt();
   StateTreePt(const StateTreePt&) = delete;
   StateTreePt& operator=(const StateTreePt&) = delete;
+
+  // The whole draw state (impulses left empty).
+  DrawState full_draw_state() const;
+  // Takes the gems and bursts out of draw_state, sharing the parent's
+  // arrays where they are equal.
+  void share_arrays();
 
   void ref();
   // The last release of a leaf frees it and every ancestor left with no

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "Physics/Collision/Shapes/phChainShape.h"
 #include "Physics/Collision/Shapes/phCircleShape.h"
@@ -193,6 +194,53 @@ TEST(PhysicsTimeOfImpact, SweepAnglesAreNormalisedFirst) {
   EXPECT_EQ(out.state, phTOIOutput::e_touching);
   EXPECT_GT(out.t, 0.3f);
   EXPECT_LT(out.t, 0.5f);
+}
+
+// The shortcut that lets the world skip the time of impact is taken only
+// where the call could not have answered touching: random shapes near each
+// other, many of them meeting during their sweeps, some far from the origin
+// and some turned through many turns.
+TEST(PhysicsTimeOfImpact, CannotTouchOnlyWhereNoImpactIsFound) {
+  std::mt19937 rng(2026);
+  const auto uni = [&rng](float32 lo, float32 hi) { return std::uniform_real_distribution<float32>(lo, hi)(rng); };
+  phCircleShape c = circle(0.3f);
+  phPolygonShape box = boxShape(0.5f, 0.2f);
+  phPolygonShape pent;
+  const phVec2 corners[] = {{0.4f, 0.0f}, {0.12f, 0.38f}, {-0.32f, 0.24f}, {-0.32f, -0.24f}, {0.12f, -0.38f}};
+  pent.Set(corners, 5);
+  phEdgeShape edge;
+  edge.Set(phVec2(-1, 0), phVec2(1, 0));
+  const phShape* shapes[] = {&c, &box, &pent, &edge};
+  int skipped = 0, touching = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const phVec2 origin = i % 3 == 0 ? phVec2(uni(-500, 500), uni(-500, 500)) : phVec2(0, 0);
+    const float32 move = i % 4 == 0 ? 2.0f : 0.1f;
+    const auto random_sweep = [&] {
+      phSweep s;
+      s.localCenter.Set(uni(-0.2f, 0.2f), uni(-0.2f, 0.2f));
+      s.c0 = origin + phVec2(uni(-1, 1), uni(-1, 1));
+      s.c = s.c0 + phVec2(uni(-move, move), uni(-move, move));
+      s.a0 = i % 5 == 0 ? uni(-3000, 3000) : uni(-3, 3);
+      s.a = s.a0 + uni(-move, move);
+      s.alpha0 = 0;
+      return s;
+    };
+    phTOIInput in;
+    in.proxyA.Set(shapes[i % 4], 0);
+    in.proxyB.Set(shapes[(i / 4) % 4], 0);
+    in.sweepA = random_sweep();
+    in.sweepB = random_sweep();
+    in.tMax = 1.0f;
+    phTOIOutput out;
+    phTimeOfImpact(&out, &in);
+    if (out.state == phTOIOutput::e_touching) ++touching;
+    if (phTimeOfImpactCannotTouch(in)) {
+      ++skipped;
+      ASSERT_NE(out.state, phTOIOutput::e_touching) << i;
+    }
+  }
+  EXPECT_GT(skipped, 2000);
+  EXPECT_GT(touching, 2000);
 }
 
 TEST(PhysicsCollide, Circles) {

@@ -217,6 +217,8 @@ TEST(PhysicsBlockAllocator, LastFreedIsFirstReused) {
   a.Free(q, 40);
   EXPECT_EQ(a.Allocate(40), q);
   EXPECT_EQ(a.Allocate(40), p);
+  // Then the chunk's blocks never handed out, in address order.
+  EXPECT_EQ(a.Allocate(40), (char*)q + 64);
 }
 
 TEST(PhysicsBlockAllocator, ChunkArrayGrowsKeepingRecords) {

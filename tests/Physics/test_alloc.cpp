@@ -21,4 +21,6 @@ void phFree(void* mem) {
   std::free(mem);
 }
 
+void phMarkUsed(void*, int32) {}
+
 int32 test_live_blocks() { return live_blocks; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/sha1.h"
 
@@ -130,6 +131,26 @@ TEST(DetMath, Symmetry) {
   for (float x = 1e-6f; x < 8192.0f; x = x * 1.37f + 1e-3f) {
     EXPECT_EQ(bits(det_sinf(-x)), bits(-det_sinf(x))) << x;
     EXPECT_EQ(bits(det_cosf(-x)), bits(det_cosf(x))) << x;
+  }
+}
+
+// The fused form gives exactly the two separate results, messages included.
+TEST(DetMath, SinCosIsSineAndCosine) {
+  std::vector<float> xs = {0.0f, -0.0f, kNaN, 8192.0f, -8192.0f, 8192.001f, 1e7f, 2e7f};
+  for (float x = 1e-7f; x < 9000.0f; x = x * 1.013f + 1e-5f) {
+    xs.push_back(x);
+    xs.push_back(-x);
+  }
+  for (float x : xs) {
+    testing::internal::CaptureStderr();
+    const float s = det_sinf(x), c = det_cosf(x);
+    const std::string separate = testing::internal::GetCapturedStderr();
+    float fs = 0, fc = 0;
+    testing::internal::CaptureStderr();
+    det_sincosf(x, &fs, &fc);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), separate) << x;
+    EXPECT_EQ(bits(fs), bits(s)) << x;
+    EXPECT_EQ(bits(fc), bits(c)) << x;
   }
 }
 

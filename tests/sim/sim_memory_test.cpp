@@ -66,9 +66,9 @@ Coded code(const RelCase& c) {
   SimBlocks rel;
   alloc.save_blocks(rel, &full);
   const StoredBlock* b = rel.first_block;
-  Coded out{b->runs != nullptr, {}, {}};
-  if (b->runs) out.runs.assign(b->runs, b->runs + b->run_count);
-  out.data.assign(b->data(), b->data() + b->data_size);
+  Coded out{b->runs() != nullptr, {}, {}};
+  if (b->runs()) out.runs.assign(b->runs(), b->runs() + b->run_count());
+  out.data.assign(b->data(), b->data() + b->data_size());
   // Whatever the coding, restoring gives the saved bytes back.
   std::memset(mem, 0xAB, c.cur.size());
   alloc.load_blocks(rel);
@@ -212,7 +212,7 @@ TEST(SimBlocks, FullSavesShareUnchangedPages) {
   mem[8 * Page + 99] ^= 2;
   SimBlocks rel;
   alloc.save_blocks(rel, &second);
-  ASSERT_NE(rel.first_block->runs, nullptr);
+  ASSERT_NE(rel.first_block->runs(), nullptr);
   const std::vector<uint8_t> rel_bytes(mem, mem + 8 * Page + 100);
 
   // Each snapshot restores its own bytes, also once the first one, which

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -666,7 +667,7 @@ TEST(SimSnapshot, FullAndRelativeRestoreTheExactStateAndRun) {
     for (const StoredBlock* b = again.first_block; b || want; b = b->next(), want = want->next()) {
       ASSERT_TRUE(b && want);
       ASSERT_EQ(b->from, want->from);
-      ASSERT_EQ(b->size, want->size);
+      ASSERT_EQ(b->size(), want->size());
       ASSERT_EQ(b->bytes(), want->bytes());
     }
     DrawState ds;
@@ -678,4 +679,53 @@ TEST(SimSnapshot, FullAndRelativeRestoreTheExactStateAndRun) {
       ASSERT_EQ(draw_state_bytes(ds), straight[i]) << "tick " << i;
     }
   }
+}
+
+// Snapshots keep a block only up to its mark: the engine must leave the
+// rest zero, and a restore must bring back every byte of every live block,
+// also when marks moved on after the save.
+TEST(SimSnapshot, MarkedBlocksKeepZeroTailsAndRestoreEveryByte) {
+  const Zone zone = reference_zone();
+  const std::vector<Control> script = scripted_controls(1500, 11);
+  Sim sim(Start{&zone, 0, WorldState(0, false)});
+  const auto raw = [&sim] {
+    std::vector<std::vector<uint8_t>> out;
+    for (const SimAllocator::LiveBlock& b : sim.live_blocks()) out.emplace_back(b.bytes, b.bytes + b.size);
+    return out;
+  };
+  const auto marks = [&sim] {
+    std::vector<size_t> out;
+    for (const SimAllocator::LiveBlock& b : sim.live_blocks()) out.push_back(b.used);
+    return out;
+  };
+  SimMem full, rel;
+  std::vector<std::vector<uint8_t>> at_full, at_rel;
+  std::vector<size_t> marks_at_full;
+  for (uint32_t i = 0; i < script.size(); ++i) {
+    if (i == 30) {
+      sim.save(full, nullptr);
+      at_full = raw();
+      marks_at_full = marks();
+    }
+    if (i == 36) {
+      sim.save(rel, &full);
+      at_rel = raw();
+    }
+    sim.tick(script[i]);
+    for (const SimAllocator::LiveBlock& b : sim.live_blocks()) {
+      const uint8_t* end = b.bytes + b.size;
+      ASSERT_EQ(std::find_if(b.bytes + b.used, end, [](uint8_t x) { return x != 0; }), end) << "tick " << i;
+    }
+  }
+  // Blocks were carved further after the save, or the test shows nothing.
+  const std::vector<size_t> marks_now = marks();
+  ASSERT_EQ(marks_now.size(), marks_at_full.size());
+  EXPECT_NE(marks_now, marks_at_full);
+
+  sim.load(full);
+  EXPECT_EQ(raw(), at_full);
+  EXPECT_EQ(marks(), marks_at_full);
+  for (uint32_t i = 30; i < 300; ++i) sim.tick(script[i]);
+  sim.load(rel);
+  EXPECT_EQ(raw(), at_rel);
 }

@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "sim/paths_fixture.h"
+#include "sim/sim_fixture.h"
 #include "sim/sim_thread.h"
 
 namespace {
@@ -356,4 +357,46 @@ TEST_F(SimThreadTest, ChargeAndBurstBecomeEvents) {
   EXPECT_TRUE(charge_event);
   EXPECT_TRUE(burst_event);
   EXPECT_TRUE(p->gems.empty());
+}
+
+// Points share their gem and burst arrays with the parent while these are
+// unchanged, and still give each tick's whole state.
+TEST_F(SimThreadTest, PointsShareUnchangedGemsAndBurstsAndDrawWholeStates) {
+  auto z = make_floor_zone("shared");
+  z->gems = {make_gem("charge", Gem::CHARGE, Gem::CHARGE, 1, 0),
+             make_gem("burst", Gem::BURST, Gem::BURST, 2.5, 0)};
+  z->portals.resize(1);
+  Zone* events = zones.add(std::move(z));
+  constexpr uint32_t Ticks = 120;
+  Sim sim(start_of(events));
+  std::vector<std::string> straight;
+  for (uint32_t i = 0; i < Ticks && sim.state.status == STATUS_PLAYING; ++i) {
+    sim.tick(thrust(0, 1));
+    DrawState ds;
+    sim.get_draw_state(ds);
+    straight.push_back(sim_fixture::draw_state_bytes(ds));
+  }
+
+  SimThread t(start_of(events));
+  TreePtRef a(&t);
+  a.apply_control({{thrust(0, 1), Ticks}}, 0);
+  a.wait();
+  std::vector<StateTreePt*> chain;
+  for (StateTreePt* p = a.pt; p->prev; p = p->prev) chain.push_back(p);
+  ASSERT_EQ(chain.size(), straight.size());
+  size_t shared = 0, changed = 0;
+  TreePtRef at(&t);
+  for (StateTreePt* p : chain) {
+    const uint32_t tick = p->mem.state.current_tick;
+    at.set(p);
+    DrawState ds;
+    at.extract_draw_state(ds, 1.0f);
+    ASSERT_EQ(sim_fixture::draw_state_bytes(ds), straight[tick - 1]) << "tick " << tick;
+    EXPECT_TRUE(p->draw_state.gems.empty() && p->draw_state.bursts.empty());
+    if (p->bursts == p->prev->bursts) ++shared;
+    else ++changed;
+  }
+  // The burst fills a slot for a few ticks; most ticks keep the same slots.
+  EXPECT_GT(changed, 0u);
+  EXPECT_GT(shared, changed);
 }

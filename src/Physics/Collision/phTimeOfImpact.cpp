@@ -1,5 +1,7 @@
 #include "Physics/Collision/phTimeOfImpact.h"
 
+#include <initializer_list>
+
 #include "core/assert.h"
 
 namespace {
@@ -285,4 +287,109 @@ void phTimeOfImpact(phTOIOutput* output, const phTOIInput* input) {
       break;
     }
   }
+}
+
+namespace {
+
+// Bounds of the region a proxy can cover over its sweep from c0 to c. A
+// sweep without rotation moves the vertices along with its centre; one
+// that turns keeps each vertex within its greatest distance from the local
+// centre of the centre's path.
+struct SweptBox {
+  phVec2 lower, upper;
+};
+
+SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep) {
+  phVec2 lo(0.0f, 0.0f), hi(0.0f, 0.0f);
+  if (sweep.a0 == sweep.a) {
+    const phRot q(sweep.a);
+    for (int32 i = 0; i < proxy.m_count; ++i) {
+      const phVec2 d = phMul(q, proxy.m_vertices[i] - sweep.localCenter);
+      if (i == 0) {
+        lo = hi = d;
+      } else {
+        lo = phMin(lo, d);
+        hi = phMax(hi, d);
+      }
+    }
+  } else {
+    float32 reach2 = 0.0f;
+    for (int32 i = 0; i < proxy.m_count; ++i) {
+      const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
+      reach2 = phMax(reach2, phDot(d, d));
+    }
+    const float32 reach = phSqrt(reach2);
+    lo = phVec2(-reach, -reach);
+    hi = phVec2(reach, reach);
+  }
+  SweptBox box;
+  box.lower = phMin(sweep.c0, sweep.c) + lo;
+  box.upper = phMax(sweep.c0, sweep.c) + hi;
+  return box;
+}
+
+// True when the two proxies stay apart by well over the time of impact's
+// touching distance for the whole step, so it could only answer "no
+// impact". The margin covers rounding in the sweeps, transforms and the
+// distance routine many times over.
+bool cannot_meet(const phTOIInput& input) {
+  const SweptBox a = swept_box(input.proxyA, input.sweepA);
+  const SweptBox b = swept_box(input.proxyB, input.sweepB);
+  float32 scale = 1.0f;
+  for (float32 v : {a.lower.x, a.lower.y, a.upper.x, a.upper.y, b.lower.x, b.lower.y, b.upper.x, b.upper.y})
+    scale = phMax(scale, phAbs(v));
+  const float32 gap = phMax(phMax(b.lower.x - a.upper.x, a.lower.x - b.upper.x),
+                            phMax(b.lower.y - a.upper.y, a.lower.y - b.upper.y));
+  const float32 touching = input.proxyA.m_radius + input.proxyB.m_radius + ph_linearSlop;
+  return gap > touching + 0.05f + 1e-4f * scale;
+}
+
+// Greatest distance of the proxy's vertices from the sweep's local centre.
+float32 reach(const phDistanceProxy& proxy, const phSweep& sweep) {
+  float32 reach2 = 0.0f;
+  for (int32 i = 0; i < proxy.m_count; ++i) {
+    const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
+    reach2 = phMax(reach2, phDot(d, d));
+  }
+  return phSqrt(reach2);
+}
+
+// True when the proxies' distance at the start of the sweeps, less the
+// most any of their points can move over them, stays above the time of
+// impact's touching distance: it could then only answer "no impact", since
+// it reports touching only for a distance, or a separation along an axis
+// at the time its axis was built (never below the distance then), within
+// tolerance of its target. The margin covers rounding in the transforms,
+// in its angle normalisation and in the distance routine many times over.
+bool stay_apart(const phTOIInput& input) {
+  const phSweep& sA = input.sweepA;
+  const phSweep& sB = input.sweepB;
+  const float32 rA = reach(input.proxyA, sA);
+  const float32 rB = reach(input.proxyB, sB);
+  const float32 motion = (sA.c - sA.c0).Length() + phAbs(sA.a - sA.a0) * rA + (sB.c - sB.c0).Length() +
+                         phAbs(sB.a - sB.a0) * rB;
+  const float32 target =
+      phMax(ph_linearSlop, input.proxyA.m_radius + input.proxyB.m_radius - 3.0f * ph_linearSlop);
+  const float32 tolerance = 0.25f * ph_linearSlop;
+  float32 scale = (phAbs(sA.a0) + phAbs(sA.a)) * rA + (phAbs(sB.a0) + phAbs(sB.a)) * rB;
+  for (float32 v : {sA.c0.x, sA.c0.y, sA.c.x, sA.c.y, sB.c0.x, sB.c0.y, sB.c.x, sB.c.y}) scale += phAbs(v);
+  const float32 needed = target + tolerance + 1e-3f + 1e-5f * scale + motion;
+
+  phDistanceInput d;
+  d.proxyA = input.proxyA;
+  d.proxyB = input.proxyB;
+  d.useRadii = false;
+  sA.GetTransform(&d.transformA, 0.0f);
+  sB.GetTransform(&d.transformB, 0.0f);
+  phSimplexCache cache;
+  cache.count = 0;
+  phDistanceOutput out;
+  phDistance(&out, &cache, &d);
+  return out.distance > needed;
+}
+
+}  // namespace
+
+bool phTimeOfImpactCannotTouch(const phTOIInput& input) {
+  return cannot_meet(input) || stay_apart(input);
 }

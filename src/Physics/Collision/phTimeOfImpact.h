@@ -18,3 +18,8 @@ struct phTOIOutput {
 };
 
 void phTimeOfImpact(phTOIOutput* output, const phTOIInput* input);
+
+// True when phTimeOfImpact could not answer e_touching for this input (the
+// proxies stay apart over the whole sweeps), so the caller may take it as
+// separated at tMax = 1 without calling it. Cheaper than the call.
+bool phTimeOfImpactCannotTouch(const phTOIInput& input);

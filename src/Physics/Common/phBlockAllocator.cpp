@@ -43,6 +43,8 @@ phBlockAllocator::phBlockAllocator() {
   m_chunkCount = 0;
   m_chunks = (phChunk*)phAlloc(m_chunkSpace * (int32)sizeof(phChunk));
   std::memset(m_freeLists, 0, sizeof(m_freeLists));
+  std::memset(m_carveChunk, 0, sizeof(m_carveChunk));
+  std::memset(m_carved, 0, sizeof(m_carved));
   blockSizeLookup();
 }
 
@@ -65,6 +67,15 @@ void* phBlockAllocator::Allocate(int32 size) {
     return block;
   }
 
+  int32 blockSize = s_blockSizes[index];
+  int32 blockCount = ph_chunkSize / blockSize;
+  if (m_carveChunk[index] && m_carved[index] < blockCount) {
+    int8* block = m_carveChunk[index] + blockSize * m_carved[index];
+    ++m_carved[index];
+    phMarkUsed(m_carveChunk[index], blockSize * m_carved[index]);
+    return block;
+  }
+
   if (m_chunkCount == m_chunkSpace) {
     phChunk* oldChunks = m_chunks;
     m_chunkSpace += ph_chunkArrayIncrement;
@@ -76,19 +87,11 @@ void* phBlockAllocator::Allocate(int32 size) {
 
   phChunk* chunk = m_chunks + m_chunkCount;
   chunk->blocks = (phBlock*)phAlloc(ph_chunkSize);
-  int32 blockSize = s_blockSizes[index];
   chunk->blockSize = blockSize;
-  int32 blockCount = ph_chunkSize / blockSize;
   ASSERT(blockCount * blockSize <= ph_chunkSize);
-  for (int32 i = 0; i < blockCount - 1; ++i) {
-    phBlock* block = (phBlock*)((int8*)chunk->blocks + blockSize * i);
-    phBlock* next = (phBlock*)((int8*)chunk->blocks + blockSize * (i + 1));
-    block->next = next;
-  }
-  phBlock* last = (phBlock*)((int8*)chunk->blocks + blockSize * (blockCount - 1));
-  last->next = nullptr;
-
-  m_freeLists[index] = chunk->blocks->next;
+  m_carveChunk[index] = (int8*)chunk->blocks;
+  m_carved[index] = 1;
+  phMarkUsed(chunk->blocks, blockSize);
   ++m_chunkCount;
   return chunk->blocks;
 }
@@ -112,4 +115,6 @@ void phBlockAllocator::Clear() {
   m_chunkCount = 0;
   std::memset(m_chunks, 0, m_chunkSpace * sizeof(phChunk));
   std::memset(m_freeLists, 0, sizeof(m_freeLists));
+  std::memset(m_carveChunk, 0, sizeof(m_carveChunk));
+  std::memset(m_carved, 0, sizeof(m_carved));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Small-object allocator: carves bodies, fixtures, shapes, contacts and
 // joints out of 16 KiB chunks taken through phAlloc. Freed blocks go on a
-// free list per size and keep their bytes until reused.
+// free list per size and keep their bytes until reused. A chunk's blocks are
+// carved in address order as they are first needed, after every freed block
+// of their size (the order of a free list that held them all from the
+// start), so the untouched rest of a chunk stays zero and is marked unused.
 #include "Physics/Common/phSettings.h"
 
 constexpr int32 ph_chunkSize = 16 * 1024;
@@ -35,6 +38,9 @@ class phBlockAllocator {
   int32 m_chunkCount;
   int32 m_chunkSpace;
   phBlock* m_freeLists[ph_blockSizes];
+  // Per size, the newest chunk and how many of its blocks are carved.
+  int8* m_carveChunk[ph_blockSizes];
+  int32 m_carved[ph_blockSizes];
 };
 
 struct phChunk {

@@ -36,8 +36,7 @@ namespace {
 
 // The miss path, apart so that a hit saves no registers.
 [[gnu::noinline]] void sincos_miss(float32 angle, float32* s, float32* c) {
-  *s = det_sinf(angle);
-  *c = det_cosf(angle);
+  det_sincosf(angle, s, c);
   // Larger angles (and NaN) are not kept: their reduction may log.
   if (!(std::fabs(angle) <= 8192.0f)) return;
   const uint32_t bits = std::bit_cast<uint32_t>(angle);

@@ -53,6 +53,10 @@ constexpr float32 ph_angularSleepTolerance = (2.0f / 180.0f) * ph_pi;
 // phFree never receives null.
 void* phAlloc(int32 size);
 void phFree(void* mem);
+// Marks how much of a block from phAlloc may have been written: its bytes
+// from `used` on are zero and stay untouched until a later mark moves past
+// them, so a snapshot may skip them. A new block counts as written whole.
+void phMarkUsed(void* mem, int32 used);
 
 // An assertion whose message is the given text: where a condition uses
 // named constants, the message spells it the way the engine's reference

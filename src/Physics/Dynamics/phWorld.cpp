@@ -23,63 +23,6 @@
 #include "Physics/Dynamics/phIsland.h"
 #include "core/assert.h"
 
-namespace {
-
-// Bounds of the region a proxy can cover over its sweep from c0 to c. A
-// sweep without rotation moves the vertices along with its centre; one
-// that turns keeps each vertex within its greatest distance from the local
-// centre of the centre's path.
-struct SweptBox {
-  phVec2 lower, upper;
-};
-
-SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep) {
-  phVec2 lo(0.0f, 0.0f), hi(0.0f, 0.0f);
-  if (sweep.a0 == sweep.a) {
-    const phRot q(sweep.a);
-    for (int32 i = 0; i < proxy.m_count; ++i) {
-      const phVec2 d = phMul(q, proxy.m_vertices[i] - sweep.localCenter);
-      if (i == 0) {
-        lo = hi = d;
-      } else {
-        lo = phMin(lo, d);
-        hi = phMax(hi, d);
-      }
-    }
-  } else {
-    float32 reach2 = 0.0f;
-    for (int32 i = 0; i < proxy.m_count; ++i) {
-      const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
-      reach2 = phMax(reach2, phDot(d, d));
-    }
-    const float32 reach = phSqrt(reach2);
-    lo = phVec2(-reach, -reach);
-    hi = phVec2(reach, reach);
-  }
-  SweptBox box;
-  box.lower = phMin(sweep.c0, sweep.c) + lo;
-  box.upper = phMax(sweep.c0, sweep.c) + hi;
-  return box;
-}
-
-// True when the two proxies stay apart by well over the time of impact's
-// touching distance for the whole step, so it could only answer "no
-// impact". The margin covers rounding in the sweeps, transforms and the
-// distance routine many times over.
-bool cannot_meet(const phTOIInput& input) {
-  const SweptBox a = swept_box(input.proxyA, input.sweepA);
-  const SweptBox b = swept_box(input.proxyB, input.sweepB);
-  float32 scale = 1.0f;
-  for (float32 v : {a.lower.x, a.lower.y, a.upper.x, a.upper.y, b.lower.x, b.lower.y, b.upper.x, b.upper.y})
-    scale = phMax(scale, phAbs(v));
-  const float32 gap = phMax(phMax(b.lower.x - a.upper.x, a.lower.x - b.upper.x),
-                            phMax(b.lower.y - a.upper.y, a.lower.y - b.upper.y));
-  const float32 touching = input.proxyA.m_radius + input.proxyB.m_radius + ph_linearSlop;
-  return gap > touching + 0.05f + 1e-4f * scale;
-}
-
-}  // namespace
-
 // [SECTION] Construction and destruction
 
 phWorld::phWorld(const phVec2& gravity) {
@@ -476,7 +419,7 @@ void phWorld::SolveTOI(const phTimeStep& step) {
         input.tMax = 1.0f;
 
         phTOIOutput output;
-        if (cannot_meet(input)) {
+        if (phTimeOfImpactCannotTouch(input)) {
           output.state = phTOIOutput::e_separated;
           output.t = 1.0f;
         } else {
