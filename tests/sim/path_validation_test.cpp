@@ -206,9 +206,9 @@ TEST_F(PathValidation, BackgroundPublishesTheReSimulatedTrail) {
 }
 
 TEST_F(PathValidation, MostRecentlyPolledFirst) {
-  // A long run keeps the thread busy while A, B and C are polled.
-  auto busy = record_run(start_of(box), {{thrust(0, 1), 100}});
-  busy->segs = {{thrust(0, 1), 29999}};
+  // A long run keeps the thread busy while A, B and C are polled. On a
+  // loaded machine the run may end before the polls do; then the order
+  // says nothing, and the round is tried again with new paths.
   auto fall_path = [&](uint32_t ticks) {
     auto p = record_run(start_of(fall), {{thrust(0, 0), 5}});
     p->segs = {{thrust(0, 0), ticks}};
@@ -217,31 +217,41 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
     p->gold_states.clear();
     return copy(*p);
   };
-  auto a = fall_path(50), b = fall_path(51), c = fall_path(52);
-  testing::internal::CaptureStdout();
-  ValidationInfo info;
-  Path::poll_validation(busy, info);
-  for (int i = 0; i < 20000 && info.state == ValidationInfo::PENDING; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bool tried = false;
+  for (uint32_t round = 0; round < 5 && !tried; ++round) {
+    auto busy = record_run(start_of(box), {{thrust(0, 1), 100}});
+    busy->segs = {{thrust(0, 1), 29999 - round}};
+    auto a = fall_path(50 + 3 * round), b = fall_path(51 + 3 * round), c = fall_path(52 + 3 * round);
+    testing::internal::CaptureStdout();
+    ValidationInfo info;
     Path::poll_validation(busy, info);
+    for (int i = 0; i < 20000 && info.state == ValidationInfo::PENDING; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Path::poll_validation(busy, info);
+    }
+    ASSERT_EQ(info.state, ValidationInfo::RUNNING);
+    Path::poll_validation(a, info);
+    Path::poll_validation(b, info);
+    Path::poll_validation(c, info);
+    Path::poll_validation(a, info);
+    ValidationInfo busy_info;
+    Path::poll_validation(busy, busy_info);
+    tried = busy_info.state == ValidationInfo::RUNNING;
+    // Polling a pending path moves it to the back; polling the one at the
+    // back (the next to go) changes nothing. So wait on them in the order
+    // they are expected to go.
+    for (const auto& p : {a, c, b}) EXPECT_EQ(background(p).state, ValidationInfo::DONE);
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (!tried) continue;
+    const size_t pa = log.find("Path " + a->key()), pb = log.find("Path " + b->key()),
+                 pc = log.find("Path " + c->key());
+    ASSERT_NE(pa, std::string::npos);
+    ASSERT_NE(pb, std::string::npos);
+    ASSERT_NE(pc, std::string::npos);
+    EXPECT_LT(pa, pc);
+    EXPECT_LT(pc, pb);
   }
-  ASSERT_EQ(info.state, ValidationInfo::RUNNING);
-  Path::poll_validation(a, info);
-  Path::poll_validation(b, info);
-  Path::poll_validation(c, info);
-  Path::poll_validation(a, info);
-  // Polling a pending path moves it to the back; polling the one at the
-  // back (the next to go) changes nothing. So wait on them in the order
-  // they are expected to go.
-  for (const auto& p : {a, c, b}) EXPECT_EQ(background(p).state, ValidationInfo::DONE);
-  const std::string log = testing::internal::GetCapturedStdout();
-  const size_t pa = log.find("Path " + a->key()), pb = log.find("Path " + b->key()),
-               pc = log.find("Path " + c->key());
-  ASSERT_NE(pa, std::string::npos);
-  ASSERT_NE(pb, std::string::npos);
-  ASSERT_NE(pc, std::string::npos);
-  EXPECT_LT(pa, pc);
-  EXPECT_LT(pc, pb);
+  EXPECT_TRUE(tried) << "the long run never outlasted the polls";
 }
 
 TEST_F(PathValidation, DroppedPathsAreDiscarded) {
