@@ -270,7 +270,6 @@ struct Zone {
   static void fill_tiers();
 
   // Defined by the world rendering; main thread only.
-  bool opaque() const;
   void draw(const DrawInfo& info, const DrawState* state) const;
 
   // The stored fields.
