@@ -385,7 +385,9 @@ bool stay_apart(const phTOIInput& input) {
   cache.count = 0;
   phDistanceOutput out;
   phDistance(&out, &cache, &d);
-  return out.distance > needed;
+  // A search that ran out of iterations may not have reached the closest
+  // features: its distance proves nothing.
+  return out.iterations < 20 && out.distance > needed;
 }
 
 }  // namespace
