@@ -721,14 +721,16 @@ std::vector<Stage> first_hour() {
        nullptr, nullptr, nullptr, 300},
       {"editor-prompt", [](Walkthrough& w) { w.tap("space"); w.type("gem"); },
        {">gem", "(create)"}, {}, {EditBar}},
+      // The compass at the bottom right covers the end of the option line
+      // ("(save)"): the name typed is what is read.
       {"editor-save", [](Walkthrough& w) { w.tap("Return"); w.tap("F1"); w.type("mine"); },
-       {">mine", "(save)"}, {}, {EditBar}},
+       {">mine"}, {}, {EditBar}},
       {"editor-saved", key("Return"), {}, {}, {},
        [](Walkthrough& w, std::string& why) { return file_in(w.root / "home/.ormik/e_levels", why); }},
       // Started on the saved level, the editor has it open under its name.
       {"editor-reopen", [](Walkthrough& w) { w.relaunch("mine"); }, {}, {Area{0.92, 0.86, 1, 0.98}}, {},
        nullptr, nullptr, nullptr, 300},
-      {"editor-loaded", key("F1"), {">mine", "(save)"}, {}, {EditBar}},
+      {"editor-loaded", key("F1"), {">mine"}, {}, {EditBar}},
   };
 }
 
