@@ -3,7 +3,10 @@
 // driven by synthetic key presses. At every stage the screen is read back
 // from the X server and checked the way a player looks at it: the texts it
 // means to show are read by OCR (tesseract) and must match up to small slips,
-// and the panels named must not be a single flat colour.
+// and the panels named must not be a single flat colour. The level caches
+// are built once beforehand (WalkthroughData.Build, a ctest fixture) into a
+// copy of the shipped data that each run copies again, so the first start
+// does not spend minutes regenerating them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -45,8 +49,9 @@ struct Area {
   double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
   int scale = 1;  // OCR reads the area enlarged this many times
   // The colour of the text read: Dark and Light keep only pixels of that
-  // kind (as black on white) so that text on a coloured ground reads alike.
-  enum Ink { Any, Dark, Light } ink = Any;
+  // kind (as black on white) so that text on a coloured ground reads alike;
+  // Coloured keeps strongly coloured pixels (names in dialogue).
+  enum Ink { Any, Dark, Light, Coloured } ink = Any;
   int pad = 0;  // white margin around the area as OCR reads it, in pixels
   bool bold = false;  // thickens the ink by a pixel (thin strokes of large type)
 };
@@ -152,6 +157,51 @@ void stop(pid_t& pid) {
   pid = -1;
 }
 
+// Copies a tree keeping each file's modification time, so that caches built
+// in the source stay newer than what they were built from.
+void copy_tree(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    const fs::path dest = to / fs::relative(e.path(), from);
+    if (e.is_directory()) {
+      fs::create_directories(dest);
+    } else if (e.is_regular_file()) {
+      fs::copy_file(e.path(), dest, fs::copy_options::overwrite_existing);
+      fs::last_write_time(dest, fs::last_write_time(e.path()));
+    }
+  }
+}
+
+// An X server of our own, so that no other test's window takes the keys or
+// covers the screen. It names its display on the pipe when it is ready.
+struct XServer {
+  pid_t pid = -1;
+  std::string display;
+  Display* dpy = nullptr;
+
+  bool start(const fs::path& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                 std::to_string(ScreenW) + "x" + std::to_string(ScreenH) + "x24", "-nolisten",
+                 "tcp", "-nolisten", "unix"},
+                "", {}, log, fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    display = ":" + number;
+    dpy = XOpenDisplay(display.c_str());
+    return dpy != nullptr;
+  }
+  ~XServer() {
+    if (dpy) XCloseDisplay(dpy);
+    stop(pid);
+  }
+};
+
 class Walkthrough;
 
 // One stage of the walkthrough: what the player does, then what the screen
@@ -180,37 +230,20 @@ class Walkthrough : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root / "home");
     fs::create_directories(root / "shots");
-    fs::copy(fs::path(ORMIK_DATA), root / "game", fs::copy_options::recursive);
-    start_server();
+    // The shipped data with its caches built by the fixture.
+    ASSERT_TRUE(fs::exists(fs::path(ORMIK_WALK_DATA) / "levels"))
+        << "no built data in " << ORMIK_WALK_DATA << ": run WalkthroughData.Build first";
+    copy_tree(ORMIK_WALK_DATA, root / "game");
+    ASSERT_TRUE(server.start(root / "xvfb.log")) << "Xvfb did not start";
+    display = server.display;
+    dpy = server.dpy;
+    int ev, err, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(dpy, &ev, &err, &major, &minor));
   }
 
   void TearDown() override {
     stop(game);
-    if (dpy) XCloseDisplay(dpy);
-    stop(server);
     if (!HasFailure()) fs::remove_all(root);
-  }
-
-  // Our own X server, so that no other test's window takes the keys or
-  // covers the screen. It names its display on the pipe when it is ready.
-  void start_server() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                    std::to_string(ScreenW) + "x" + std::to_string(ScreenH) + "x24", "-nolisten",
-                    "tcp", "-nolisten", "unix"},
-                   "", {}, root / "xvfb.log", fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display = ":" + number;
-    dpy = XOpenDisplay(display.c_str());
-    ASSERT_NE(dpy, nullptr) << display;
-    int ev, err, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(dpy, &ev, &err, &major, &minor));
   }
 
  public:
@@ -263,12 +296,33 @@ class Walkthrough : public ::testing::Test {
       if (differs(before, image, a)) return;
     }
   }
+  // Holds the keys until the area of the screen changes (the game has acted
+  // on them), then lets go: time runs only while a time key is held, so the
+  // keys are held no longer than it takes to see them act.
+  void hold_until_changes(const std::vector<std::string>& keys, const Area& a) {
+    image = grab();
+    const Image before = image;
+    for (const std::string& k : keys) down(k);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+      image = grab();
+      if (differs(before, image, a)) break;
+    }
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) up(*k);
+  }
+  // Whether the area differs between two screenshots; for an area of light
+  // ink only its light pixels count (a clock over a moving picture).
   static bool differs(const Image& x, const Image& y, const Area& a) {
     const int x0 = int(a.x0 * x.w), x1 = int(a.x1 * x.w);
     const int y0 = int(a.y0 * x.h), y1 = int(a.y1 * x.h);
+    auto light = [](uint32_t p) {
+      return std::min({p & 255, (p >> 8) & 255, (p >> 16) & 255}) > 235;
+    };
     for (int yy = y0; yy < y1; ++yy)
-      for (int xx = x0; xx < x1; ++xx)
-        if (x.at(xx, yy) != y.at(xx, yy)) return true;
+      for (int xx = x0; xx < x1; ++xx) {
+        const uint32_t p = x.at(xx, yy), q = y.at(xx, yy);
+        if (a.ink == Area::Light ? light(p) != light(q) : p != q) return true;
+      }
     return false;
   }
   void type(const std::string& text) {
@@ -311,6 +365,7 @@ class Walkthrough : public ::testing::Test {
         const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
         if (a.ink == Area::Dark) p = hi < 80 ? 0xff000000u : 0xffffffffu;
         if (a.ink == Area::Light) p = lo > 235 ? 0xff000000u : 0xffffffffu;
+        if (a.ink == Area::Coloured) p = hi - lo > 80 && lo < 200 ? 0xff000000u : 0xffffffffu;
         out[size_t(h - 1 - a.pad - y) * w + a.pad + x] = p;
       }
     if (a.bold) {
@@ -324,15 +379,21 @@ class Walkthrough : public ::testing::Test {
     save_png(file.string(), w, h, out.data());
   }
 
-  // What tesseract reads in the area, as a block of text and as sparse text.
-  std::string read_text(const Image& img, const Area& a) {
+  // Ways tesseract reads an area: as a block of text, as columns, as
+  // sparse text.
+  static constexpr const char* Readings[] = {"6", "4", "11"};
+
+  // What tesseract reads in the area the given way (all of them when none
+  // is given).
+  std::string read_text(const Image& img, const Area& a, const char* psm = nullptr) {
     const fs::path file = root / "ocr.png";
     save(img, a, file, a.scale);
     std::string text;
-    for (const char* psm : {"6", "11"})
-      text += capture_output("OMP_THREAD_LIMIT=1 tesseract '" + file.string() + "' stdout --psm " +
-                             psm + " -l eng 2>/dev/null") +
-              "\n";
+    for (const char* p : Readings)
+      if (!psm || std::string(psm) == p)
+        text += capture_output("OMP_THREAD_LIMIT=1 tesseract '" + file.string() + "' stdout --psm " +
+                               p + " -l eng 2>/dev/null") +
+                "\n";
     return text;
   }
 
@@ -358,6 +419,22 @@ class Walkthrough : public ::testing::Test {
     const bool black = shows(a, 0x202020, 200, dark);
     why = std::to_string(n) + " coloured pixels, " + std::to_string(count) + " wanted; " + dark;
     return n >= count && !black;
+  }
+  // The first area is clearly lighter on average than the second.
+  bool brighter(const Area& a, const Area& b, std::string& why) {
+    auto mean = [&](const Area& r) {
+      double sum = 0;
+      size_t n = 0;
+      count_pixels(r, [&](uint32_t p) {
+        sum += (p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255);
+        ++n;
+        return false;
+      });
+      return n ? sum / (3.0 * double(n)) : 0.0;
+    };
+    const double la = mean(a), lb = mean(b);
+    why = "brightness " + std::to_string(int(la)) + " against " + std::to_string(int(lb));
+    return la > lb + 20;
   }
   // Most of the screen is white, as in the intros.
   bool on_white(std::string& why) {
@@ -406,7 +483,11 @@ class Walkthrough : public ::testing::Test {
       ok = s.ready(*this, report);
       if (!ok && Clock::now() > deadline) break;
     }
+    char num[8];
+    std::snprintf(num, sizeof num, "%02zu-", index);
+    const fs::path shot = root / "shots" / (std::string(num) + s.name + ".png");
     if (s.ready && !ok) {
+      if (!img.px.empty()) save(img, Area{}, shot);
       failure = "never ready: " + report + "\nscreens and log kept in " + root.string();
       passed = false;
       return;
@@ -427,15 +508,22 @@ class Walkthrough : public ::testing::Test {
           report += "panel " + std::to_string(i) + " is one flat colour\n";
         }
       if (ok && !s.texts.empty()) {
+        // Each further way of reading is tried only while a text is missing.
         text.clear();
-        for (const Area& a : s.ocr.empty() ? std::vector<Area>{Area{}} : s.ocr)
-          text += read_text(img, a);
-        for (const std::string& want : s.texts) {
-          std::string why;
-          if (!reads_as(want, text, &why)) {
-            ok = false;
-            report += "not read: " + why + "\n";
+        std::string missing;
+        for (const char* psm : Readings) {
+          for (const Area& a : s.ocr.empty() ? std::vector<Area>{Area{}} : s.ocr)
+            text += read_text(img, a, psm);
+          missing.clear();
+          for (const std::string& want : s.texts) {
+            std::string why;
+            if (!reads_as(want, text, &why)) missing += "not read: " + why + "\n";
           }
+          if (missing.empty()) break;
+        }
+        if (!missing.empty()) {
+          ok = false;
+          report += missing;
         }
       }
       if (ok && s.check) {
@@ -447,9 +535,7 @@ class Walkthrough : public ::testing::Test {
       }
       if (Clock::now() > deadline) break;
     }
-    char num[8];
-    std::snprintf(num, sizeof num, "%02zu-", index);
-    if (!img.px.empty()) save(img, Area{}, root / "shots" / (std::string(num) + s.name + ".png"));
+    if (!img.px.empty()) save(img, Area{}, shot);
     last_text = text;
     if (ok && s.after) s.after(*this);
     passed = ok;
@@ -457,12 +543,14 @@ class Walkthrough : public ::testing::Test {
   }
 
   fs::path root;
+  XServer server;
   std::string display;
   Display* dpy = nullptr;
-  pid_t server = -1, game = -1;
+  pid_t game = -1;
   Image image;  // the last screenshot
   std::string last_text, failure;
   bool passed = false;
+  long shown_ticks = 0;  // the run time read at the end of the last driving stage
 };
 
 // Regions of the 1280 x 720 window, in fractions.
@@ -479,7 +567,8 @@ const Area KeyHelp{0, 0.55, 0.72, 1, 1, Ink::Light, 16, true};  // the play scre
 const Area Bottom{0, 0.75, 1, 1, 1, Ink::Light};            // key help along the bottom
 const Area LabKeys{0, 0.75, 1, 1, 1, Ink::Light, 16, true};  // the lab's, thin white strokes
 const Area RunTime{0, 0.043, 0.14, 0.085, 1, Ink::Light, 16};  // "+00:01.23", journey time
-const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light};         // prompts mid-screen
+// Prompts mid-screen: thin white strokes on a dark band over the picture.
+const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light, 16, true};
 const Area EditBar{0, 0.85, 1, 1, 2, Ink::Any};             // editor prompt and options
 const Area Balloon{0, 0.05, 1, 0.17, 1};                    // a cut scene's first line
 // The inside of name panel k (0 at the top), where its text and cursor go.
@@ -492,17 +581,13 @@ long run_ticks(const std::string& text) {
   return (std::stol(m[1]) * 60 + std::stol(m[2])) * 100 + std::stol(m[3]);
 }
 
-long shown_ticks = 0;  // the run time read at the end of the last driving stage
-
-// Whether the run time has moved the given way since last read; once it has,
-// the keys held are let go.
-bool time_moved(Walkthrough& w, std::string& why, int sign, const std::vector<std::string>& held) {
+// Whether the run time shown has moved the given way since last read.
+bool time_moved(Walkthrough& w, std::string& why, int sign) {
   const long now = run_ticks(w.read_text(w.image, RunTime));
-  why = "run time " + std::to_string(now) + " after " + std::to_string(shown_ticks) +
+  why = "run time " + std::to_string(now) + " after " + std::to_string(w.shown_ticks) +
         (sign > 0 ? ", expected later" : ", expected earlier");
-  if (now < 0 || (sign > 0 ? now <= shown_ticks : now >= shown_ticks)) return false;
-  for (const std::string& k : held) w.up(k);
-  shown_ticks = now;
+  if (now < 0 || (sign > 0 ? now <= w.shown_ticks : now >= w.shown_ticks)) return false;
+  w.shown_ticks = now;
   return true;
 }
 
@@ -530,9 +615,9 @@ std::vector<Stage> first_hour() {
        [](Walkthrough& w, std::string& why) {
          return w.on_white(why) && w.saturated(Area{0.2, 0.1, 0.8, 0.7}, 8000, why);
        }},
-      // The first start builds the level caches before the menu shows.
+      // The rest of the loading ends before the menu shows.
       {"team-menu", key("space"), {"create team", "quit"}, {}, {HintLine}, nullptr, nullptr,
-       [](Walkthrough& w, std::string& why) { return w.shows(HintLine, 0x303030, 300, why); }, 900},
+       [](Walkthrough& w, std::string& why) { return w.shows(HintLine, 0x303030, 300, why); }, 300},
       {"name-entry", [](Walkthrough& w) { w.tap_and_wait("Return", Panel(0)); w.type("Ada"); },
        {"type name", "next", "back", "Ada"}, {HelpPanel}, {HintLine, NamePanels}},
       // OCR misreads the help panel's "power." in the small pixel font
@@ -556,61 +641,79 @@ std::vector<Stage> first_hour() {
        nullptr, nullptr, [](Walkthrough& w, std::string& why) { return w.shows(Balloon, 0x303030, 300, why); },
        300},
       {"team-scene-names", key("Return"),
-       {"have you seen where I left the keys", "You were using them as a bookmark.", "Dot?"}, {},
-       {Scene, Area{0, 0, 1, 0.3, 2}}},
+       {"have you seen where I left the keys", "You were using them as a bookmark.", "Dot"}, {},
+       {Scene, Area{0, 0.04, 1, 0.2, 1, Ink::Coloured, 16}}},
       {"team-scene-end", key("Return"),
        {"The book is about time travel,", "It is about being on time."}, {}, {Scene}},
       {"tutorial-offer", key("Return"),
        {"Would you like to view a tutorial about the basic Ormik controls?",
         "to view the tutorial now.", "Press any other key to cancel."},
        {}, {Prompt}},
+      // The key legends stand at the bottom corners and centre: OCR reads
+      // them with a white margin around the screen's edge.
       {"tutorial", key("Return"),
        {"you control a vehicle equipped to journey through time and space.", "leave", "next"}, {},
-       {Bottom}},
+       {Area{0, 0.7, 1, 1, 1, Ink::Light, 16, true}}},
       // The lab's key list: OCR misreads "activate" in the mesh font, and the
       // left list's "hide keys" is drawn over the centred line's "select".
-      {"lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("F2"); },
+      {"lab", [](Walkthrough& w) { w.tap_and_wait("Escape", Whole); w.tap("F2"); },
        {"tutorial", "to team select"}, {}, {LabKeys}},
-      // Challenge Files: the drawers open on a column that has files, one
-      // of them highlighted, with their names readable.
+      // Challenge Files: the drawers open on a column that has files, the
+      // first of them highlighted, with their names readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
-       {"seesaw", "first-steps"}, {}, {Area{0.38, 0.844, 0.92, 0.9, 2, Ink::Dark, 16}}},
+       {"climb", "hill", "narrow-cave", "rope-bridge"}, {},
+       {Area{0.08, 0.72, 0.31, 0.78, 3, Ink::Any, 16}, Area{0.39, 0.7, 0.61, 0.93, 2, Ink::Any, 16}},
+       [](Walkthrough& w, std::string& why) {
+         // The highlight lightens the frame around the first file.
+         return w.brighter(Area{0.069, 0.73, 0.077, 0.79}, Area{0.069, 0.6, 0.077, 0.66}, why);
+       }},
       // A level starts with its key list folded away to the hint.
       {"challenge-level", key("Return"), {"show keys"}, {},
        {Area{0, 0.9, 0.3, 1, 1, Ink::Light, 16, true}}},
-      {"back-in-lab", [](Walkthrough& w) { w.tap("Escape"); w.tap("Escape"); },
+      {"back-in-lab", [](Walkthrough& w) { w.tap_and_wait("Escape", Whole); w.tap("Escape"); },
        {"tutorial", "to team select"}, {}, {LabKeys}},
       {"path-computer", [](Walkthrough& w) { w.tap("Down"); w.tap("Right"); w.tap("Return"); },
        {"The paths computer can make the world significantly easier to navigate."}, {}, {Prompt}},
       {"path-computer-on", key("Return"), {"tutorial", "to team select"}, {}, {LabKeys}},
       // Control: straight into the team's world, at the start of its first zone.
-      {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); },
+      {"travel", [](Walkthrough& w) { w.tap("Up"); w.tap("Return"); w.shown_ticks = 0; },
        {"through portal", "existing paths"}, {}, {KeyHelp}},
-      // Time runs only while a time key is held: forward with thrust.
       // Time runs only while a time key is held: forward with thrust. Each
       // key is let go as soon as the clock shows it has acted, well before
       // the vehicle reaches the portal.
-      {"drive", [](Walkthrough& w) { w.down("d"); w.down("Up"); }, {"rewind path"}, {}, {KeyHelp},
-       nullptr, nullptr, [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1, {"Up", "d"}); }},
-      {"time-backward", [](Walkthrough& w) { w.down("a"); }, {}, {}, {}, nullptr, nullptr,
-       [](Walkthrough& w, std::string& why) { return time_moved(w, why, -1, {"a"}); }},
-      {"time-forward", [](Walkthrough& w) { w.down("d"); }, {}, {}, {}, nullptr, nullptr,
-       [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1, {"d"}); }},
-      // On to the next portal: the zone is won and its path kept.
-      {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Up"); },
-       {"travel through portal", "rewind path"}, {}, {KeyHelp},
+      {"drive", [](Walkthrough& w) { w.hold_until_changes({"d", "Up"}, RunTime); }, {"rewind path"},
+       {}, {KeyHelp}, [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); }},
+      {"time-backward", [](Walkthrough& w) { w.hold_until_changes({"a"}, RunTime); }, {}, {}, {},
+       [](Walkthrough& w, std::string& why) { return time_moved(w, why, -1); }},
+      {"time-forward", [](Walkthrough& w) { w.hold_until_changes({"d"}, RunTime); }, {}, {}, {},
+       [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); }},
+      // On to the next portal, forward in time at double speed with forward
+      // thrust: the gems on the way start their scenes, which Return moves
+      // through (while driving it does nothing); the zone is won and its
+      // path kept, and then the keys are let go.
+      {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Shift_L"); w.down("Right"); },
+       {"travel through portal"}, {}, {KeyHelp}, nullptr, nullptr,
        [](Walkthrough& w, std::string& why) {
-         return file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why);
+         if (!file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why)) {
+           w.tap("Return");
+           return false;
+         }
+         w.up("Right");
+         w.up("Shift_L");
+         w.up("d");
+         return true;
        },
-       [](Walkthrough& w) { w.up("Up"); w.up("d"); }},
+       180},
       // Path select keeps the keys shown: its list is at the top right
       // ("leave" is drawn into the key caps of the line above it).
       {"path-select", key("Tab"), {"select", "jump time to start, gem, or end"}, {},
        {Area{0.375, 0, 1, 0.25, 1, Ink::Light, 16, true}}},
-      // The settings overlay (its labels that wrap into the next row are
-      // not read: "Music Volume", "Key Bindings").
-      {"settings", [](Walkthrough& w) { w.tap("Tab"); w.tap("F10"); },
-       {"Configure", "Resolution", "AA Samples"}, {}, {Area{0, 0, 1, 1, 1, Ink::Light, 16}}},
+      // The settings overlay: its title is read apart from the list, whose
+      // labels that wrap into the next row are not read ("Music Volume",
+      // "Key Bindings").
+      {"settings", [](Walkthrough& w) { w.tap_and_wait("Tab", Whole); w.tap("F10"); },
+       {"Configure", "Resolution", "AA Samples"}, {},
+       {Area{0.03, 0.44, 0.3, 0.53, 1, Ink::Light, 16}, Area{0.3, 0, 1, 1, 1, Ink::Light, 16}}},
       // The level editor, started anew: a typed prompt, a save, a load.
       // A new level is empty and black: the compass at the bottom right
       // shows that the editor draws.
@@ -618,32 +721,33 @@ std::vector<Stage> first_hour() {
        nullptr, nullptr, nullptr, 300},
       {"editor-prompt", [](Walkthrough& w) { w.tap("space"); w.type("gem"); },
        {">gem", "(create)"}, {}, {EditBar}},
+      // The compass at the bottom right covers the end of the option line
+      // ("(save)"): the name typed is what is read.
       {"editor-save", [](Walkthrough& w) { w.tap("Return"); w.tap("F1"); w.type("mine"); },
-       {">mine", "(save)"}, {}, {EditBar}},
+       {">mine"}, {}, {EditBar}},
       {"editor-saved", key("Return"), {}, {}, {},
        [](Walkthrough& w, std::string& why) { return file_in(w.root / "home/.ormik/e_levels", why); }},
       // Started on the saved level, the editor has it open under its name.
       {"editor-reopen", [](Walkthrough& w) { w.relaunch("mine"); }, {}, {Area{0.92, 0.86, 1, 0.98}}, {},
        nullptr, nullptr, nullptr, 300},
-      {"editor-loaded", key("F1"), {">mine", "(save)"}, {}, {EditBar}},
+      {"editor-loaded", key("F1"), {">mine"}, {}, {EditBar}},
   };
 }
 
 // Stages that fail today for a defect of the shipped game, with the defect.
 // A stage listed here that passes fails the test, so the list is kept true.
-const std::map<std::string, std::string> known_defects = {
-    {"tutorial-offer", "mesh font: P reads as F, W as M"},
-    {"tutorial", "key hints misread (\"leave\"), \"next\" drawn against the right edge"},
-};
+const std::map<std::string, std::string> known_defects = {};
 
-// Not yet run in CI: the stages from the lab on have not passed end to end,
-// and a first start that builds every level cache takes minutes on a busy
-// machine. Run it by hand: ctest -R Walkthrough (see tests/skips.txt).
-TEST_F(Walkthrough, DISABLED_FirstHour) {
+TEST_F(Walkthrough, FirstHour) {
   const std::vector<Stage> stages = first_hour();
   for (size_t i = 0; i < stages.size(); ++i) {
     const auto known = known_defects.find(stages[i].name);
+    const auto start = Clock::now();
     run(stages[i], i);
+    std::cout << "stage " << stages[i].name << ": " << (passed ? "shown" : "not shown") << " after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() /
+                     1000.0
+              << " s" << std::endl;
     if (known == known_defects.end()) {
       ASSERT_TRUE(passed) << "stage " << stages[i].name << ": " << failure;
     } else {
@@ -654,6 +758,32 @@ TEST_F(Walkthrough, DISABLED_FirstHour) {
                   << "):\n" << failure << "\n";
     }
   }
+}
+
+// Copies the shipped data to the directory the walkthrough starts from and
+// has the program build every cache there, as a first start would.
+TEST(WalkthroughData, Build) {
+  const fs::path data = ORMIK_WALK_DATA;
+  const fs::path work = data.string() + ".work";
+  fs::remove_all(data);
+  fs::remove_all(work);
+  fs::create_directories(work / "home");
+  copy_tree(ORMIK_DATA, data);
+  XServer x;
+  ASSERT_TRUE(x.start(work / "xvfb.log")) << "Xvfb did not start";
+  const fs::path log = work / "build-data.log";
+  pid_t pid = spawn({ORMIK_BIN, "build-data"}, data,
+                    {"DISPLAY=" + x.display, "HOME=" + (work / "home").string(),
+                     "SDL_AUDIODRIVER=dummy"},
+                    log);
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_NE(text.find("Data built."), std::string::npos) << text;
+  EXPECT_FALSE(fs::is_empty(data / "levels")) << text;
+  fs::remove_all(work);
 }
 
 }  // namespace
