@@ -662,10 +662,10 @@ std::vector<Stage> first_hour() {
       // first of them highlighted, with their names readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
        {"climb", "hill", "narrow-cave", "rope-bridge"}, {},
-       {Area{0.08, 0.72, 0.31, 0.78, 3, Ink::Any, 16}, Area{0.39, 0.7, 0.61, 0.93, 2, Ink::Any, 16}},
+       {Area{0.21, 0.15, 0.385, 0.41, 2, Ink::Any, 16}, Area{0.418, 0.13, 0.594, 0.41, 2, Ink::Any, 16}},
        [](Walkthrough& w, std::string& why) {
-         // The highlight lightens the frame around the first file.
-         return w.brighter(Area{0.069, 0.73, 0.077, 0.79}, Area{0.069, 0.6, 0.077, 0.66}, why);
+         // The highlight lightens the drawer's edge beside the first file.
+         return w.brighter(Area{0.205, 0.17, 0.207, 0.25}, Area{0.205, 0.28, 0.207, 0.34}, why);
        }},
       // A level starts with its key list folded away to the hint.
       {"challenge-level", key("Return"), {"show keys"}, {},
