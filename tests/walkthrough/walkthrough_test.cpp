@@ -243,7 +243,7 @@ class Walkthrough : public ::testing::Test {
 
   void TearDown() override {
     stop(game);
-    if (!HasFailure()) fs::remove_all(root);
+    if (!HasFailure() && !std::getenv("ORMIK_WALK_KEEP")) fs::remove_all(root);
   }
 
  public:
@@ -687,18 +687,19 @@ std::vector<Stage> first_hour() {
        [](Walkthrough& w, std::string& why) { return time_moved(w, why, -1); }},
       {"time-forward", [](Walkthrough& w) { w.hold_until_changes({"d"}, RunTime); }, {}, {}, {},
        [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); }},
-      // On to the next portal, forward in time at double speed with forward
-      // thrust: the gems on the way start their scenes, which Return moves
-      // through (while driving it does nothing); the zone is won and its
-      // path kept, and then the keys are let go.
-      {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Shift_L"); w.down("Right"); },
+      // Back against the portal the car came out of, forward in time at
+      // double speed: thrust keeps the car there, where Return travels
+      // through the portal (a gem scene on the way is moved through by the
+      // same Return); the zone is won and its path kept, and then the keys
+      // are let go.
+      {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Shift_L"); w.down("Left"); },
        {"travel through portal"}, {}, {KeyHelp}, nullptr, nullptr,
        [](Walkthrough& w, std::string& why) {
          if (!file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why)) {
            w.tap("Return");
            return false;
          }
-         w.up("Right");
+         w.up("Left");
          w.up("Shift_L");
          w.up("d");
          return true;
