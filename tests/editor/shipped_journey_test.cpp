@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/edit.h"
+#include "editor/shipped_data.h"
 #include "editor/journey_search.h"
 #include "sim/path.h"
 #include "world/world.h"
@@ -27,7 +27,6 @@ using ::testing::internal::GetCapturedStdout;
 
 namespace {
 
-const std::string GameRoot = std::string(ORMIK_TEST_DATA) + "/../../data";
 constexpr size_t StyleCount = 14;
 
 char style_slots[StyleCount];
@@ -50,32 +49,9 @@ class ShippedJourneys : public ::testing::Test {
   static void SetUpTestSuite() {
     saved_zones = Zone::all_zones;
     Zone::all_zones.clear();
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(GameRoot + "/e_levels"))
-      names.insert(e.path().filename().string());
-    for (const std::string& name : names) {
-      std::ifstream in(GameRoot + "/e_levels/" + name, std::ios::binary);
-      Edit edit(name);
-      if (!edit.load(in)) problems += name + " does not load\n";
-      zones.push_back(edit.make_zone(false));
-      Zone::all_zones.push_back(zones.back().get());
-    }
+    load_shipped_zones(zones, problems);
     Zone::fill_tiers();
-    std::set<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(GameRoot + "/paths"))
-      files.insert(e.path().filename().string());
-    for (const std::string& name : files) {
-      std::ifstream in(GameRoot + "/paths/" + name, std::ios::binary);
-      std::string error;
-      CaptureStderr();
-      std::shared_ptr<Path> p = Path::load(in, &error, nullptr);
-      GetCapturedStderr();
-      if (!p) {
-        problems += name + ": " + error + "\n";
-        continue;
-      }
-      index.add(p);
-    }
+    for (const auto& [name, p] : load_shipped_paths(problems)) index.add(p);
     saved_styles = World::style_list;
     World::style_list = fourteen_styles;
   }
@@ -90,7 +66,7 @@ class ShippedJourneys : public ::testing::Test {
 
   static std::vector<std::string> world_files() {
     std::set<std::string> out;
-    for (const auto& size : std::filesystem::directory_iterator(GameRoot + "/worlds"))
+    for (const auto& size : std::filesystem::directory_iterator(ShippedRoot + "/worlds"))
       for (const auto& file : std::filesystem::directory_iterator(size.path())) out.insert(file.path().string());
     return {out.begin(), out.end()};
   }
@@ -230,7 +206,7 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
   size_t next_style = 0;
   bool mirror_end = false;
   for (const Size& size : sizes) {
-    const std::string dir = GameRoot + "/worlds/" + size.dir;
+    const std::string dir = ShippedRoot + "/worlds/" + size.dir;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     uint64_t seed = size.first_seed;

@@ -12,16 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/edit.h"
-#include "sim/path.h"
-#include "world/zone.h"
+#include "editor/shipped_data.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
 namespace {
-
-const std::string GameRoot = std::string(ORMIK_TEST_DATA) + "/../../data";
 
 uint8_t gem_bits(const Path& p) {
   uint8_t bits = 0, bit = 1;
@@ -49,31 +45,8 @@ class ShippedPaths : public ::testing::Test {
   static void SetUpTestSuite() {
     saved_zones = Zone::all_zones;
     Zone::all_zones.clear();
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(GameRoot + "/e_levels"))
-      names.insert(e.path().filename().string());
-    for (const std::string& name : names) {
-      std::ifstream in(GameRoot + "/e_levels/" + name, std::ios::binary);
-      Edit edit(name);
-      if (!edit.load(in)) problems += name + " does not load\n";
-      zones.push_back(edit.make_zone(false));
-      Zone::all_zones.push_back(zones.back().get());
-    }
-    std::set<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(GameRoot + "/paths"))
-      files.insert(e.path().filename().string());
-    for (const std::string& name : files) {
-      std::ifstream in(GameRoot + "/paths/" + name, std::ios::binary);
-      std::string error;
-      CaptureStderr();
-      std::shared_ptr<Path> p = Path::load(in, &error, nullptr);
-      GetCapturedStderr();
-      if (!p) {
-        problems += name + ": " + error + "\n";
-        continue;
-      }
-      paths.emplace(name, p);
-    }
+    load_shipped_zones(zones, problems);
+    paths = load_shipped_paths(problems);
   }
   static void TearDownTestSuite() {
     paths.clear();
