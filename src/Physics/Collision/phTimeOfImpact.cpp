@@ -291,6 +291,16 @@ void phTimeOfImpact(phTOIOutput* output, const phTOIInput* input) {
 
 namespace {
 
+// Greatest distance of the proxy's vertices from the sweep's local centre.
+float32 reach(const phDistanceProxy& proxy, const phSweep& sweep) {
+  float32 reach2 = 0.0f;
+  for (int32 i = 0; i < proxy.m_count; ++i) {
+    const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
+    reach2 = phMax(reach2, phDot(d, d));
+  }
+  return phSqrt(reach2);
+}
+
 // Bounds of the region a proxy can cover over its sweep from c0 to c. A
 // sweep without rotation moves the vertices along with its centre; one
 // that turns keeps each vertex within its greatest distance from the local
@@ -313,14 +323,9 @@ SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep) {
       }
     }
   } else {
-    float32 reach2 = 0.0f;
-    for (int32 i = 0; i < proxy.m_count; ++i) {
-      const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
-      reach2 = phMax(reach2, phDot(d, d));
-    }
-    const float32 reach = phSqrt(reach2);
-    lo = phVec2(-reach, -reach);
-    hi = phVec2(reach, reach);
+    const float32 r = reach(proxy, sweep);
+    lo = phVec2(-r, -r);
+    hi = phVec2(r, r);
   }
   SweptBox box;
   box.lower = phMin(sweep.c0, sweep.c) + lo;
@@ -342,16 +347,6 @@ bool cannot_meet(const phTOIInput& input) {
                             phMax(b.lower.y - a.upper.y, a.lower.y - b.upper.y));
   const float32 touching = input.proxyA.m_radius + input.proxyB.m_radius + ph_linearSlop;
   return gap > touching + 0.05f + 1e-4f * scale;
-}
-
-// Greatest distance of the proxy's vertices from the sweep's local centre.
-float32 reach(const phDistanceProxy& proxy, const phSweep& sweep) {
-  float32 reach2 = 0.0f;
-  for (int32 i = 0; i < proxy.m_count; ++i) {
-    const phVec2 d = proxy.m_vertices[i] - sweep.localCenter;
-    reach2 = phMax(reach2, phDot(d, d));
-  }
-  return phSqrt(reach2);
 }
 
 // True when the proxies' distance at the start of the sweeps, less the
