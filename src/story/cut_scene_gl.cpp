@@ -84,6 +84,8 @@ void CutScene::draw() {
       if (!(alpha > 0.0)) continue;
       glColor4f(1, 1, 1, float(alpha));
       Vector2f end = pen;
+      // White on light art: a soft dark outline keeps the prompt readable.
+      draw_text_outline(std::string(1, marks[i]), pen, TextRight, 0.07f);
       draw_text(std::string(1, marks[i]), pen, TextRight, &end, 0.07f);
       pen = end;
     }
@@ -91,8 +93,9 @@ void CutScene::draw() {
       double alpha = 0.7 + 0.1 * std::sin(2 * M_PI * (idle + 2.0 / 3.0));
       if ((idle - 3.0) / 0.6 < 1.0) alpha *= (idle - 3.0) / 0.6;
       glColor4f(1, 1, 1, float(alpha));
-      draw_text(last ? "(press enter to leave)  " : "(press enter to advance)  ",
-                Vector2f(pen.x, pen.y + 0.01f), TextRight, nullptr, 0.05f);
+      const char* hint = last ? "(press enter to leave)  " : "(press enter to advance)  ";
+      draw_text_outline(hint, Vector2f(pen.x, pen.y + 0.01f), TextRight, 0.05f);
+      draw_text(hint, Vector2f(pen.x, pen.y + 0.01f), TextRight, nullptr, 0.05f);
     }
     glColor4f(1, 1, 1, 1);
   }

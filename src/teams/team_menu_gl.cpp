@@ -25,7 +25,8 @@ std::function<void()> TeamMenuHooks::level_menu;
 
 namespace {
 
-const char* const kVersion = "ormik 0.1";
+// Short, so that it stays clear of the end of the widest hint.
+const char* const kVersion = "v0.1";
 
 Transform2d place(double x, double y, double scale) {
   Transform2d t = Transform2d::identity();

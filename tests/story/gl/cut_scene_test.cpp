@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <sstream>
 #include <string>
 
@@ -263,6 +266,35 @@ TEST_F(CutSceneTest, DrawsDimmedScreenRoomAndWhiteBalloons) {
 }  // namespace
 
 namespace {
+
+// The prompt is white at the lower right, where the art is often light: it
+// must carry a dark edge to stay readable. Drawn zoomed on that corner.
+TEST_F(CutSceneTest, PromptAtTheLowerRightHasADarkEdgeAroundItsWhiteText) {
+  CutScene scene(parse("<Room:lab>\n[#] Words.\n"), nullptr, {});
+  run(scene, 5.0);
+  ASSERT_GT(scene.idle, 3.6);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(4.0 / 3.0 - 0.2, 4.0 / 3.0, -1.0, -0.85, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  scene.draw();
+  Framebuffer::output().resolve_screen();
+  // White text alone only lightens the art; its edge must be darker than
+  // the art at the top of the corner, where nothing is written.
+  const int art = pixel(0, 47)[1];
+  int darkest = 255, lightest = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::array<int, 3> p = pixel(x, y);
+      lightest = std::max(lightest, std::min({p[0], p[1], p[2]}));
+      darkest = std::min(darkest, p[1]);
+    }
+  EXPECT_GT(lightest, 200);     // the text
+  EXPECT_LT(darkest, art - 20);  // its edge
+}
 
 TEST_F(CutSceneTest, InstalledHooksPlayLoadedScriptsForATeam) {
   install_story();

@@ -14,10 +14,12 @@
 #include "Sound/engine.h"
 #include "core/frame_hooks.h"
 #include "sim/path_store.h"
+#include "sprites/mesh_sprite.h"
 #include "core/work_queue.h"
 #include "play/overlay.h"
 #include "teams/team_menu.h"
 #include "teams/teams_fixture.h"
+#include "util/Graphics/Graphics.h"
 #include "util/Graphics/window_fixture.h"
 
 namespace {
@@ -416,4 +418,32 @@ TEST_F(TeamMenuTest, HelpPanelShowsDarkTextOnALightGround) {
   glLoadIdentity();
 }
 
+
+// On a wide window the browse hint is one line along the bottom; the
+// version label at the lower right must stay clear of its last word.
+TEST_F(TeamMenuTest, VersionLabelClearsTheBrowseHintInTheShippedFonts) {
+  std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/blank_check.svg");
+  ASSERT_TRUE(in);
+  LoadableFont font(0, "blank_check", true);
+  font.font = Scene::load_svg_font(in);
+  ASSERT_TRUE(font.font);
+  std::ifstream keys(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/control.svg");
+  LoadableFont key_font(0, "control", true);
+  key_font.font = Scene::load_svg_font(keys);
+  ASSERT_TRUE(key_font.font);
+  TeamMenu::typeset = typeset_sprite;
+  ASSERT_TRUE(Team::create("A", "k1", "k2", "car"));
+  Graphics::screen_x = 1280;
+  Graphics::screen_y = 720;
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  Graphics::screen_x = 64;
+  Graphics::screen_y = 48;
+  auto* hint = dynamic_cast<MeshSprite*>(menu->hint_browse.ref);
+  auto* label = dynamic_cast<MeshSprite*>(menu->version_label.ref);
+  ASSERT_TRUE(hint && label);
+  const Box2f h = hint->mesh.bounds, l = label->mesh.bounds;
+  ASSERT_LT(h.max.c[1] - h.min.c[1], 0.1f);  // one line
+  EXPECT_LT(l.min.c[1], h.max.c[1]);          // side by side along the bottom
+  EXPECT_LT(h.max.c[0], l.min.c[0]);          // and apart
+}
 }  // namespace
