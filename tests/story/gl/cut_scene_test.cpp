@@ -263,10 +263,6 @@ TEST_F(CutSceneTest, DrawsDimmedScreenRoomAndWhiteBalloons) {
   EXPECT_RGB(at(-1.25, y), 255, 255, 255, 3);  // the balloon, left of its text
 }
 
-}  // namespace
-
-namespace {
-
 // The prompt is white at the lower right, where the art is often light: it
 // must carry a dark edge to stay readable. Drawn zoomed on that corner.
 TEST_F(CutSceneTest, PromptAtTheLowerRightHasADarkEdgeAroundItsWhiteText) {

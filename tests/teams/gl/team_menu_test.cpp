@@ -375,16 +375,23 @@ TEST_F(TeamMenuTest, NamesStayWithinTheirPanelsInTheMainFont) {
   EXPECT_EQ(menu->prof_text->text, typed);
 }
 
+// The shipped text and key-cap fonts, there for the real typesetter while
+// this lives.
+struct ShippedFonts {
+  LoadableFont text{0, "blank_check", true}, keys{0, "control", true};
+  bool load() {
+    for (LoadableFont* f : {&text, &keys}) {
+      std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/" + f->name + ".svg");
+      f->font = Scene::load_svg_font(in);
+      if (!f->font) return false;
+    }
+    return true;
+  }
+};
+
 TEST_F(TeamMenuTest, HelpPanelShowsDarkTextOnALightGround) {
-  std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/blank_check.svg");
-  ASSERT_TRUE(in);
-  LoadableFont font(0, "blank_check", true);
-  font.font = Scene::load_svg_font(in);
-  ASSERT_TRUE(font.font);
-  std::ifstream keys(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/control.svg");
-  LoadableFont key_font(0, "control", true);
-  key_font.font = Scene::load_svg_font(keys);
-  ASSERT_TRUE(key_font.font);
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
   TeamMenu::typeset = typeset_sprite;
   // Drawn as its mesh: the fixture's window is too small for a baked
   // picture of text this size to be enlarged.
@@ -418,19 +425,11 @@ TEST_F(TeamMenuTest, HelpPanelShowsDarkTextOnALightGround) {
   glLoadIdentity();
 }
 
-
 // On a wide window the browse hint is one line along the bottom; the
 // version label at the lower right must stay clear of its last word.
 TEST_F(TeamMenuTest, VersionLabelClearsTheBrowseHintInTheShippedFonts) {
-  std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/blank_check.svg");
-  ASSERT_TRUE(in);
-  LoadableFont font(0, "blank_check", true);
-  font.font = Scene::load_svg_font(in);
-  ASSERT_TRUE(font.font);
-  std::ifstream keys(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/control.svg");
-  LoadableFont key_font(0, "control", true);
-  key_font.font = Scene::load_svg_font(keys);
-  ASSERT_TRUE(key_font.font);
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
   TeamMenu::typeset = typeset_sprite;
   ASSERT_TRUE(Team::create("A", "k1", "k2", "car"));
   Graphics::screen_x = 1280;
