@@ -23,6 +23,7 @@
 #include "core/config.h"
 #include "core/loader.h"
 #include "core/work_queue.h"
+#include "styles/style_gl.h"
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
@@ -76,6 +77,7 @@ inline bool start_program(const std::string& tag) {
     std::cerr << "no framebuffers\n";
     return false;
   }
+  install_style_gl();
   Sound::init(false);
   GameSound::connect();
   Loadable::init();

@@ -12,8 +12,6 @@
 #include "core/frame_hooks.h"
 #include "core/log.h"
 
-bool skip_level_loading = false;
-
 namespace {
 
 // Main-thread state, touched without a lock. Leaked on purpose: loadables

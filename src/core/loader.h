@@ -40,8 +40,3 @@ class Loadable {
   const unsigned phase;
   bool triggered = false;
 };
-
-// Start-up switch, set for the modes that open a file named on the command
-// line (the level editor, the sprite and cut-scene viewers): the level loader
-// then reads no level and starts no loading of shared paths.
-extern bool skip_level_loading;

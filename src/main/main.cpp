@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/loader.h"
 #include "core/log.h"
+#include "core/startup_options.h"
 #include "core/work_queue.h"
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
@@ -28,7 +29,7 @@
 #include "story/intro.h"
 #include "story/startup.h"
 #include "styles/style_compute.h"
-#include "teams/load_teams.h"
+#include "styles/style_gl.h"
 #include "teams/team_menu.h"
 #include "story/script.h"
 #include "tools/box_shot.h"
@@ -43,10 +44,6 @@
 #include "util/Graphics/Graphics.h"
 #include "world/level_menu.h"
 #include "world/world_viewer.h"
-
-// Switches main sets for the loaders and the editor (skip_level_loading is
-// the loader's own, in core/loader.h; skip_team_loading the teams loader's).
-bool in_editor = false;  // the level editor runs
 
 namespace {
 
@@ -71,25 +68,25 @@ bool run_load_screen(unsigned phase, Basis::Screen* behind) {
   return !quit;
 }
 
-void skip_team_loading_only() {
-  skip_level_loading = false;
-  skip_team_loading = true;
-}
+// What each kind of mode loads: everything; every level but no team (the
+// modes that do not play); or neither (the modes that open a file named on
+// the command line: the level editor, the sprite and cut-scene viewers).
+const StartupOptions kLoadEverything;
+const StartupOptions kNoTeams{.skip_level_loading = false, .skip_team_loading = true};
+const StartupOptions kNoLevels{.skip_level_loading = true, .skip_team_loading = false};
+const StartupOptions kNoLevelsNoTeams{.skip_level_loading = true, .skip_team_loading = true};
 
 void run_build_data(const Args&) {
-  skip_team_loading_only();
   if (run_load_screen(kLoadAll, nullptr)) log_info() << "Data built." << std::endl;
 }
 
 // The offline data tools need every level loaded, and no team.
 void run_tool(void (*tool)()) {
-  skip_team_loading_only();
   if (run_load_screen(kLoadAll, nullptr)) tool();
 }
 
 // The world files as maps, once every level is loaded.
 void run_view_worlds(const Args&) {
-  skip_team_loading_only();
   if (run_load_screen(kLoadAll, nullptr)) run_world_viewer();
 }
 
@@ -140,8 +137,9 @@ void install_menu_hooks() {
 // The editor, once every level has loaded; with gem_test (and no level)
 // the gem test panel opens over it.
 void run_edit_screen(std::unique_ptr<Edit> edit, bool gem_test) {
-  in_editor = true;
-  Play::in_editor = true;
+  StartupOptions options = startup_options();
+  options.in_editor = true;
+  set_startup_options(options);
   EditScreen screen(std::move(edit));
   if (gem_test) screen.view.controller.push_mode(new IFMGemTest);
   Basis::run(&screen, nullptr);
@@ -150,7 +148,6 @@ void run_edit_screen(std::unique_ptr<Edit> edit, bool gem_test) {
 // Any name no row claims: the editor on the level file of that name (or on
 // none for "edit" and "gem-test"), else a cut-scene script played alone.
 void run_editor_or_cut_scene(const Args& args) {
-  skip_level_loading = true;
   if (!run_load_screen(kLoadAll, nullptr)) return;
   GamePath path = editor_levels_dir();
   path.path.push_back(args.mode);
@@ -180,8 +177,6 @@ void run_editor_or_cut_scene(const Args& args) {
 
 // The sprite viewer on one SVG file, without levels or teams.
 void run_svg_view(const Args& args) {
-  skip_level_loading = true;
-  skip_team_loading = true;
   if (!run_load_screen(0, nullptr)) return;
   SVGTest screen(args.mode, args.second);
   if (!screen.loaded()) {
@@ -220,44 +215,52 @@ void run_poster(const Args& args) {
   }
 }
 
-// The modes, compared in order; the first match runs.
+// The modes, compared in order; the first match is handed its options and
+// runs.
 struct ModeRow {
   bool (*matches)(const std::string& mode);
+  StartupOptions options;
   void (*run)(const Args& args);
 };
 
 const ModeRow kModes[] = {
-    {[](const std::string& m) { return m.empty() || m == "pause"; }, run_normal_start},
-    {[](const std::string& m) { return m == "intro"; },
+    {[](const std::string& m) { return m.empty() || m == "pause"; }, kLoadEverything,
+     run_normal_start},
+    {[](const std::string& m) { return m == "intro"; }, kLoadEverything,
      [](const Args&) { run_intro_mode(quit_while_loading); }},
-    {[](const std::string& m) { return m == "message" || m == "intro-message"; },
+    {[](const std::string& m) { return m == "message" || m == "intro-message"; }, kLoadEverything,
      [](const Args& a) { run_message_mode(a.second, a.mode == "intro-message", quit_while_loading); }},
-    {[](const std::string& m) { return m == "tutorial"; },
+    {[](const std::string& m) { return m == "tutorial"; }, kLoadEverything,
      [](const Args&) {
        Loadable::allow_phase(5);
        run_tutorial_mode(quit_while_loading);
      }},
-    {[](const std::string& m) { return m == "build-data"; }, run_build_data},
-    {[](const std::string& m) { return m == "trim-paths"; }, [](const Args&) { run_tool(trim_paths); }},
-    {[](const std::string& m) { return m == "check-claims"; }, [](const Args&) { run_tool(check_claims); }},
-    {[](const std::string& m) { return m == "update-claims"; }, [](const Args&) { run_tool(update_claims); }},
-    {[](const std::string& m) { return m == "update-user-claims"; },
+    {[](const std::string& m) { return m == "build-data"; }, kNoTeams, run_build_data},
+    {[](const std::string& m) { return m == "trim-paths"; }, kNoTeams,
+     [](const Args&) { run_tool(trim_paths); }},
+    {[](const std::string& m) { return m == "check-claims"; }, kNoTeams,
+     [](const Args&) { run_tool(check_claims); }},
+    {[](const std::string& m) { return m == "update-claims"; }, kNoTeams,
+     [](const Args&) { run_tool(update_claims); }},
+    {[](const std::string& m) { return m == "update-user-claims"; }, kNoTeams,
      [](const Args&) { run_tool(update_user_claims); }},
-    {[](const std::string& m) { return m == "view-worlds"; }, run_view_worlds},
-    {[](const std::string& m) { return m == "box-shot"; }, run_box_shot},
-    {[](const std::string& m) { return m == "poster"; }, run_poster},
+    {[](const std::string& m) { return m == "view-worlds"; }, kNoTeams, run_view_worlds},
+    {[](const std::string& m) { return m == "box-shot"; }, kLoadEverything, run_box_shot},
+    {[](const std::string& m) { return m == "poster"; }, kLoadEverything, run_poster},
     // ".svg" alone is not a sprite file.
     {[](const std::string& m) { return m.size() > 4 && m.compare(m.size() - 4, 4, ".svg") == 0; },
-     run_svg_view},
+     kNoLevelsNoTeams, run_svg_view},
 };
 
 void run_mode(const Args& args) {
   for (const ModeRow& row : kModes) {
     if (row.matches(args.mode)) {
+      set_startup_options(row.options);
       row.run(args);
       return;
     }
   }
+  set_startup_options(kNoLevels);
   run_editor_or_cut_scene(args);
 }
 
@@ -353,6 +356,9 @@ int main(int argc, char** argv) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
     return fail_start();
   }
+  // Art computed from here on (levels rebuilt while loading) draws through
+  // this window's context.
+  install_style_gl();
   if (!Sound::init(sound_enabled)) {
     log_error() << "Could not initialize sound, not continuing." << std::endl;
     return fail_start();

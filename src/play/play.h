@@ -153,10 +153,6 @@ class Play : public Basis::Screen, public PlayCamera {
   SpriteRef key_help_playing;
   SpriteRef key_help_won;
 
-  // True while the program runs as the level editor (set by main): the
-  // tutorial is not offered and path select also loads the shared paths.
-  static bool in_editor;
-
   // The typesetter of the key help; tests put a stand-in here.
   static SpriteRef (*typeset)(const std::string& text, const TypesetParams& params);
 

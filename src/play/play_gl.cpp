@@ -24,7 +24,6 @@ struct RequireExtensions {
 
 }  // namespace
 
-bool Play::in_editor = false;
 SpriteRef (*Play::typeset)(const std::string&, const TypesetParams&) = typeset_sprite;
 
 const Zone* lab_zone() {

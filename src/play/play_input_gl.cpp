@@ -6,6 +6,7 @@
 #include "audio/background_music.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/startup_options.h"
 #include "play/path_select.h"
 #include "play/path_text.h"
 #include "play/play.h"
@@ -37,7 +38,7 @@ void Play::handle_event(const SDL_Event& event) {
       if (PlayHooks::make_config_overlay) set_overlay(PlayHooks::make_config_overlay(), false);
       return;
     }
-    if (k == key_tutorial && !in_editor) {
+    if (k == key_tutorial && !startup_options().in_editor) {
       run_tutorial();
       return;
     }
@@ -69,7 +70,8 @@ void Play::handle_event(const SDL_Event& event) {
     }
   }
   if (k == key_mode_toggle) {
-    if (in_editor) PathsDB::start_loading_for(paths_name(nullptr));
+    // The editor loads no shared paths at start-up; path select needs them.
+    if (startup_options().in_editor) PathsDB::start_loading_for(paths_name(nullptr));
     overlay = std::make_unique<PathSelectOverlay>(this);
     return;
   }

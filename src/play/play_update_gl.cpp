@@ -8,6 +8,7 @@
 #include "audio/background_music.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/startup_options.h"
 #include "play/play.h"
 #include "render/gem_style.h"
 #include "sim/path_store.h"
@@ -423,7 +424,8 @@ void Play::update_journey_info() {
 void Play::tutorial_offer_input(const SDL_Event& event, bool& done) {
   if (event.type != SDL_KEYDOWN) return;
   done = true;
-  if (in_editor) return;
+  // From the level editor no tutorial is offered.
+  if (startup_options().in_editor) return;
   const SDL_Scancode k = event.key.keysym.scancode;
   if (k == key_select || k == key_tutorial) run_tutorial();
 }

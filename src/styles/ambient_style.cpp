@@ -6,8 +6,6 @@
 #include "core/assert.h"
 #include "styles/style_params.h"
 
-void (*MakeAmbient::gl_draw)(MakeAmbient&, const Box2f&) = nullptr;
-
 // [SECTION] Guts
 
 AmbientStyleGuts::AmbientStyleGuts() : ambient_params(std::make_unique<AmbientParams>()) {
@@ -249,7 +247,9 @@ bool MakeAmbient::uniform_tile(const Box2f& tile_box, uint32_t& word) {
 }
 
 void MakeAmbient::draw(const Box2f& tile_box) {
-  if (gl_draw) gl_draw(*this, tile_box);
+  const StyleDrawing& drawing = style_drawing();
+  ASSERT(drawing.ambient_draw);  // installed with the tile render that calls this
+  drawing.ambient_draw(*this, tile_box);
 }
 
 void MakeAmbient::post(std::vector<uint32_t>& image, const Vector2ui& image_size) {

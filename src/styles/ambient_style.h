@@ -61,9 +61,6 @@ class MakeAmbient : public RasterGutsCompute, public AmbientParams {
   void post(std::vector<uint32_t>& image, const Vector2ui& image_size) override;
   void finish_layer(StyleLayer& layer) override;
 
-  // Paints one tile (main thread); set by the graphics side.
-  static void (*gl_draw)(MakeAmbient& job, const Box2f& tile_box);
-
   // One segment's quad of the strip: the wall from a to b, and the first of
   // its six corners in wall_tris.
   struct WallQuad {

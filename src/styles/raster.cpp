@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -10,7 +11,34 @@
 #include "core/log.h"
 #include "styles/style_layer.h"
 
-void (*RasterGutsCompute::render_tile)(RasterGutsCompute&, const Box2f&, uint32_t*) = nullptr;
+// [SECTION] The drawing seam
+
+namespace {
+enum class Drawing { Missing, Headless, Installed };
+Drawing drawing_state = Drawing::Missing;
+StyleDrawing installed_drawing;
+}  // namespace
+
+void install_style_drawing(const StyleDrawing& drawing) {
+  installed_drawing = drawing;
+  drawing_state = Drawing::Installed;
+}
+
+void install_headless_style_drawing() {
+  installed_drawing = StyleDrawing();
+  drawing_state = Drawing::Headless;
+}
+
+const StyleDrawing& style_drawing() {
+  if (drawing_state == Drawing::Missing) {
+    log_error() << "Art styles cannot draw: no style drawing was installed at start-up "
+                   "(install_style_gl, or install_headless_style_drawing in a program "
+                   "without graphics)."
+                << std::endl;
+    std::abort();
+  }
+  return installed_drawing;
+}
 
 extern void (*style_pool_quit_hook)();
 
@@ -137,7 +165,8 @@ bool RasterGutsCompute::run(std::vector<Quad>& quads, QuadRange& range, bool& wa
   Box2f bounds(Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
   if (!next_packet(range.dynamic_idx, range.transform, bounds)) return false;
   range.start = uint32_t(quads.size());
-  if (!render_tile) {
+  const StyleDrawing& drawing = style_drawing();
+  if (!drawing.render_tile) {
     // Headless: nothing can paint the tiles, and an unpainted image would
     // post-process into solid quads, so the packet gives no quads at all.
     static std::once_flag warn_once;
@@ -202,7 +231,7 @@ bool RasterGutsCompute::run(std::vector<Quad>& quads, QuadRange& range, bool& wa
           place(done, &plain_word[done], true);
         } else {
           std::fill(tile.begin(), tile.end(), 0u);
-          render_tile(*this, box_of(done), tile.data());
+          drawing.render_tile(*this, box_of(done), tile.data());
           place(done, tile.data(), false);
         }
         ++done;

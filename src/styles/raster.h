@@ -64,10 +64,6 @@ class RasterGutsCompute : public StyleGutsCompute {
   // Runs at most one queued entry (main thread).
   static void mainthread_proc(void*);
 
-  // Renders one tile of `job` into 256 x 256 RGBA words (main thread); set by
-  // the graphics side. Without it tiles stay transparent.
-  static void (*render_tile)(RasterGutsCompute& job, const Box2f& tile_box, uint32_t* tile);
-
   float pixels_per_unit;
   Vector2f origin;
   float tile_span = 0.0f;
@@ -77,6 +73,27 @@ class RasterGutsCompute : public StyleGutsCompute {
  private:
   bool released = false;  // a tile was refused because the style threads stopped
 };
+
+class MakeAmbient;
+
+// The painting of raster tiles, which needs the graphics side. A program
+// installs it once at start-up: install_style_gl() (styles/style_gl.h) where
+// it has graphics, or, where it has none and only computes and caches art,
+// install_headless_style_drawing(), with which every raster layer comes out
+// empty. A raster computation in a program that installed neither stops it
+// with a message saying so.
+struct StyleDrawing {
+  // Renders one tile of `job` into 256 x 256 RGBA words (main thread).
+  void (*render_tile)(RasterGutsCompute& job, const Box2f& tile_box, uint32_t* tile) = nullptr;
+  // Paints one tile of the ambient style's light (main thread, from within
+  // render_tile).
+  void (*ambient_draw)(MakeAmbient& job, const Box2f& tile_box) = nullptr;
+};
+// Installs the drawing; tests install stand-ins the same way.
+void install_style_drawing(const StyleDrawing& drawing);
+void install_headless_style_drawing();
+// The drawing installed; stops the program when none was.
+const StyleDrawing& style_drawing();
 
 // Cuts a joined image into quads (appended to `quads`); exposed for tests.
 void cut_quads(const std::vector<uint32_t>& image, const Vector2ui& image_size, const Vector2f& origin,

@@ -1,8 +1,6 @@
 // The art styles' OpenGL side: the off-screen tile render of raster
-// computations and the ambient style's light passes, on the main thread.
-// Installed from a static initialiser, which runs whenever this unit is
-// linked (drawing a style layer links it); install_style_gl does the same
-// explicitly.
+// computations and the ambient style's light passes, on the main thread,
+// installed by install_style_gl.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -305,17 +303,12 @@ void ambient_draw(MakeAmbient& job, const Box2f& tile_box) {
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-struct Installer {
-  Installer() { install_style_gl(); }
-} installer;
-
 }  // namespace
 
 void install_style_gl() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   GL_ARB_framebuffer_object_NAMESPACE::require();
-  RasterGutsCompute::render_tile = render_tile;
-  MakeAmbient::gl_draw = ambient_draw;
+  StyleDrawing drawing;
+  drawing.render_tile = render_tile;
+  drawing.ambient_draw = ambient_draw;
+  install_style_drawing(drawing);
 }

@@ -2,11 +2,9 @@
 // computation runs, the previous one, with the bodies' start placements.
 #include "core/assert.h"
 #include "styles/style_compute.h"
-#include "styles/style_gl.h"
 #include "styles/style_layer.h"
 
 void E_StyleLayer::draw() {
-  install_style_gl();
   const StyleLayer* done = computed();
   if (done) {
     done->draw(0, 0.0f, transforms);

@@ -2,10 +2,9 @@
 
 #include "core/assert.h"
 #include "core/game_data.h"
+#include "core/startup_options.h"
 #include "teams/team.h"
 #include "world/load_zones.h"
-
-bool skip_team_loading = false;
 
 LoadTeams::LoadTeams(unsigned phase) : Loadable(phase, true) { LoadZones::teams_loader = this; }
 
@@ -14,7 +13,8 @@ LoadTeams::~LoadTeams() {
 }
 
 void LoadTeams::do_threaded_loading() {
-  if (skip_level_loading || skip_team_loading) return;
+  const StartupOptions& options = startup_options();
+  if (options.skip_level_loading || options.skip_team_loading) return;
   // A team that does not load is left out (Team::load says why) and stays
   // on the disk untouched.
   for (const std::string& name : GameData::list(GamePath(P_USER, "teams")))

@@ -10,9 +10,6 @@
 
 class Team;
 
-// Set by main for the modes that do not play: no team is read.
-extern bool skip_team_loading;
-
 class LoadTeams : public Loadable {
  public:
   // Deferred; registers itself as the loader that the loading of zones

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/game_data.h"
 #include "core/log.h"
+#include "core/startup_options.h"
 #include "world/gen_level.h"
 #include "world/level_file.h"
 
@@ -144,7 +145,7 @@ LoadZones::LoadZones(int phase) : Loadable(static_cast<unsigned>(phase)) {}
 LoadZones::~LoadZones() = default;
 
 void LoadZones::do_threaded_loading() {
-  if (skip_level_loading) return;
+  if (startup_options().skip_level_loading) return;
   for (const LevelDirs& dirs : kLevelDirs) {
     for (const std::string& name : list_names(dirs)) {
       // Polled once per name: a quit takes effect between levels.
@@ -162,5 +163,5 @@ void LoadZones::do_mainthread_cleanup(bool& again) {
   Zone::all_zones = zones;
   Zone::fill_tiers();
   if (teams_loader) teams_loader->trigger();
-  if (!skip_level_loading && start_shared_paths) start_shared_paths();
+  if (!startup_options().skip_level_loading && start_shared_paths) start_shared_paths();
 }

@@ -26,7 +26,7 @@ class LoadZones : public Loadable {
   // name zones). Set by whoever owns it; null: nothing to trigger.
   static Loadable* teams_loader;
   // Starts loading the recorded paths that belong to no team; skipped with
-  // skip_level_loading. Set by the path store; empty: nothing to start.
+  // the start-up option skip_level_loading. Set by the path store; empty: nothing to start.
   static std::function<void()> start_shared_paths;
 
   // The zones read so far, in load order; owned until published.

@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "core/loader.h"
+#include "core/startup_options.h"
 #include "core/user_dir_fixture.h"
 #include "editor/edit.h"
+#include "styles/raster.h"
 #include "styles/style_compute.h"
 #include "world/gen_level.h"
 #include "world/level_file.h"
@@ -37,7 +39,8 @@ class RegenerateTest : public UserDirTest {
  protected:
   void SetUp() override {
     UserDirTest::SetUp();
-    skip_level_loading = false;
+    set_startup_options(StartupOptions());
+    install_headless_style_drawing();
     use_editor_for_levels();
   }
   void TearDown() override {
@@ -155,6 +158,7 @@ TEST_F(RegenerateTest, TextSavesReplaceTheFileOnlyWhenComplete) {
 }
 
 TEST(ShippedLevels, EachBuildsIntoAPlayableZone) {
+  install_headless_style_drawing();
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(ShippedLevels)) {
     const std::string name = entry.path().filename().string();

@@ -117,8 +117,14 @@ std::unique_ptr<StyleLayer> serve(const std::shared_ptr<RasterGutsCompute>& job)
   return r;
 }
 
+StyleDrawing left_half_painter() {
+  StyleDrawing d;
+  d.render_tile = paint_left_half;
+  return d;
+}
+
 TEST(Raster, TilesCentredOnTheBoundsAndRenderedThroughTheHandOff) {
-  RasterGutsCompute::render_tile = paint_left_half;
+  install_style_drawing(left_half_painter());
   // 256 units wide at one pixel per unit: one tile; 257: two, centred.
   auto one = std::make_shared<SplitJob>(std::vector<Box2f>{Box2f(Vector2f(-128, -10), Vector2f(128, 10))});
   auto layer = serve(one);
@@ -137,16 +143,29 @@ TEST(Raster, TilesCentredOnTheBoundsAndRenderedThroughTheHandOff) {
   ASSERT_EQ(layer->ranges.size(), 2u);
   EXPECT_EQ(layer->ranges[0].dynamic_idx, 0xFFFFFFFFu);
   EXPECT_EQ(layer->ranges[1].dynamic_idx, 0u);
-  RasterGutsCompute::render_tile = nullptr;
+  install_headless_style_drawing();
 }
 
 TEST(Raster, WithoutGraphicsTheLayerIsEmpty) {
+  install_headless_style_drawing();
   testing::internal::CaptureStderr();
   auto job = std::make_shared<SplitJob>(std::vector<Box2f>{Box2f(Vector2f(-1, -1), Vector2f(1, 1))});
   auto layer = serve(job);
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(layer->verts.empty());
   EXPECT_EQ(layer->texture_size, Vector2ui(0, 0));
+}
+
+// A program that installed no drawing, neither the graphics nor a headless
+// one, stops at its first raster computation instead of caching empty art.
+TEST(RasterDeathTest, ComputingWithoutAnInstalledDrawingStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto job = std::make_shared<SplitJob>(std::vector<Box2f>{Box2f(Vector2f(-1, -1), Vector2f(1, 1))});
+        serve(job);
+      },
+      "Art styles cannot draw: no style drawing was installed");
 }
 
 // Stopping the style threads releases jobs waiting for the main thread
@@ -156,7 +175,7 @@ TEST(RasterDeathTest, StoppingReleasesWaitingAndQueuedJobs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        RasterGutsCompute::render_tile = paint_left_half;
+        install_style_drawing(left_half_painter());
         std::vector<std::shared_ptr<SplitJob>> jobs;
         for (int i = 0; i < 5; ++i) {
           jobs.push_back(std::make_shared<SplitJob>(std::vector<Box2f>{Box2f(Vector2f(-1, -1), Vector2f(1, 1))}));
@@ -262,6 +281,7 @@ TEST(Ambient, FixesAndDefaults) {
 }
 
 TEST(Ambient, LayerWithoutGraphicsFinishesEmpty) {
+  install_headless_style_drawing();
   Zone zone;
   zone.statics = {square(0, 0, 1)};
   E_StyleLayer layer;

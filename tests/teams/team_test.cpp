@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "core/frame_hooks.h"
+#include "core/startup_options.h"
 #include "core/stderr_capture.h"
 #include "core/work_queue.h"
 #include "sim/path_store.h"
@@ -257,10 +258,12 @@ TEST_F(TeamLife, ModesThatDoNotPlayReadNoTeam) {
   listed("A");
   for (Team* t : Team::all_teams) delete t;
   Team::all_teams.clear();
-  skip_team_loading = true;
+  StartupOptions no_teams;
+  no_teams.skip_team_loading = true;
+  set_startup_options(no_teams);
   LoadTeams load(4);
   load.do_threaded_loading();
-  skip_team_loading = false;
+  set_startup_options(StartupOptions());
   EXPECT_TRUE(load.loaded_teams.empty());
 }
 

@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/frame_hooks.h"
 #include "core/game_data.h"
+#include "core/startup_options.h"
 #include "core/user_dir_fixture.h"
 #include "world/gen_level.h"
 #include "world/level_file.h"
@@ -139,7 +140,7 @@ class LoadZonesTest : public UserDirTest {
  protected:
   void SetUp() override {
     UserDirTest::SetUp();
-    skip_level_loading = false;
+    set_startup_options(StartupOptions());
     debug_verbose_loading = false;
     built.clear();
     build_waits_for_quit = false;
@@ -157,7 +158,7 @@ class LoadZonesTest : public UserDirTest {
     make_editor_level = nullptr;
     LoadZones::teams_loader = nullptr;
     LoadZones::start_shared_paths = nullptr;
-    skip_level_loading = false;
+    set_startup_options(StartupOptions());
     debug_verbose_loading = false;
     UserDirTest::TearDown();
   }
@@ -384,7 +385,9 @@ TEST_F(LoadZonesTest, GenLevelWritesTheBuiltZoneAndReleasesTheText) {
 TEST_F(LoadZonesTest, SkipLevelLoadingLoadsNothingButStillTriggersTeams) {
   put_level(P_GAME, "levels", "alpha", make_level("alpha", "m"));
   put_file(GamePath(P_GAME, "e_levels", "fresh"), "", T);
-  skip_level_loading = true;
+  StartupOptions no_levels;
+  no_levels.skip_level_loading = true;
+  set_startup_options(no_levels);
   load();
   EXPECT_TRUE(Zone::all_zones.empty());
   EXPECT_TRUE(built.empty());

@@ -15,10 +15,6 @@
 
 namespace {
 
-struct RequireFramebufferObjects {
-  RequireFramebufferObjects() { GL_ARB_framebuffer_object_NAMESPACE::require(); }
-} require_framebuffer_objects;
-
 bool screenshot_pending = false;
 unsigned screenshot_counter = 0;
 
@@ -65,7 +61,10 @@ void save_pending_screenshot(void*) {
   const unsigned width = static_cast<unsigned>(Graphics::screen_x);
   const unsigned height = static_cast<unsigned>(Graphics::screen_y);
   pixels.resize(size_t(width) * height);
-  GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // Read from the window, whatever framebuffer the frame drew through.
+  namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
+  if (!fbo::have()) fbo::require();
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, Graphics::screen_x, Graphics::screen_y, GL_RGBA, GL_UNSIGNED_BYTE,

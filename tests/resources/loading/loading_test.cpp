@@ -21,6 +21,7 @@
 #include "resources/load_screen.h"
 #include "resources/manifest.h"
 #include "sim/path_store.h"
+#include "styles/style_gl.h"
 #include "teams/team.h"
 #include "teams/team_object.h"
 #include "util/Basis/Basis.h"
@@ -96,6 +97,7 @@ class ManifestLoading : public ::testing::Test {
     Graphics::screen_y = 48;
     ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
     ASSERT_TRUE(Framebuffer::init());
+    install_style_gl();
     Basis::min_frame_ms = 0;
     main_thread_id = SDL_ThreadID();
     main_queue = std::make_unique<MainThreadQueue>();

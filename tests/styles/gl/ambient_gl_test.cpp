@@ -134,9 +134,9 @@ TEST_F(AmbientGl, QuadByQuadTilesMatchTheWholeStrip) {
         tile.min = bounds.min + Vector2f(float(tx) * job.tile_span, float(ty) * job.tile_span);
         tile.max = tile.min + Vector2f(job.tile_span, job.tile_span);
         job.quads_ok = true;
-        RasterGutsCompute::render_tile(job, tile, by_quads.data());
+        style_drawing().render_tile(job, tile, by_quads.data());
         job.quads_ok = false;
-        RasterGutsCompute::render_tile(job, tile, whole.data());
+        style_drawing().render_tile(job, tile, whole.data());
         size_t differing = 0;
         for (size_t i = 0; i < whole.size(); ++i) differing += by_quads[i] != whole[i];
         EXPECT_EQ(differing, 0u) << "glow " << glow << " tile " << tx << "," << ty;
@@ -166,7 +166,7 @@ TEST_F(AmbientGl, QuadByQuadTilesMatchTheWholeStrip) {
       ASSERT_TRUE(job.uniform_tile(tile, word));
       EXPECT_EQ(word >> 24, corner.x < 30.0f ? 255u : 0u);
       job.quads_ok = false;
-      RasterGutsCompute::render_tile(job, tile, whole.data());
+      style_drawing().render_tile(job, tile, whole.data());
       size_t differing = 0;
       for (uint32_t w : whole) differing += w != word;
       EXPECT_EQ(differing, 0u) << "glow " << glow << " tile at " << corner.x;
