@@ -41,8 +41,8 @@
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
-#include "world/level_menu.h"
-#include "world/world_viewer.h"
+#include "world/screens/level_menu.h"
+#include "world/screens/world_viewer.h"
 
 // Switches main sets for the loaders and the editor (skip_level_loading is
 // the loader's own, in core/loader.h; skip_team_loading the teams loader's).
