@@ -42,7 +42,7 @@
 #include "core/ticks.h"
 #include "play/play.h"
 #include "render/gem_style.h"
-#include "world/claims_view.h"
+#include "world/screens/claims_view.h"
 #include "resources/load_screen.h"
 #include "sim/start.h"
 #include "styles/style_layer.h"

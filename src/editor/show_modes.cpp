@@ -10,7 +10,7 @@
 #include "editor/mode_services.h"
 #include "geometry/svg.h"
 #include "geometry/svg_mesh.h"
-#include "world/claims_view.h"
+#include "world/screens/claims_view.h"
 
 namespace {
 

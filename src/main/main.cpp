@@ -42,8 +42,8 @@
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
-#include "world/level_menu.h"
-#include "world/world_viewer.h"
+#include "world/screens/level_menu.h"
+#include "world/screens/world_viewer.h"
 
 namespace {
 

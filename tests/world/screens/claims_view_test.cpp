@@ -1,7 +1,7 @@
 // The claims view's model: what it takes from a zone or an editor level,
 // the arrow keys over cells and gem halves, the camera frame, the claims
 // that recorded paths prove, the editing keys, the write-back and the grid.
-#include "world/claims_view.h"
+#include "world/screens/claims_view.h"
 
 #include <gtest/gtest.h>
 

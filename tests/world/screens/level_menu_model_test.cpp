@@ -1,7 +1,7 @@
 // The level menu's maths: the zone frame, the easing of camera, turn and
 // mirroring, the gem masks of paths, matching and the best path, the path
 // passes by validation and the title.
-#include "world/level_menu_model.h"
+#include "world/screens/level_menu_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The world viewer's model: world files by folder, laying out a world
 // (zones side by side, one connection per pair of portals, mirror signs),
 // the layout frames and the view's pan, zoom and file keys.
-#include "world/world_viewer_model.h"
+#include "world/screens/world_viewer_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The claims view's selected traversal drawn: a line from blue at the from
 // portal to white at the to portal, through the selected gem.
-#include "world/claims_view.h"
+#include "world/screens/claims_view.h"
 #include "world/screens/gl/screens_gl_fixture.h"
 
 namespace {

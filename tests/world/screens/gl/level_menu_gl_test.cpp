@@ -5,7 +5,7 @@
 
 #include "play/play.h"
 #include "sprites/sprite.h"
-#include "world/level_menu.h"
+#include "world/screens/level_menu.h"
 #include "world/screens/gl/screens_gl_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "world/screens/gl/screens_gl_fixture.h"
-#include "world/world_viewer.h"
+#include "world/screens/world_viewer.h"
 
 namespace {
 

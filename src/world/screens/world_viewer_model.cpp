@@ -1,5 +1,5 @@
 // The world viewer's model: world files, layout and view.
-#include "world/world_viewer_model.h"
+#include "world/screens/world_viewer_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "util/Graphics/Graphics.h"
-#include "world/claims_view.h"
+#include "world/screens/claims_view.h"
 
 void ClaimsView::draw_world() {
   std::vector<Vector2f> path;

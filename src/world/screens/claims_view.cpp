@@ -1,7 +1,7 @@
 // The claims view's model: building it over a zone or an editor level, the
 // keys, the proven claims of the recorded paths, the selected traversal,
 // the grid it draws and the write-back into the editor level.
-#include "world/claims_view.h"
+#include "world/screens/claims_view.h"
 
 #include <algorithm>
 

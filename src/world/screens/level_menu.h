@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "util/Basis/Screen.h"
-#include "world/claims_view.h"
-#include "world/level_menu_model.h"
+#include "world/screens/claims_view.h"
+#include "world/screens/level_menu_model.h"
 
 class Play;
 

@@ -16,7 +16,7 @@
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
-#include "world/level_menu.h"
+#include "world/screens/level_menu.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
-#include "world/world_viewer.h"
+#include "world/screens/world_viewer.h"
 
 void LayoutZone::draw() {
   ASSERT(zone);

@@ -7,7 +7,7 @@
 #include <SDL.h>
 
 #include "util/Basis/Screen.h"
-#include "world/world_viewer_model.h"
+#include "world/screens/world_viewer_model.h"
 
 class WorldViewer : public Basis::Screen, public WorldViewerModel {
  public:

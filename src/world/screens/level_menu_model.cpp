@@ -1,5 +1,5 @@
 // The level menu's plain maths.
-#include "world/level_menu_model.h"
+#include "world/screens/level_menu_model.h"
 
 #include <algorithm>
 #include <cmath>
