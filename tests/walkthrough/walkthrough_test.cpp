@@ -570,7 +570,7 @@ const Area RunTime{0, 0.043, 0.14, 0.085, 1, Ink::Light, 16};  // "+00:01.23", j
 // Prompts mid-screen: thin white strokes on a dark band over the picture.
 const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light, 16, true};
 const Area EditBar{0, 0.85, 1, 1, 2, Ink::Any};             // editor prompt and options
-const Area Balloon{0, 0.05, 1, 0.17, 1};                    // a cut scene's first line
+const Area Balloon{0, 0.05, 1, 0.2, 1};                     // a cut scene's first line
 // The inside of name panel k (0 at the top), where its text and cursor go.
 Area Panel(int k) { return Area{0.25, 0.266 + 0.09 * k, 0.5, 0.334 + 0.09 * k}; }
 
