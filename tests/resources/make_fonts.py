@@ -7,7 +7,7 @@ as rectangles and a "unit:" rectangle one unit high whose width is the
 glyph's advance. In the text font a unit is seven cells: capitals stand five
 cells high, ascenders six and descenders reach two below the baseline, so
 eight cells of ink fit a line step of 1.25 units with most of a cell to
-spare between lines. The key-cap font keeps a unit of five cells. The key-cap font draws
+spare between lines. The key-cap font keeps a unit of five cells and draws
 every key as an outlined cap: a single character's cap holds that character,
 a named key's cap (the names the configuration writes: "left", "return",
 "f10", "left-shift", "mouse-left", ...) holds a short label or an arrow.
