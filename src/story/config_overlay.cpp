@@ -1,7 +1,10 @@
 #include "story/config_overlay.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "Scene/font.h"
+#include "Scene/font_load.h"
 #include "core/assert.h"
 #include "sprites/typeset.h"
 #include "story/settings_model.h"
@@ -45,11 +48,42 @@ TypesetParams params(double height, Box2d box, uint32_t justify, const Vector4f&
   return p;
 }
 
-// The box is one row pitch tall, so a label too long for its column is
-// shrunk onto one line rather than wrapped over the rows below.
-SpriteRef set_label(const std::string& text) {
+// Where a selectable row's label must end: a little before the value
+// column, whose light plate starts at x = -0.01.
+const float LabelRight = -0.03f;
+
+// The size every label is set at, chosen by the menu before it builds its
+// rows (see fitting_label_height).
+double label_height = RowHeight;
+
+// How far a label's ink reaches right on one line, in glyph units.
+float label_extent(const std::string& text) {
+  Scene::Font* font = blank_check_font();
+  if (!font) return 0.0f;
+  Vector2f pen(0.0f, 0.0f);
+  const Scene::Mesh mesh = font->get_mesh(font->to_glyphs(Scene::Font::to_chars(text)), &pen);
+  return mesh.verts.empty() ? 0.0f : std::max(0.0f, mesh.bounds.max.c[0]);
+}
+
+// One size for every label: the layout's, or less when some selectable
+// row's label would not fit its column on one line. A heading has no value
+// beside it and may run on across the value column.
+double fitting_label_height(const std::vector<std::pair<std::string, bool>>& labels) {
+  double h = RowHeight;
+  for (const auto& [text, heading] : labels) {
+    const double room = (heading ? aspect() : double(LabelRight)) - double(LabelLeft);
+    const double right = label_extent(text);
+    if (right * h > room) h = room / right * 0.999;
+  }
+  return h;
+}
+
+// Labels are set on one line: a heading's box reaches across the value
+// column, a selectable row's ends at it.
+SpriteRef set_label(const std::string& text, bool heading) {
   return ConfigOverlay::typeset(
-      text, params(RowHeight, Box2d(Vector2d(LabelLeft, 0.07f - 0.08f), Vector2d(0, 0.07f)),
+      text, params(label_height,
+                   Box2d(Vector2d(LabelLeft, NegInf), Vector2d(heading ? aspect() : 0.0, 0.07f)),
                    JustifyLeft, Vector4f(0, 0, 0, 0), White));
 }
 
@@ -86,10 +120,11 @@ bool ConfigItem::handle_event(const SDL_Event& event, Action& action) {
   return false;
 }
 
-TitleItem::TitleItem(const std::string& label) : label_sprite(set_label(label)) {}
+TitleItem::TitleItem(const std::string& label, bool heading)
+    : label_sprite(set_label(label, heading)) {}
 
 VolumeItem::VolumeItem(const std::string& label, float* volume, float default_volume)
-    : TitleItem(label), volume(volume), default_volume(default_volume) {}
+    : TitleItem(label, false), volume(volume), default_volume(default_volume) {}
 
 bool VolumeItem::handle_event(const SDL_Event& event, Action& action) {
   if (ConfigItem::handle_event(event, action)) return true;
@@ -109,7 +144,7 @@ bool VolumeItem::handle_event(const SDL_Event& event, Action& action) {
 }
 
 ToggleItem::ToggleItem(const std::string& label, bool* flag, const bool* running_flag)
-    : TitleItem(label), flag(flag), running_flag(running_flag) {}
+    : TitleItem(label, false), flag(flag), running_flag(running_flag) {}
 
 bool ToggleItem::handle_event(const SDL_Event& event, Action& action) {
   if (ConfigItem::handle_event(event, action)) return true;
@@ -122,7 +157,7 @@ bool ToggleItem::handle_event(const SDL_Event& event, Action& action) {
 }
 
 ButtonItem::ButtonItem(const std::string& label, std::function<void(Action&)> on_select)
-    : TitleItem(label), on_select(std::move(on_select)) {}
+    : TitleItem(label, false), on_select(std::move(on_select)) {}
 
 bool ButtonItem::handle_event(const SDL_Event& event, Action& action) {
   if (ConfigItem::handle_event(event, action)) return true;
@@ -132,7 +167,7 @@ bool ButtonItem::handle_event(const SDL_Event& event, Action& action) {
 }
 
 KeyItem::KeyItem(const std::string& label, X_SDL_Scancode* key, SDL_Scancode default_key)
-    : TitleItem(label), key(key), default_key(default_key) {
+    : TitleItem(label, false), key(key), default_key(default_key) {
   ASSERT(key);
   typeset_key_name();
 }
@@ -163,7 +198,7 @@ bool KeyItem::handle_event(const SDL_Event& event, Action& action) {
   return true;
 }
 
-ResolutionItem::ResolutionItem(const std::string& label) : TitleItem(label) {
+ResolutionItem::ResolutionItem(const std::string& label) : TitleItem(label, false) {
   const auto c = resolution_choices(ConfigOverlay::display_modes(),
                                     {uint32_t(Graphics::screen_x), uint32_t(Graphics::screen_y)});
   resolutions = c.values;
@@ -193,7 +228,7 @@ bool ResolutionItem::handle_event(const SDL_Event& event, Action& action) {
   return true;
 }
 
-SamplesItem::SamplesItem(const std::string& label) : TitleItem(label) {
+SamplesItem::SamplesItem(const std::string& label) : TitleItem(label, false) {
   const auto c = sample_choices(uint32_t(Framebuffer::configured_samples));
   sample_counts = c.values;
   selected = c.selected;
@@ -221,36 +256,58 @@ bool SamplesItem::handle_event(const SDL_Event& event, Action& action) {
 // ---- The menu ----
 
 ConfigOverlay::ConfigOverlay() {
-  auto title = [&](const char* l) { items.push_back(std::make_unique<TitleItem>(l)); };
+  // The rows with their labels, measured before any row is built so that
+  // every label is set at one size.
+  using Make = std::function<std::unique_ptr<ConfigItem>(const std::string&)>;
+  struct Row {
+    std::string label;
+    bool heading;
+    Make make;
+  };
+  std::vector<Row> rows;
+  auto title = [&](const char* l) {
+    rows.push_back({l, true, [](const std::string& s) -> std::unique_ptr<ConfigItem> {
+                      return std::make_unique<TitleItem>(s);
+                    }});
+  };
+  auto row = [&](const char* l, Make make) { rows.push_back({l, false, std::move(make)}); };
   auto key = [&](const char* l, X_SDL_Scancode* k, SDL_Scancode d) {
-    items.push_back(std::make_unique<KeyItem>(l, k, d));
+    row(l, [k, d](const std::string& s) { return std::make_unique<KeyItem>(s, k, d); });
+  };
+  auto volume = [&](const char* l, float* v, float d) {
+    row(l, [v, d](const std::string& s) { return std::make_unique<VolumeItem>(s, v, d); });
+  };
+  auto toggle = [&](const char* l, bool* flag, const bool* running) {
+    row(l, [flag, running](const std::string& s) {
+      return std::make_unique<ToggleItem>(s, flag, running);
+    });
   };
   title("Sound");
   if (sound_enabled) {
-    items.push_back(std::make_unique<VolumeItem>("  Music Volume", &sound_music_volume, 0.8f));
-    items.push_back(std::make_unique<VolumeItem>("  Sound Volume", &sound_sound_volume, 1.0f));
-    items.push_back(std::make_unique<VolumeItem>("  Omk Volume", &sound_omk_volume, 1.0f));
+    volume("  Music Volume", &sound_music_volume, 0.8f);
+    volume("  Sound Volume", &sound_sound_volume, 1.0f);
+    volume("  Omk Volume", &sound_omk_volume, 1.0f);
   } else {
     title("  (Disabled in ormik.conf)");
   }
   title("Video");
-  items.push_back(std::make_unique<ResolutionItem>("  Resolution"));
-  items.push_back(
-      std::make_unique<ToggleItem>("  Full-Screen", &window_fullscreen, &Graphics::fullscreen));
-  items.push_back(std::make_unique<SamplesItem>("  AA Samples"));
-  items.push_back(std::make_unique<ToggleItem>("  Simple Future", &graphics_simple_future, nullptr));
-  items.push_back(
-      std::make_unique<ToggleItem>("  Simple Load Screen", &graphics_simple_load_screen, nullptr));
+  row("  Resolution", [](const std::string& s) { return std::make_unique<ResolutionItem>(s); });
+  toggle("  Full-Screen", &window_fullscreen, &Graphics::fullscreen);
+  row("  AA Samples", [](const std::string& s) { return std::make_unique<SamplesItem>(s); });
+  toggle("  Simple Future", &graphics_simple_future, nullptr);
+  toggle("  Simple Load Screen", &graphics_simple_load_screen, nullptr);
   title("Key Bindings");
-  items.push_back(std::make_unique<ButtonItem>("  [reset all]", [this](ConfigItem::Action&) {
-    for (auto& item : items) {
-      if (auto* k = dynamic_cast<KeyItem*>(item.get())) {
-        *k->key = k->default_key;
-        k->typeset_key_name();
+  row("  [reset all]", [this](const std::string& s) {
+    return std::make_unique<ButtonItem>(s, [this](ConfigItem::Action&) {
+      for (auto& item : items) {
+        if (auto* k = dynamic_cast<KeyItem*>(item.get())) {
+          *k->key = k->default_key;
+          k->typeset_key_name();
+        }
       }
-    }
-    save_config();
-  }));
+      save_config();
+    });
+  });
   key("  Toggle Path Select", &key_mode_toggle, SDL_SCANCODE_TAB);
   title("  In-Game");
   key("    Omk Fore", &key_fore, SDL_SCANCODE_UP);
@@ -267,8 +324,15 @@ ConfigOverlay::ConfigOverlay() {
   title("  Path Select");
   key("    Path Up", &key_path_up, SDL_SCANCODE_W);
   key("    Path Down", &key_path_down, SDL_SCANCODE_S);
-  items.push_back(std::make_unique<ButtonItem>(
-      "[done]", [](ConfigItem::Action& action) { action = ConfigItem::ActionDone; }));
+  row("[done]", [](const std::string& s) {
+    return std::make_unique<ButtonItem>(
+        s, [](ConfigItem::Action& action) { action = ConfigItem::ActionDone; });
+  });
+
+  std::vector<std::pair<std::string, bool>> labels;
+  for (const Row& r : rows) labels.emplace_back(r.label, r.heading);
+  label_height = fitting_label_height(labels);
+  for (const Row& r : rows) items.push_back(r.make(r.label));
 
   while (current_item + 1 < items.size() && items[current_item]->is_title()) ++current_item;
 

@@ -36,7 +36,9 @@ class ConfigItem {
 
 class TitleItem : public ConfigItem {
  public:
-  explicit TitleItem(const std::string& label);
+  // heading: a row without a value, whose label may run on across the
+  // value column.
+  explicit TitleItem(const std::string& label, bool heading = true);
   bool is_title() const override { return true; }
   void draw() override;
   SpriteRef label_sprite;

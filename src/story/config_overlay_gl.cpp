@@ -95,6 +95,28 @@ void ConfigOverlay::draw() {
   glVertex2f(a, 1);
   glEnd();
 
+  // Plates that keep every row readable over any picture: a dark one behind
+  // the whole list for the white labels, and a light one behind the value
+  // column of every selectable row for the black values.
+  const float list_top = scroll + 0.075f;
+  const float list_bottom = scroll - 0.08f * float(items.size()) + 0.075f;
+  glBegin(GL_QUADS);
+  glColor4f(0, 0, 0, 0.5f);
+  glVertex2f(-0.65f, list_bottom);
+  glVertex2f(a, list_bottom);
+  glVertex2f(a, list_top);
+  glVertex2f(-0.65f, list_top);
+  glColor4f(0.8f, 0.8f, 0.8f, 0.85f);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i]->is_title()) continue;
+    const float y0 = scroll - 0.08f * float(i) - 0.005f, y1 = y0 + 0.08f;
+    glVertex2f(-0.01f, y0);
+    glVertex2f(a, y0);
+    glVertex2f(a, y1);
+    glVertex2f(-0.01f, y1);
+  }
+  glEnd();
+
   const float y0 = scroll - 0.08f * float(current_item) - 0.005f, y1 = y0 + 0.08f;
   glBegin(GL_QUAD_STRIP);
   glColor4f(0, 0, 0, 0.3f);

@@ -2,8 +2,12 @@
 """Writes the game's two mesh-font sources, data/e_fonts/blank_check.svg and
 data/e_fonts/control.svg, and the texture font data/default.txf, from the
 character art of the built-in font in src/Scene/font.cpp. A mesh font has
-one group per glyph labelled "font:" plus the glyph's text, its filled cells as rectangles and a "unit:" rectangle one unit high
-(five cells) whose width is the glyph's advance. The key-cap font draws
+one group per glyph labelled "font:" plus the glyph's text, its filled cells
+as rectangles and a "unit:" rectangle one unit high whose width is the
+glyph's advance. In the text font a unit is seven cells: capitals stand five
+cells high, ascenders six and descenders reach two below the baseline, so
+eight cells of ink fit a line step of 1.25 units with most of a cell to
+spare between lines. The key-cap font keeps a unit of five cells and draws
 every key as an outlined cap: a single character's cap holds that character,
 a named key's cap (the names the configuration writes: "left", "return",
 "f10", "left-shift", "mouse-left", ...) holds a short label or an arrow.
@@ -16,7 +20,9 @@ import struct
 from xml.sax.saxutils import quoteattr
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-CELL = 10  # SVG units per cell; a glyph is five cells high
+CELL = 10  # SVG units per cell
+TEXT_UNIT = 7  # cells per unit of the text font
+KEY_UNIT = 5  # cells per unit of the key-cap font
 
 
 def read_art():
@@ -28,7 +34,7 @@ def read_art():
     return [(decode(c), decode(art)) for c, art in entries]
 
 
-def glyph(c, art):
+def glyph(c, art, unit_cells=TEXT_UNIT):
     rows = art.split("\n")
     if rows and rows[-1] == "":
         rows.pop()
@@ -57,7 +63,8 @@ def glyph(c, art):
             parts.append('<rect x="%d" y="%d" width="%d" height="%d" style="fill:#ffffff;stroke:none"/>'
                          % ((start - mc) * CELL, top, (col - start) * CELL, CELL))
     unit = ('<rect x="0" y="%d" width="%d" height="%d" inkscape:label="unit:" '
-            'style="fill:#808080;stroke:none"/>' % (-5 * CELL, (width + 1) * CELL, 5 * CELL))
+            'style="fill:#808080;stroke:none"/>'
+            % (-unit_cells * CELL, (width + 1) * CELL, unit_cells * CELL))
     return "  <g inkscape:label=%s>%s%s</g>\n" % (quoteattr("font:" + c), unit, "".join(parts))
 
 
@@ -181,7 +188,7 @@ def cap_glyph(key, art):
         ring, x, unit_w = cap(max(width, 10))
         parts, _ = label_rects(shown, art, x + max(0, (10 - width) / 2))
     unit = ('<rect x="0" y="%d" width="%g" height="%d" inkscape:label="unit:" '
-            'style="fill:#808080;stroke:none"/>' % (-5 * CELL, unit_w, 5 * CELL))
+            'style="fill:#808080;stroke:none"/>' % (-KEY_UNIT * CELL, unit_w, KEY_UNIT * CELL))
     return "  <g inkscape:label=%s>%s%s%s</g>\n" % (quoteattr("font:" + key), unit, ring, "".join(parts))
 
 
@@ -190,7 +197,7 @@ def control_font(entries):
     glyphs = []
     for c, a in entries:
         # the blank stays a plain space; every other character gets a cap
-        glyphs.append(glyph(c, a) if c == " " else cap_glyph(c, art))
+        glyphs.append(glyph(c, a, KEY_UNIT) if c == " " else cap_glyph(c, art))
     for key in sorted(NAMED_KEYS):
         glyphs.append(cap_glyph(key, art))
     return "".join(glyphs)

@@ -561,7 +561,7 @@ const Area Scene{0, 0, 1, 1, 1, Ink::Dark};
 const Area HintLine{0.25, 0.9, 0.8, 1, 2, Ink::Dark};       // the team menu's key hints
 const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark, 16, true};  // the four name panels
 const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
-// Inside the help panel's frame, whose top line touches the first line of text.
+// Inside the help panel's frame.
 const Area HelpText{0.546, 0.27, 0.764, 0.6, 1, Ink::Dark, 16};
 const Area KeyHelp{0, 0.55, 0.72, 1, 1, Ink::Light, 16, true};  // the play screen's key list
 const Area Bottom{0, 0.75, 1, 1, 1, Ink::Light};            // key help along the bottom
@@ -570,7 +570,7 @@ const Area RunTime{0, 0.043, 0.14, 0.085, 1, Ink::Light, 16};  // "+00:01.23", j
 // Prompts mid-screen: thin white strokes on a dark band over the picture.
 const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light, 16, true};
 const Area EditBar{0, 0.85, 1, 1, 2, Ink::Any};             // editor prompt and options
-const Area Balloon{0, 0.05, 1, 0.17, 1};                    // a cut scene's first line
+const Area Balloon{0, 0.05, 1, 0.2, 1};                     // a cut scene's first line
 // The inside of name panel k (0 at the top), where its text and cursor go.
 Area Panel(int k) { return Area{0.25, 0.266 + 0.09 * k, 0.5, 0.334 + 0.09 * k}; }
 
@@ -620,9 +620,7 @@ std::vector<Stage> first_hour() {
        [](Walkthrough& w, std::string& why) { return w.shows(HintLine, 0x303030, 300, why); }, 300},
       {"name-entry", [](Walkthrough& w) { w.tap_and_wait("Return", Panel(0)); w.type("Ada"); },
        {"type name", "next", "back", "Ada"}, {HelpPanel}, {HintLine, NamePanels}},
-      // OCR misreads the help panel's "power." in the small pixel font
-      // ("Pere.", "Peer."): its first words are what it can read.
-      {"help-panel", nullptr, {"Names have"}, {}, {HelpText}},
+      {"help-panel", nullptr, {"Names have power."}, {}, {HelpText}},
       {"names-complete",
        [](Walkthrough& w) {
          // Each Return moves the cursor to the next panel (and off the last).
@@ -634,7 +632,8 @@ std::vector<Stage> first_hour() {
          w.type("Dot");
          w.tap_and_wait("Return", Panel(3));
        },
-       {"play", "back", "Ada", "Bo", "Cy", "Dot", "This team talks about"}, {HelpPanel},
+       {"play", "back", "Ada", "Bo", "Cy", "Dot", "Names have power.", "This team talks about"},
+       {HelpPanel},
        {HintLine, NamePanels, HelpText}},
       // The team's own opening scene, with the names put into its lines.
       {"team-scene", key("Return"), {"A quiet morning. Nothing has gone wrong yet."}, {}, {Scene},

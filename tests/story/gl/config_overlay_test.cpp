@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "sprites/typeset.h"
 #include "story/config_overlay.h"
 #include "story_fixture.h"
+#include "util/Graphics/screen_target.h"
 
 namespace {
 
@@ -225,37 +227,88 @@ TEST_F(ConfigOverlayTest, ScrollEasesTowardTheSelection) {
   EXPECT_NEAR(o.scroll, 0.82f + (1.35f - 0.82f) / 2, 1e-5);
 }
 
-TEST_F(ConfigOverlayTest, EveryLabelStaysOnOneLineInsideItsRow) {
+TEST_F(ConfigOverlayTest, EveryLabelStaysOnOneLineInsideItsRowAtOneSize) {
   // The shipped fonts: a label too long for the label column must not wrap
-  // into the row below nor run into the value column.
-  const std::filesystem::path fonts = std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts";
-  struct Swap {  // puts the stand-in fonts back for the tests after this one
-    std::unique_ptr<Scene::Font> text = std::move(text_loadable().font), keys = std::move(key_loadable().font);
-    ~Swap() {
-      text_loadable().font = std::move(text);
-      key_loadable().font = std::move(keys);
+  // into the row below nor run into the value column, and every label is
+  // set at the same size, the layout's unless one would not fit.
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  for (bool sound : {true, false}) {
+    sound_enabled = sound;
+    std::vector<std::pair<std::string, Box2f>> bounds;
+    std::vector<double> sizes;
+    ConfigOverlay::typeset = [&](const std::string& text, const TypesetParams& p) {
+      bounds.emplace_back(text, typeset_mesh(text, p).bounds);
+      sizes.push_back(p.height);
+      return typeset_sprite(text, p);
+    };
+    ConfigOverlay o;
+    ASSERT_EQ(bounds.size(), sizes.size());
+    double label_size = 0;
+    std::vector<std::string> labels(std::begin(Labels), std::end(Labels));
+    if (!sound) labels.erase(labels.begin() + 1, labels.begin() + 4);
+    if (!sound) labels.insert(labels.begin() + 1, "  (Disabled in ormik.conf)");
+    ASSERT_EQ(labels.size(), o.items.size());
+    for (size_t row = 0; row < o.items.size(); ++row) {
+      const std::string& l = labels[row];
+      auto f = std::find_if(bounds.begin(), bounds.end(), [&](const auto& b) { return b.first == l; });
+      ASSERT_NE(f, bounds.end()) << l;
+      const double size = sizes[size_t(f - bounds.begin())];
+      if (label_size == 0) label_size = size;
+      EXPECT_EQ(size, label_size) << l;
+      const Box2f& b = f->second;
+      EXPECT_GE(b.min.c[0], -0.63f - 1e-4f) << l;
+      if (!o.items[row]->is_title()) {
+        EXPECT_LE(b.max.c[0], -0.01f) << l;  // clear of the values
+      }
+      EXPECT_LE(b.max.c[0], 1.0f) << l;
+      EXPECT_GE(b.min.c[1], 0.07f - 0.08f - 1e-4f) << l;  // above the next row's band
     }
-  } swap;
-  for (auto [loadable, file] : {std::pair{&text_loadable(), "blank_check.svg"}, {&key_loadable(), "control.svg"}}) {
-    std::ifstream in(fonts / file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    loadable->font = Scene::load_svg_font(in);
-    ASSERT_TRUE(loadable->font) << file;
+    EXPECT_GT(label_size, 0.045);  // still a readable size
+    EXPECT_LE(label_size, 0.056f);
   }
-  std::vector<std::pair<std::string, Box2f>> bounds;
-  ConfigOverlay::typeset = [&](const std::string& text, const TypesetParams& p) {
-    bounds.emplace_back(text, typeset_mesh(text, p).bounds);
-    return typeset_sprite(text, p);
-  };
+}
+
+// The menu at a player's window size in the shipped fonts, over a black
+// and over a white picture: every label and every value stands out from
+// the ground right behind it.
+TEST_F(ConfigOverlayTest, EveryRowReadsOverADarkOrALightPicture) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  ConfigOverlay::typeset = typeset_sprite;
+  ScreenTarget screen;
+  window_width = 1280;
+  window_height = 720;
   ConfigOverlay o;
-  for (const char* l : Labels) {
-    auto f = std::find_if(bounds.begin(), bounds.end(), [&](const auto& b) { return b.first == l; });
-    ASSERT_NE(f, bounds.end()) << l;
-    const Box2f& b = f->second;
-    EXPECT_GE(b.min.c[0], -0.63f - 1e-4f) << l;
-    EXPECT_LE(b.max.c[0], 1e-4f) << l;
-    EXPECT_GE(b.min.c[1], 0.07f - 0.08f - 1e-4f) << l;  // above the next row's band
-    EXPECT_GT(b.max.c[1] - b.min.c[1], 0.025f) << l;  // still a readable size
+  // The strongest difference from the most common shade within an area of
+  // the view.
+  auto contrast = [&](double x0, double y0, double x1, double y1) {
+    std::array<int, 256> count{};
+    for (int y = screen.py(y0); y <= screen.py(y1); ++y)
+      for (int x = screen.px(x0); x <= screen.px(x1); ++x) ++count[size_t(screen.lum(x, y))];
+    const int ground = int(std::max_element(count.begin(), count.end()) - count.begin());
+    int most = 0;
+    for (int l = 0; l < 256; ++l)
+      if (count[size_t(l)]) most = std::max(most, std::abs(l - ground));
+    return most;
+  };
+  o.draw();  // typesets the values made on first use, which binds the window
+  for (float picture : {0.0f, 1.0f}) {
+    screen.begin(picture, picture, picture);
+    o.draw();
+    screen.read();
+    int rows = 0;
+    for (size_t i = 0; i < o.items.size(); ++i) {
+      const double y = o.scroll - 0.08 * double(i);
+      if (y < -0.95) break;  // below the window
+      SCOPED_TRACE(std::string(Labels[i]) + (picture > 0 ? " over white" : " over black"));
+      EXPECT_GE(contrast(-0.63, y, -0.03, y + 0.07), 120) << "label";
+      if (!o.items[i]->is_title() && !dynamic_cast<ButtonItem*>(o.items[i].get())) {
+        EXPECT_GE(contrast(0.0, y, 0.55, y + 0.07), 120) << "value";  // the volume knob too
+        ++rows;
+      }
+    }
+    EXPECT_GE(rows, 10);
   }
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "Scene/font.h"
 #include "Scene/font_load.h"
@@ -51,6 +53,26 @@ class StoryTest : public ProcessWindowTest {
     static LoadableFont f(0, "control", true);
     return f;
   }
+
+  // Puts the shipped text and key-cap fonts in the typesetter's hands while
+  // it lives, and the stand-ins back after.
+  struct ShippedFonts {
+    std::unique_ptr<Scene::Font> text = std::move(text_loadable().font);
+    std::unique_ptr<Scene::Font> keys = std::move(key_loadable().font);
+    bool load() {
+      const std::string dir = std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/";
+      for (LoadableFont* f : {&text_loadable(), &key_loadable()}) {
+        std::ifstream in(dir + f->name + ".svg", std::ios::binary);
+        f->font = Scene::load_svg_font(in);
+        if (!f->font) return false;
+      }
+      return true;
+    }
+    ~ShippedFonts() {
+      text_loadable().font = std::move(text);
+      key_loadable().font = std::move(keys);
+    }
+  };
 
   // The window pixel under a point of the standard view (-4/3..4/3, -1..1).
   static std::array<int, 3> at(double x, double y) {

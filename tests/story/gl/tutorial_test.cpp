@@ -4,7 +4,9 @@
 #include "core/config.h"
 #include "sim/paths_fixture.h"
 #include "story/tutorial.h"
+#include "sprites/mesh_sprite.h"
 #include "story_fixture.h"
+#include "util/Graphics/screen_target.h"
 #include "util/Basis/Basis.h"
 
 namespace {
@@ -116,6 +118,35 @@ TEST_F(TutorialTest, CameraEasesBetweenStepsAndFramesTheZoneAboveTheCaption) {
   EXPECT_EQ(t.transition, 0.0);
   const TutorialView shown = t.shown_view();
   EXPECT_DOUBLE_EQ(shown.center.y, t.view_to.center.y);
+}
+
+// Every caption at a player's window size in the shipped fonts: the lines
+// of light text inside the panel stand apart, with dark rows between them.
+TEST_F(TutorialTest, CaptionLinesLeaveGroundBetweenThem) {
+  zones.add(make_box_zone("x-t-move"));
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  ScreenTarget screen;
+  Tutorial t;
+  const int step = int(1.25 * 0.07 * 720 / 2);  // one line step of the captions, in pixels
+  int captions = 0;
+  for (const TutorialState* s = t.states.get(); s; s = s->next.get(), ++captions) {
+    SCOPED_TRACE(captions);
+    const auto* caption = dynamic_cast<const MeshSprite*>(s->caption.ref);
+    ASSERT_TRUE(caption);
+    screen.begin(0, 0, 0);
+    s->caption.ref->draw();
+    screen.read();
+    // Inside the panel's white frame.
+    const Box2f& b = caption->mesh.bounds;
+    const float in = 0.015f;
+    const auto lines = screen.ink_runs(b.min.c[0] + in, b.min.c[1] + in, b.max.c[0] - in,
+                                       b.max.c[1] - in, [](int l) { return l > 128; });
+    EXPECT_GE(lines.size(), 2u);  // every caption has two lines at least
+    for (const auto& [first, last] : lines)
+      EXPECT_LE(last - first + 1, step) << "rows " << first << " to " << last << " run together";
+  }
+  EXPECT_EQ(captions, 6);
 }
 
 TEST_F(TutorialTest, DrawsEveryStepWithoutGraphicsErrors) {

@@ -20,6 +20,7 @@
 #include "teams/team_menu.h"
 #include "teams/teams_fixture.h"
 #include "util/Graphics/Graphics.h"
+#include "util/Graphics/screen_target.h"
 #include "util/Graphics/window_fixture.h"
 
 namespace {
@@ -423,6 +424,38 @@ TEST_F(TeamMenuTest, HelpPanelShowsDarkTextOnALightGround) {
   EXPECT_GT(light, 64 * 48 / 2);  // the ground
   EXPECT_GT(dark, 30);            // the letters
   glLoadIdentity();
+}
+
+// The help panel at the size a player sees it, in the shipped fonts: each
+// line of its text stands apart from the next, with rows of the light ground
+// between their ink.
+TEST_F(TeamMenuTest, HelpPanelLinesLeaveGroundBetweenThem) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  TeamMenu::typeset = typeset_sprite;
+  ScreenTarget screen;
+  // The help box where the shipped "ui-name-instr" puts it, right of the
+  // name panels.
+  const double cx = 0.55, cy = 0.13, hw = 0.4, hh = 0.34;
+  auto* instr = new BlankSprite(Box2d(Vector2d(cx - hw, cy - hh), Vector2d(cx + hw, cy + hh)),
+                                Vector4f(0, 0, 0, 0));
+  instr->boxes["box"] = SpriteBox(Vector2d(cx, cy), Vector2d(hw, 0.0), Vector2d(0.0, hh));
+  sprites["ui-name-instr"] = SpriteRef(instr);
+  const double h = 0.06;  // the help text's size
+  SpriteRef help = make_help_sprite(
+      "Names have power.\nThis team talks about oracle while seeking 6 gems in world-118.");
+  ASSERT_TRUE(help.ref);
+  screen.begin(1, 1, 1);
+  help.ref->draw();
+  screen.read();
+  // Inside the frame: the box the text is set in.
+  const double in = 0.3 * h;
+  const auto lines = screen.ink_runs(cx - hw + in, cy - hh + in, cx + hw - in, cy + hh - in,
+                                     [](int l) { return l < 128; });
+  const int step = int(1.25 * h * 720 / 2);  // one line step in pixels
+  ASSERT_GE(lines.size(), 3u);  // the first line and the wrapped second paragraph
+  for (const auto& [first, last] : lines)
+    EXPECT_LE(last - first + 1, step) << "rows " << first << " to " << last << " run together";
 }
 
 // On a wide window the browse hint is one line along the bottom; the
