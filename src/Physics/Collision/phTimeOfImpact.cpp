@@ -349,6 +349,45 @@ bool cannot_meet(const phTOIInput& input) {
   return gap > touching + 0.05f + 1e-4f * scale;
 }
 
+// True when the projections of the two proxies (without radii) on the
+// normal of some edge of either lie more than `needed` apart, which bounds
+// their distance from below. Its rounding is far below the margins it is
+// compared with.
+bool axes_apart(const phDistanceProxy& a, const phTransform& xfA, const phDistanceProxy& b, const phTransform& xfB,
+                float32 needed) {
+  phVec2 va[ph_maxPolygonVertices], vb[ph_maxPolygonVertices];
+  const int32 countA = a.m_count, countB = b.m_count;
+  for (int32 i = 0; i < countA; ++i) va[i] = phMul(xfA, a.m_vertices[i]);
+  for (int32 i = 0; i < countB; ++i) vb[i] = phMul(xfB, b.m_vertices[i]);
+  const float32 needed2 = needed * needed;
+  for (int32 side = 0; side < 2; ++side) {
+    const phVec2* v = side == 0 ? va : vb;
+    const int32 count = side == 0 ? countA : countB;
+    // A segment has one edge, a point none.
+    const int32 edges = count == 2 ? 1 : (count > 2 ? count : 0);
+    for (int32 k = 0; k < edges; ++k) {
+      const phVec2 e = v[k + 1 < count ? k + 1 : 0] - v[k];
+      const phVec2 n(e.y, -e.x);
+      float32 loA = phDot(va[0], n), hiA = loA;
+      for (int32 i = 1; i < countA; ++i) {
+        const float32 p = phDot(va[i], n);
+        loA = phMin(loA, p);
+        hiA = phMax(hiA, p);
+      }
+      float32 loB = phDot(vb[0], n), hiB = loB;
+      for (int32 i = 1; i < countB; ++i) {
+        const float32 p = phDot(vb[i], n);
+        loB = phMin(loB, p);
+        hiB = phMax(hiB, p);
+      }
+      // The gap along n, scaled by the length of n.
+      const float32 gap = phMax(loB - hiA, loA - hiB);
+      if (gap > 0.0f && gap * gap > needed2 * phDot(n, n)) return true;
+    }
+  }
+  return false;
+}
+
 // True when the proxies' distance at the start of the sweeps, less the
 // most any of their points can move over them, stays above the time of
 // impact's touching distance: it could then only answer "no impact", since
@@ -376,6 +415,7 @@ bool stay_apart(const phTOIInput& input) {
   d.useRadii = false;
   sA.GetTransform(&d.transformA, 0.0f);
   sB.GetTransform(&d.transformB, 0.0f);
+  if (axes_apart(input.proxyA, d.transformA, input.proxyB, d.transformB, needed)) return true;
   phSimplexCache cache;
   cache.count = 0;
   phDistanceOutput out;
