@@ -1,13 +1,14 @@
 // The editor screen in a window of the game's size (1280 x 720), with the
-// shipped texture font, read back: what the lower right corner shows while a
-// prompt is open, and the bottom edge of an empty level. And a real key
-// press, sent through the X server, opening a prompt.
+// shipped texture font and a shipped level, read back: what the lower right
+// corner shows while a prompt is open, and what lies along the bottom edge.
+// And a real key press, sent through the X server, opening a prompt.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/config.h"
@@ -104,15 +105,42 @@ TEST_F(EditScreenTextTest, SavePromptTitleHasNoCompassUnderIt) {
   EXPECT_EQ(covered, 0) << "title pixels with the compass under them";
 }
 
-TEST_F(EditScreenTextTest, EmptyLevelLeavesTheBottomEdgeClear) {
-  EditScreen screen(std::make_unique<Edit>());
+TEST_F(EditScreenTextTest, LineAlongTheBottomEdgeIsTheLevelsArtAtTheZonesBorder) {
+  // A shipped level whose border layer rims the solid side of every outline
+  // in (0.9, 0.85, 0.6): also the inside of the zone's border box, 10 units
+  // out from the level's polygons, whose bottom edge (y = -10) lies on the
+  // window's bottom edge under the default camera.
+  auto edit = std::make_unique<Edit>();
+  std::ifstream in("e_levels/p-corridor");
+  ASSERT_TRUE(edit->load(in));
+  edit->make_zone(true);  // computes the art layers
+  Edit* e = edit.get();
+  EditScreen screen(std::move(edit));
+  auto rim = [](const std::array<int, 3>& p) {
+    return std::abs(p[0] - 230) + std::abs(p[1] - 217) + std::abs(p[2] - 153) < 40;
+  };
+  auto rim_rows = [&](const std::vector<std::array<int, 3>>& f) {
+    std::vector<int> rows;
+    for (int y = 0; y < H / 2; ++y)
+      if (rim(at(f, W / 2, y))) rows.push_back(y);
+    return rows;
+  };
   screen.view.update(0.01f);
   screen.draw();
-  const auto f = read();
-  int lit = 0;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < W; ++x) lit += at(f, x, y) != std::array<int, 3>{0, 0, 0};
-  EXPECT_EQ(lit, 0);
+  auto rows = rim_rows(read());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 0);
+  EXPECT_LE(rows.back(), 3);  // 0.08 units: three rows
+  // One unit lower the camera shows the rim 36 rows up (the view is 20
+  // units high), and what lies below the border clear: the line is the
+  // level's, fixed in the world, not the editor's.
+  e->camera.y = -1.0;
+  screen.view.update(0.01f);
+  screen.draw();
+  rows = rim_rows(read());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.front(), 36, 2);
+  EXPECT_NEAR(rows.back(), 39, 2);
 }
 
 TEST_F(EditScreenTextTest, KeyThatOpensThePromptIsNotTypedIntoIt) {
