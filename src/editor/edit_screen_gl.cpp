@@ -366,9 +366,14 @@ void GLModeServices::draw_world(IFMRoot& root, IFModeController* con, unsigned a
 }
 
 void GLModeServices::draw_screen(IFMRoot&, IFModeController* con, unsigned) {
-  // A compass arrow for world up, reddish on its right half.
+  // A compass arrow for world up, reddish on its right half. A prompt's
+  // title ends at the lower right corner and stands 0.07 high, where the
+  // arrow's tail would reach into it: while a prompt is open the arrow
+  // stands higher, clear of the title.
+  bool prompt_open = false;
+  for (IFMode* m : con->stack) prompt_open = prompt_open || dynamic_cast<IFMPrompt*>(m);
   const Vector2d r = unit_or_x(con->camera_right), t = unit_or_x(con->camera_up);
-  const Vector2d origin(aspect_now() - 0.15, -0.85);
+  const Vector2d origin(aspect_now() - 0.15, prompt_open ? -0.81 : -0.85);
   auto at = [&](double x, double y) {
     Vector2d v(x, y);
     vertex(origin + Vector2d(dot(r, v), dot(t, v)) / 30.0);
@@ -1020,6 +1025,10 @@ EditScreen::EditScreen(std::unique_ptr<Edit> edit)
     : view(std::move(edit), double(aspect()), Graphics::screen_x, Graphics::screen_y) {
   mode_services() = &gl_mode_services();
   f5_passes_to = this;
+  // Text input is on only while a prompt is open. SDL starts with it on, and
+  // the key that opens the first prompt (Space, m) would otherwise also
+  // arrive as text and be typed into it.
+  SDL_StopTextInput();
 }
 
 EditScreen::~EditScreen() {

@@ -721,8 +721,8 @@ std::vector<Stage> first_hour() {
        nullptr, nullptr, nullptr, 300},
       {"editor-prompt", [](Walkthrough& w) { w.tap("space"); w.type("gem"); },
        {">gem", "(create)"}, {}, {EditBar}},
-      // The compass at the bottom right covers the end of the option line
-      // ("(save)"): the name typed is what is read.
+      // The title at the end of the bar ("(save)") is grey on the red band:
+      // the name typed is what is read.
       {"editor-save", [](Walkthrough& w) { w.tap("Return"); w.tap("F1"); w.type("mine"); },
        {">mine"}, {}, {EditBar}},
       {"editor-saved", key("Return"), {}, {}, {},

@@ -3,6 +3,7 @@
 #include "Scene/scene_fixture.h"
 #include "core/config.h"
 #include "sim/paths_fixture.h"
+#include "sim/draw_state.h"
 #include "story/tutorial.h"
 #include "sprites/mesh_sprite.h"
 #include "story_fixture.h"
@@ -161,6 +162,35 @@ TEST_F(TutorialTest, DrawsEveryStepWithoutGraphicsErrors) {
     }
   });
   EXPECT_EQ(logs.err.find("OpenGL error"), std::string::npos) << logs.err;
+}
+
+TEST_F(TutorialTest, WithoutATeamTheVehicleIsItsTwoPlainWheels) {
+  zones.add(make_box_zone("x-t-move"));
+  Tutorial t;
+  push(&t);
+  DrawState ds;
+  t.at->extract_draw_state(ds, 1.0f);
+  const Vector2d front(ds.front_wheel.body.pos.x, ds.front_wheel.body.pos.y);
+  const Vector2d back(ds.back_wheel.body.pos.x, ds.back_wheel.body.pos.y);
+  // Close up on the vehicle: two world units from the bottom of the window
+  // to the top, the vehicle in the middle.
+  TutorialView v = t.view_to;
+  v.center = (front + back) * 0.5;
+  v.scale = 1.0;
+  t.view_from = t.view_to = v;
+  t.transition = 0.0;
+  t.draw();
+  // The window pixel 0.1 units behind a wheel's centre (its spoke points
+  // ahead at rest).
+  auto near_centre = [&](const Vector2d& w) {
+    const Vector2d d = w - v.center - Vector2d(0.1, 0.0);
+    return at(d.x, d.y);
+  };
+  // The back wheel is dark with a light core, the front wheel a dark disc
+  // inside a light rim; between them the zone's black shows.
+  EXPECT_RGB(near_centre(back), 230, 230, 230, 30);
+  EXPECT_RGB(near_centre(front), 102, 102, 102, 30);
+  EXPECT_RGB(at(0.0, 0.0), 0, 0, 0, 30);
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The editor screen in a window of the game's size (1280 x 720), with the
+// shipped texture font and a shipped level, read back: what the lower right
+// corner shows while a prompt is open, and what lies along the bottom edge.
+// And a real key press, sent through the X server, opening a prompt.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/config.h"
+#include "core/work_queue.h"
+#include "editor/edit.h"
+#include "editor/edit_screen_gl.h"
+#include "editor/prompt.h"
+#include "editor/root_mode.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/Graphics.h"
+
+// After gtest: Xlib defines macros (None, Bool, Status) that gtest uses as names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+
+class EditScreenTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The font is read from the game data root, as the game does.
+    std::filesystem::current_path(std::string(ORMIK_TEST_DATA) + "/../../data");
+    static bool up = false;
+    if (!up) {
+      Graphics::screen_x = W;
+      Graphics::screen_y = H;
+      Graphics::fullscreen = false;
+      ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_STENCIL));
+      window_aa_samples = 0;
+      ASSERT_TRUE(Framebuffer::init());
+      up = true;
+    }
+    main_thread_id = SDL_ThreadID();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  // The window's pixels, rows from the bottom.
+  static std::vector<std::array<int, 3>> read() {
+    std::vector<unsigned char> px(size_t(W) * H * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<std::array<int, 3>> out(size_t(W) * H);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = {px[4 * i], px[4 * i + 1], px[4 * i + 2]};
+    return out;
+  }
+  static const std::array<int, 3>& at(const std::vector<std::array<int, 3>>& f, int x, int y) {
+    return f[size_t(y) * W + x];
+  }
+};
+
+}  // namespace
+
+TEST_F(EditScreenTextTest, SavePromptTitleHasNoCompassUnderIt) {
+  EditScreen screen(std::make_unique<Edit>());
+  screen.view.update(0.01f);
+  screen.draw();
+  const auto alone = read();
+  std::string name;
+  auto* prompt = new IFMPrompt("(save)", &name, nullptr, false, true);
+  screen.view.controller.push_mode(prompt);
+  screen.draw();
+  const auto titled = read();
+  prompt->title.clear();
+  screen.draw();
+  const auto untitled = read();
+
+  // The compass is drawn in both the plain editor and under the prompt.
+  auto lit = [](const std::array<int, 3>& p) { return p[0] + p[1] + p[2] > 150; };
+  int compass = 0;
+  for (int y = 0; y < 160; ++y)
+    for (int x = 1040; x < W; ++x) compass += lit(at(alone, x, y));
+  EXPECT_GT(compass, 100);
+
+  // The title's pixels are where it changes the picture. Under each of them,
+  // without the title, lies the bare red band: the band is the same all
+  // along a row, so the screen's middle column, far from the compass and
+  // the text, gives its colour.
+  int title = 0, covered = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 960; x < W; ++x) {
+      if (at(titled, x, y) == at(untitled, x, y)) continue;
+      ++title;
+      const auto& under = at(untitled, x, y);
+      const auto& band = at(untitled, W / 2, y);
+      if (std::abs(under[0] - band[0]) + std::abs(under[1] - band[1]) + std::abs(under[2] - band[2]) > 12)
+        ++covered;
+    }
+  }
+  EXPECT_GT(title, 40) << "the title is drawn with the shipped font";
+  EXPECT_EQ(covered, 0) << "title pixels with the compass under them";
+}
+
+TEST_F(EditScreenTextTest, LineAlongTheBottomEdgeIsTheLevelsArtAtTheZonesBorder) {
+  // A shipped level whose border layer rims the solid side of every outline
+  // in (0.9, 0.85, 0.6): also the inside of the zone's border box, 10 units
+  // out from the level's polygons, whose bottom edge (y = -10) lies on the
+  // window's bottom edge under the default camera.
+  auto edit = std::make_unique<Edit>();
+  std::ifstream in("e_levels/p-corridor");
+  ASSERT_TRUE(edit->load(in));
+  edit->make_zone(true);  // computes the art layers
+  Edit* e = edit.get();
+  EditScreen screen(std::move(edit));
+  auto rim = [](const std::array<int, 3>& p) {
+    return std::abs(p[0] - 230) + std::abs(p[1] - 217) + std::abs(p[2] - 153) < 40;
+  };
+  auto rim_rows = [&](const std::vector<std::array<int, 3>>& f) {
+    std::vector<int> rows;
+    for (int y = 0; y < H / 2; ++y)
+      if (rim(at(f, W / 2, y))) rows.push_back(y);
+    return rows;
+  };
+  screen.view.update(0.01f);
+  screen.draw();
+  auto rows = rim_rows(read());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 0);
+  EXPECT_LE(rows.back(), 3);  // 0.08 units: three rows
+  // One unit lower the camera shows the rim 36 rows up (the view is 20
+  // units high), and what lies below the border clear: the line is the
+  // level's, fixed in the world, not the editor's.
+  e->camera.y = -1.0;
+  screen.view.update(0.01f);
+  screen.draw();
+  rows = rim_rows(read());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.front(), 36, 2);
+  EXPECT_NEAR(rows.back(), 39, 2);
+}
+
+TEST_F(EditScreenTextTest, KeyThatOpensThePromptIsNotTypedIntoIt) {
+  EditScreen screen(std::make_unique<Edit>());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(Graphics::window, &info));
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_TRUE(dpy);
+  int ev = 0, err = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(dpy, &ev, &err, &major, &minor));
+  // Without a window manager the window takes the keyboard when told.
+  XSetInputFocus(dpy, info.info.x11.window, RevertToParent, CurrentTime);
+  XSync(dpy, False);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const KeyCode space = XKeysymToKeycode(dpy, XK_space);
+  XTestFakeKeyEvent(dpy, space, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, space, False, CurrentTime);
+  XSync(dpy, False);
+  // Every event up to the key's release goes to the editor, as the main
+  // loop would hand them on.
+  bool released = false;
+  for (int i = 0; i < 100 && !released; ++i) {
+    SDL_Event e;
+    while (SDL_WaitEventTimeout(&e, 100)) {
+      screen.handle_event(e);
+      if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_SPACE) {
+        released = true;
+        break;
+      }
+    }
+  }
+  XCloseDisplay(dpy);
+  ASSERT_TRUE(released);
+  ASSERT_EQ(screen.view.controller.stack.size(), 2u);
+  auto* prompt = dynamic_cast<IFMPrompt*>(screen.view.controller.stack.back());
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(prompt->title, "(create)");
+  EXPECT_EQ(*prompt->target, "");
+}
