@@ -415,6 +415,7 @@ void SimBlocks::clear() {
   arena_size = 0;
   fresh_page_bytes = 0;
   first_block = nullptr;
+  sparse = false;
 }
 
 // [SECTION] The allocator
@@ -622,6 +623,15 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     return;
   }
 
+  // The live list is the base's when its blocks are the base's records in
+  // order; then blocks equal to the base get no record.
+  bool same_list = true;
+  {
+    const StoredBlock* r = rel->first_block;
+    for (BlockHeader* b = first; b && same_list; b = b->next, r = r ? r->next() : nullptr)
+      same_list = r && r->from == b;
+    same_list = same_list && !r;
+  }
   scratch_runs.n = 0;
   scratch_bytes.n = 0;
   scratch_coded.clear();
@@ -638,6 +648,11 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
       code_block(coder, cur, used, base);
       coder.finish();
       const size_t runs = coder.run_count(), bytes = scratch_bytes.n - c.data_ofs;
+      if (same_list && bytes == 0 && 2 * runs < used) {
+        // Equal to the base: no record.
+        scratch_runs.n = c.run_ofs;
+        continue;
+      }
       if (2 * runs + bytes < used) {
         c.run_count = runs;
         c.data_size = bytes;
@@ -655,6 +670,9 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     scratch_coded.push_back(c);
   }
 
+  into.sparse = same_list;
+  n = scratch_coded.size();
+  if (n == 0) return;
   // Each record's runs, then its bytes (padded to even length, so the
   // next record's runs stay aligned).
   size_t tail = 0;
@@ -681,33 +699,54 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
 }
 
 void SimAllocator::load_blocks(const SimBlocks& from) {
-  BaseIndex index(from.rel);
   while (last_block) phFree(block_bytes(last_block));
-  for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
-    BlockHeader* to = to_load->from;
-    ASSERT(to);
-    ASSERT(to_load->size() <= to->size);
-    if (to->prev) {
-      to->prev->next = to->next;
-      if (to->next) to->next->prev = to->prev;
-    } else {
-      auto f = free_lists.find(to->size);
-      ASSERT(f != free_lists.end());
-      ASSERT(f->second == to);
-      if (to->next) {
-        f->second = to->next;
-        to->next->prev = nullptr;
+  if (from.sparse) {
+    // The base's blocks in its order, each from this snapshot's record
+    // where it has one.
+    ASSERT(from.rel);
+    const StoredBlock* own = from.first_block;
+    for (const StoredBlock* base = from.rel->first_block; base; base = base->next()) {
+      if (own && own->from == base->from) {
+        relive(own->from, own->size());
+        own->set_block_mem(own->runs() ? base : nullptr);
+        own = own->next();
       } else {
-        free_lists.erase(f);
+        relive(base->from, base->size());
+        base->set_block_mem(nullptr);
       }
     }
-    to->next = nullptr;
-    to->prev = last_block;
-    if (last_block) {
-      ASSERT(last_block->next == nullptr);
-      last_block->next = to;
-    }
-    last_block = to;
-    to_load->set_block_mem(to_load->runs() ? index.find(to) : nullptr);
+    ASSERT(own == nullptr);
+    return;
   }
+  BaseIndex index(from.rel);
+  for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
+    relive(to_load->from, to_load->size());
+    to_load->set_block_mem(to_load->runs() ? index.find(to_load->from) : nullptr);
+  }
+}
+
+void SimAllocator::relive(BlockHeader* to, size_t saved_size) {
+  ASSERT(to);
+  ASSERT(saved_size <= to->size);
+  if (to->prev) {
+    to->prev->next = to->next;
+    if (to->next) to->next->prev = to->prev;
+  } else {
+    auto f = free_lists.find(to->size);
+    ASSERT(f != free_lists.end());
+    ASSERT(f->second == to);
+    if (to->next) {
+      f->second = to->next;
+      to->next->prev = nullptr;
+    } else {
+      free_lists.erase(f);
+    }
+  }
+  to->next = nullptr;
+  to->prev = last_block;
+  if (last_block) {
+    ASSERT(last_block->next == nullptr);
+    last_block->next = to;
+  }
+  last_block = to;
 }

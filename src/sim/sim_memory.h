@@ -112,9 +112,14 @@ static_assert(sizeof(StoredBlock) == (sizeof(void*) == 8 ? 24 : 16));
 
 // The block half of a snapshot; the simulation's own snapshot record adds
 // its scalar state.
+//
+// A relative snapshot whose live list is the base's (the same blocks in the
+// same order) is sparse: it keeps records only of the blocks that differ
+// from the base, and every block without a record has the base's bytes.
 struct SimBlocks {
   StoredBlock* first_block = nullptr;
   const SimBlocks* rel = nullptr;  // the full snapshot this one is relative to
+  bool sparse = false;
 
   SimBlocks() = default;
   ~SimBlocks() { clear(); }
@@ -172,6 +177,10 @@ class SimAllocator {
   void release_all();
 
  private:
+  // Takes a block saved with `saved_size` bytes off its free list and
+  // appends it to the live list.
+  void relive(BlockHeader* to, size_t saved_size);
+
   BlockHeader* last_block = nullptr;
   std::unordered_map<size_t, BlockHeader*> free_lists;
 };

@@ -522,7 +522,7 @@ size_t SimThread::tree_bytes() {
     }
     bytes += d.impulses.bucket_count() * sizeof(void*) +
              d.impulses.size() * (sizeof(Impulse) + 2 * sizeof(void*) + sizeof(void*));
-    bytes += p->next.bucket_count() * sizeof(void*) + p->next.size() * 4 * sizeof(void*);
+    bytes += p->next.heap_bytes();
     for (const auto& c : p->next) todo.push_back(c.second);
   }
   return bytes;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -66,9 +67,26 @@ Coded code(const RelCase& c) {
   SimBlocks rel;
   alloc.save_blocks(rel, &full);
   const StoredBlock* b = rel.first_block;
-  Coded out{b->runs() != nullptr, {}, {}};
-  if (b->runs()) out.runs.assign(b->runs(), b->runs() + b->run_count());
-  out.data.assign(b->data(), b->data() + b->data_size());
+  Coded out{true, {}, {}};
+  if (!b) {
+    // A block equal to its base has no record in a snapshot whose live list
+    // is the base's: one same run, split at 16 bits.
+    EXPECT_TRUE(rel.sparse);
+    out.runs.push_back(0);
+    for (size_t left = c.cur.size(); left > 0;) {
+      if (out.runs.back() == 0xFFFF) {
+        out.runs.push_back(0);
+        out.runs.push_back(0);
+      }
+      const size_t take = std::min<size_t>(left, 0xFFFFu - out.runs.back());
+      out.runs.back() = uint16_t(out.runs.back() + take);
+      left -= take;
+    }
+  } else {
+    out.relative = b->runs() != nullptr;
+    if (b->runs()) out.runs.assign(b->runs(), b->runs() + b->run_count());
+    out.data.assign(b->data(), b->data() + b->data_size());
+  }
   // Whatever the coding, restoring gives the saved bytes back.
   std::memset(mem, 0xAB, c.cur.size());
   alloc.load_blocks(rel);
