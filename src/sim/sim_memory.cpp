@@ -266,6 +266,8 @@ void join_short_gaps(uint64_t* mask, size_t n) {
   if (n % 64) differ[words - 1] &= (uint64_t(1) << (n % 64)) - 1;
   for (size_t w = 0; w < words; ++w) {
     const uint64_t d = differ[w];
+    // A word without differing bytes has no gap between two of them.
+    if (d == 0) continue;
     const uint64_t before = w > 0 ? differ[w - 1] : 0;
     const uint64_t after = w + 1 < words ? differ[w + 1] : 0;
     // Bit p of l1, l2, r1, r2: byte p - 1, p - 2, p + 1, p + 2 differs.
