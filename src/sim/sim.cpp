@@ -601,7 +601,6 @@ void Sim::save(SimMem& into, const SimMem* rel) const {
   into.state.gems = saved_gems;
   into.state.bursts = saved_bursts;
   into.impulses.store(state.impulses);
-  ImpulseMap().swap(into.state.impulses);
   into.state.current_tick = state.current_tick;
   into.state.status = state.status;
   save_blocks(into, rel);

@@ -111,8 +111,9 @@ class StateArray {
   bool live = false;
 };
 
-// The part of a Sim that a snapshot copies besides the engine's blocks.
-struct SimState {
+// The part of a Sim that a snapshot copies besides the engine's blocks and
+// the impulse map, which a snapshot keeps flat (StoredImpulses).
+struct SavedSimState {
   uint32_t exit_portal = 0xFFFFFFFF;  // until won
   float up_down_thrust = 0.0f;
   float fore_aft_thrust = 0.0f;
@@ -122,9 +123,12 @@ struct SimState {
   bool back_out = false;
   StateArray<GemInfo> gems;     // zone order
   StateArray<BurstInfo> bursts;  // zone gem count + 2 slots
-  ImpulseMap impulses;           // the contacts of the current tick
   uint32_t current_tick = 0;
   uint8_t status = STATUS_PLAYING;
+};
+
+struct SimState : SavedSimState {
+  ImpulseMap impulses;  // the contacts of the current tick
 
   SimState() : impulses(10) {}
 };
@@ -142,10 +146,10 @@ struct StoredImpulses {
 };
 
 // A snapshot: the engine's blocks (full, or relative to a full snapshot of
-// the same Sim that must outlive it) and the SimState, whose impulse map is
-// held flat in `impulses` (state.impulses stays empty).
+// the same Sim that must outlive it) and the SimState, its impulse map held
+// flat in `impulses`.
 struct SimMem : SimBlocks {
-  SimState state;
+  SavedSimState state;
   StoredImpulses impulses;
 };
 

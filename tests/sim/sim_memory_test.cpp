@@ -355,8 +355,8 @@ TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
     saved.push_back(std::make_unique<SimMem>());
     sim.save(*saved.back(), nullptr);
     if (saved.size() < 2) continue;
-    const SimState& a = saved[saved.size() - 2]->state;
-    const SimState& b = saved.back()->state;
+    const SavedSimState& a = saved[saved.size() - 2]->state;
+    const SavedSimState& b = saved.back()->state;
     bool same = a.gems.size() == b.gems.size();
     for (size_t i = 0; same && i < a.gems.size(); ++i)
       same = a.gems[i].activated_tick == b.gems[i].activated_tick;
@@ -385,7 +385,7 @@ TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
   EXPECT_NE(early.state.gems[0].activated_tick, 7u);
 
   // A changed copy of a snapshot's state is its own.
-  SimState copy = early.state;
+  SavedSimState copy = early.state;
   EXPECT_TRUE(copy.gems.shares(early.state.gems));
   copy.gems[0].activated_tick = 9;
   EXPECT_FALSE(copy.gems.shares(early.state.gems));
