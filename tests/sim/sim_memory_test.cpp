@@ -245,6 +245,54 @@ TEST(SimBlocks, FullSavesShareUnchangedPages) {
   alloc.phFree(mem);
 }
 
+TEST(SimBlocks, RelativeSnapshotsKeepOnlyBlocksThatDiffer) {
+  SimAllocator alloc;
+  constexpr size_t N = 300;
+  uint8_t* blocks[3];
+  for (int k = 0; k < 3; ++k) {
+    blocks[k] = static_cast<uint8_t*>(alloc.phAlloc(int32_t(N)));
+    std::memset(blocks[k], k + 1, N);
+  }
+  auto contents = [&] {
+    std::vector<uint8_t> all;
+    for (uint8_t* b : blocks) all.insert(all.end(), b, b + N);
+    return all;
+  };
+  SimBlocks full;
+  alloc.save_blocks(full, nullptr);
+
+  // The same live list: only the changed middle block has a record.
+  blocks[1][7] = 0xEE;
+  SimBlocks sparse;
+  alloc.save_blocks(sparse, &full);
+  const std::vector<uint8_t> sparse_bytes = contents();
+  EXPECT_TRUE(sparse.sparse);
+  ASSERT_NE(sparse.first_block, nullptr);
+  EXPECT_EQ(sparse.first_block->from, reinterpret_cast<BlockHeader*>(blocks[1]) - 1);
+  EXPECT_EQ(sparse.first_block->next(), nullptr);
+
+  // Another live list (the last block freed, then allocated again, so it
+  // is newest, not oldest): a record for every block.
+  alloc.phFree(blocks[0]);
+  blocks[0] = static_cast<uint8_t*>(alloc.phAlloc(int32_t(N)));
+  std::memset(blocks[0], 1, N);
+  SimBlocks listed;
+  alloc.save_blocks(listed, &full);
+  EXPECT_FALSE(listed.sparse);
+  size_t records = 0;
+  for (const StoredBlock* b = listed.first_block; b; b = b->next()) ++records;
+  EXPECT_EQ(records, 3u);
+
+  // Blocks without a record come back from the base, whatever they held.
+  for (uint8_t* b : blocks) std::memset(b, 0x5A, N);
+  alloc.load_blocks(sparse);
+  EXPECT_EQ(contents(), sparse_bytes);
+  std::vector<const uint8_t*> live;
+  for (const auto& b : alloc.live_blocks()) live.push_back(b.bytes);
+  EXPECT_EQ(live, (std::vector<const uint8_t*>{blocks[0], blocks[1], blocks[2]}));
+  for (uint8_t* b : blocks) alloc.phFree(b);
+}
+
 TEST(SimBlocks, SnapshotsOutliveTheirAllocator) {
   // Tree points may be freed after the simulation that saved them.
   SimBlocks full;
