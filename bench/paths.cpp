@@ -88,7 +88,7 @@ void BM_tree_memory_30000(benchmark::State& state) {
         impulses += double(p->mem.impulses.entries.capacity() * sizeof(p->mem.impulses.entries[0]));
         if (!p->mem.rel) continue;
         for (const StoredBlock* b = p->mem.first_block; b; b = b->next()) {
-          runs += double(b->run_count() * sizeof(uint16_t));
+          runs += double(b->run_bytes());
           data += double(b->data_size());
         }
       }

@@ -356,11 +356,22 @@ void SharedPage::unref() {
   }
 }
 
+std::vector<uint16_t> StoredBlock::run_list() const {
+  std::vector<uint16_t> out;
+  if (!relative()) return out;
+  const uint8_t* r = coded_runs();
+  while (r < data()) out.push_back(decode_run(r));
+  return out;
+}
+
 size_t StoredBlock::data_size() const {
-  const uint16_t* r = runs();
-  if (!r) return pages() ? 0 : size_;
+  if (!relative()) return pages() ? 0 : size_;
   size_t n = 0;
-  for (size_t k = 1; k < run_count(); k += 2) n += r[k];
+  const uint8_t* r = coded_runs();
+  for (size_t k = 0; r < data(); ++k) {
+    const uint16_t run = decode_run(r);
+    if (k % 2) n += run;
+  }
   return n;
 }
 
@@ -372,25 +383,28 @@ void StoredBlock::set_block_mem(const StoredBlock* rel) const {
   // The bytes past the saved mark were zero.
   if (from->used > size) std::memset(to + size, 0, from->used - size);
   from->used = size;
-  const uint16_t* runs = this->runs();
-  if (!runs) {
+  if (!relative()) {
     copy_whole(to, this, 0, size);
     return;
   }
   ASSERT(rel);
-  ASSERT(!rel->runs());
+  ASSERT(!rel->relative());
+  const uint8_t* runs = coded_runs();
+  const uint8_t* const runs_end = data();
   size_t to_ofs = 0, data_ofs = 0;
-  for (size_t r = 0, n = run_count(); r < n; ++r) {
-    if (runs[r] == 0) continue;
-    ASSERT(to_ofs + runs[r] <= size);
+  for (size_t r = 0; runs < runs_end; ++r) {
+    const size_t n = decode_run(runs);
+    if (n == 0) continue;
+    ASSERT(to_ofs + n <= size);
     if (r % 2 == 0) {
-      copy_whole(to + to_ofs, rel, to_ofs, runs[r]);
+      copy_whole(to + to_ofs, rel, to_ofs, n);
     } else {
-      std::memcpy(to + to_ofs, data() + data_ofs, runs[r]);
-      data_ofs += runs[r];
+      std::memcpy(to + to_ofs, data() + data_ofs, n);
+      data_ofs += n;
     }
-    to_ofs += runs[r];
+    to_ofs += n;
   }
+  ASSERT(runs == runs_end);
   ASSERT(to_ofs == size);
 }
 
@@ -542,12 +556,16 @@ namespace {
 struct Coded {
   BlockHeader* from;
   size_t size;  // the block's mark
-  size_t run_ofs, run_count;  // run_count 0: stored whole
+  // Runs: their count (0: stored whole), and where their coded form lies
+  // in the coded scratch and its length.
+  size_t run_ofs, run_count;
   size_t data_ofs, data_size;
+  size_t run_bytes;
 };
 
 // Scratch kept per thread, so a save allocates only its result.
 thread_local Scratch<uint16_t> scratch_runs;
+thread_local Scratch<uint8_t> scratch_coded_runs;
 thread_local Scratch<uint8_t> scratch_bytes;
 thread_local std::vector<Coded> scratch_coded;
 
@@ -635,16 +653,17 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     same_list = same_list && !r;
   }
   scratch_runs.n = 0;
+  scratch_coded_runs.n = 0;
   scratch_bytes.n = 0;
   scratch_coded.clear();
   for (BlockHeader* b = first; b; b = b->next) {
     const StoredBlock* base = index.find(b);
     const uint8_t* cur = block_bytes(b);
     const size_t used = b->used;
-    Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0};
+    Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0, 0};
     // A block whose mark moved since the base is stored whole.
     if (base && base->size() == used) {
-      ASSERT(base->runs() == nullptr);
+      ASSERT(!base->relative());
       ASSERT(base->from == b);
       RunCoder coder(scratch_runs, scratch_bytes, cur, used);
       code_block(coder, cur, used, base);
@@ -658,6 +677,22 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
       if (2 * runs + bytes < used) {
         c.run_count = runs;
         c.data_size = bytes;
+        // The runs coded, in their own scratch; the 16-bit ones are not
+        // needed any more.
+        const uint16_t* r = scratch_runs.buf.get() + c.run_ofs;
+        scratch_coded_runs.reserve_more(3 * runs);
+        uint8_t* const start = scratch_coded_runs.buf.get() + scratch_coded_runs.n;
+        uint8_t* at = start;
+        size_t differ = 0;
+        for (size_t k = 0; k < runs; ++k) {
+          at = StoredBlock::code_run(at, r[k]);
+          if (k % 2) differ += r[k];
+        }
+        ASSERT(differ == bytes);
+        scratch_runs.n = c.run_ofs;
+        c.run_ofs = scratch_coded_runs.n;
+        c.run_bytes = size_t(at - start);
+        scratch_coded_runs.n += c.run_bytes;
       } else {
         scratch_runs.n = c.run_ofs;
         scratch_bytes.n = c.data_ofs;
@@ -675,11 +710,9 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
   into.sparse = same_list;
   n = scratch_coded.size();
   if (n == 0) return;
-  // Each record's runs, then its bytes (padded to even length, so the
-  // next record's runs stay aligned).
+  // Each record's coded runs, then its bytes.
   size_t tail = 0;
-  for (const Coded& c : scratch_coded)
-    tail += c.run_count * sizeof(uint16_t) + c.data_size + (c.data_size & 1);
+  for (const Coded& c : scratch_coded) tail += c.run_bytes + c.data_size;
   StoredBlock* records = new_records(n, tail, into.arena, into.arena_size);
   uint8_t* at = reinterpret_cast<uint8_t*>(records + n);
   for (size_t i = 0; i < n; ++i) {
@@ -687,14 +720,11 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     StoredBlock& r = records[i];
     r.from = c.from;
     r.set_size(uint32_t(c.size));
-    if (c.run_count) {
-      std::memcpy(at, scratch_runs.buf.get() + c.run_ofs, c.run_count * sizeof(uint16_t));
-      at += c.run_count * sizeof(uint16_t);
-    }
+    if (c.run_bytes) std::memcpy(at, scratch_coded_runs.buf.get() + c.run_ofs, c.run_bytes);
+    at += c.run_bytes;
     if (c.data_size) std::memcpy(at, scratch_bytes.buf.get() + c.data_ofs, c.data_size);
-    r.set_data(at, c.run_count);
-    at += c.data_size + (c.data_size & 1);
-    ASSERT(r.data_size() == c.data_size);
+    r.set_data(at, c.run_bytes);
+    at += c.data_size;
   }
   ASSERT(at == reinterpret_cast<uint8_t*>(into.arena) + into.arena_size);
   into.first_block = records;
@@ -710,7 +740,7 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
     for (const StoredBlock* base = from.rel->first_block; base; base = base->next()) {
       if (own && own->from == base->from) {
         relive(own->from, own->size());
-        own->set_block_mem(own->runs() ? base : nullptr);
+        own->set_block_mem(own->relative() ? base : nullptr);
         own = own->next();
       } else {
         relive(base->from, base->size());
@@ -723,7 +753,7 @@ void SimAllocator::load_blocks(const SimBlocks& from) {
   BaseIndex index(from.rel);
   for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
     relive(to_load->from, to_load->size());
-    to_load->set_block_mem(to_load->runs() ? index.find(to_load->from) : nullptr);
+    to_load->set_block_mem(to_load->relative() ? index.find(to_load->from) : nullptr);
   }
 }
 

@@ -83,8 +83,8 @@ Coded code(const RelCase& c) {
       left -= take;
     }
   } else {
-    out.relative = b->runs() != nullptr;
-    if (b->runs()) out.runs.assign(b->runs(), b->runs() + b->run_count());
+    out.relative = b->relative();
+    out.runs = b->run_list();
     out.data.assign(b->data(), b->data() + b->data_size());
   }
   // Whatever the coding, restoring gives the saved bytes back.
@@ -230,7 +230,7 @@ TEST(SimBlocks, FullSavesShareUnchangedPages) {
   mem[8 * Page + 99] ^= 2;
   SimBlocks rel;
   alloc.save_blocks(rel, &second);
-  ASSERT_NE(rel.first_block->runs(), nullptr);
+  ASSERT_TRUE(rel.first_block->relative());
   const std::vector<uint8_t> rel_bytes(mem, mem + 8 * Page + 100);
 
   // Each snapshot restores its own bytes, also once the first one, which
