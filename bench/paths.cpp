@@ -85,7 +85,7 @@ void BM_tree_memory_30000(benchmark::State& state) {
       full = rel = runs = data = impulses = 0;
       for (const StateTreePt* p = ref.pt; p; p = p->prev) {
         (p->mem.rel ? rel : full) += double(p->mem.stored_bytes());
-        impulses += double(p->mem.impulses.entries.capacity() * sizeof(p->mem.impulses.entries[0]));
+        impulses += double(p->mem.impulses.heap_bytes());
         if (!p->mem.rel) continue;
         for (const StoredBlock* b = p->mem.first_block; b; b = b->next()) {
           runs += double(b->run_bytes());

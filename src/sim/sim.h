@@ -10,6 +10,7 @@
 // and destroyed on the thread that built it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -136,13 +137,23 @@ struct SimState : SavedSimState {
 // A snapshot's impulse map kept flat: its entries in the map's iteration
 // order and its bucket count, from which the map is rebuilt with the same
 // buckets and the same order.
+// Entries are packed: the contact, then the impulse's fields without
+// padding.
 struct StoredImpulses {
-  std::vector<std::pair<const phContact*, Impulse>> entries;
-  size_t buckets = 0;
+  static constexpr size_t EntryBytes =
+      sizeof(const phContact*) + 6 * sizeof(float) + 2 * sizeof(int32_t) + 2;
 
   void store(const ImpulseMap& from);
   void restore(ImpulseMap& into) const;
-  const Impulse* find(const phContact* contact) const;
+  std::optional<Impulse> find(const phContact* contact) const;
+  size_t size() const { return count; }
+  std::pair<const phContact*, Impulse> entry(size_t i) const;
+  size_t heap_bytes() const { return size_t(count) * EntryBytes; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t count = 0;
+  uint32_t buckets = 0;
 };
 
 // A snapshot: the engine's blocks (full, or relative to a full snapshot of

@@ -456,8 +456,14 @@ TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
     ImpulseMap live(10);
     for (size_t i = 0; i < n; ++i) {
       Impulse imp;
+      imp.pos = Vector2f(float(i) * 0.5f, -float(i));
+      imp.normal = Vector2f(0.25f, float(i) + 0.125f);
       imp.normal_impulse = float(i) - 5.0f;
+      imp.tangent_impulse = -3.0f * float(i);
       imp.a_index = int32_t(i);
+      imp.b_index = -int32_t(i) - 1;
+      imp.a_kind = uint8_t(i % 3);
+      imp.b_kind = uint8_t((i + 1) % 3);
       live.emplace(key(rng() % 500), imp);
     }
     ImpulseMap copied;
@@ -468,10 +474,16 @@ TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
     stored.restore(restored);
     ASSERT_EQ(restored.bucket_count(), copied.bucket_count()) << n;
     ASSERT_EQ(order(restored), order(copied)) << n;
+    // Every field comes back, from the map and from a lookup.
+    const auto same = [](const Impulse& a, const Impulse& b) {
+      return a.pos == b.pos && a.normal == b.normal && a.normal_impulse == b.normal_impulse &&
+             a.tangent_impulse == b.tangent_impulse && a.a_index == b.a_index &&
+             a.b_index == b.b_index && a.a_kind == b.a_kind && a.b_kind == b.b_kind;
+    };
     for (const auto& [c, imp] : copied) {
-      ASSERT_NE(stored.find(c), nullptr);
-      EXPECT_EQ(stored.find(c)->a_index, imp.a_index);
-      EXPECT_EQ(restored.at(c).a_index, imp.a_index);
+      ASSERT_TRUE(stored.find(c).has_value());
+      EXPECT_TRUE(same(*stored.find(c), imp));
+      EXPECT_TRUE(same(restored.at(c), imp));
     }
     copied.clear();
     restored.clear();
@@ -483,5 +495,5 @@ TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
     EXPECT_EQ(restored.bucket_count(), copied.bucket_count()) << n;
     EXPECT_EQ(order(restored), order(copied)) << n;
   }
-  EXPECT_EQ(StoredImpulses().find(key(0)), nullptr);
+  EXPECT_FALSE(StoredImpulses().find(key(0)).has_value());
 }
