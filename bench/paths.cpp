@@ -69,7 +69,7 @@ size_t resident_bytes() {
 void BM_tree_memory_30000(benchmark::State& state) {
   const Zone zone = sim_fixture::reference_zone();
   const std::vector<DeadPathSeg> segs = scripted_segs();
-  double bytes = 0, points = 0, resident = 0, full = 0, rel = 0;
+  double bytes = 0, points = 0, resident = 0, full = 0, rel = 0, runs = 0, data = 0, impulses = 0;
   for (auto _ : state) {
     const size_t before = resident_bytes();
     SimThread thread(Start{&zone, 0, WorldState(0, false)});
@@ -82,9 +82,16 @@ void BM_tree_memory_30000(benchmark::State& state) {
       bytes = double(thread.tree_bytes());
       points = double(thread.point_count());
       std::lock_guard<std::recursive_mutex> lock(thread.tree_mutex);
-      full = rel = 0;
-      for (const StateTreePt* p = ref.pt; p; p = p->prev)
+      full = rel = runs = data = impulses = 0;
+      for (const StateTreePt* p = ref.pt; p; p = p->prev) {
         (p->mem.rel ? rel : full) += double(p->mem.stored_bytes());
+        impulses += double(p->mem.impulses.heap_bytes());
+        if (!p->mem.rel) continue;
+        for (const StoredBlock* b = p->mem.first_block; b; b = b->next()) {
+          runs += double(b->run_bytes());
+          data += double(b->data_size());
+        }
+      }
       resident = double(resident_bytes()) - double(before);
     }
   }
@@ -94,6 +101,11 @@ void BM_tree_memory_30000(benchmark::State& state) {
   // once, by the snapshot that made it) and relative ones.
   state.counters["full_MiB"] = full / (1024.0 * 1024.0);
   state.counters["relative_MiB"] = rel / (1024.0 * 1024.0);
+  // Of the relative ones, their runs and their bytes; and the points'
+  // stored impulses.
+  state.counters["rel_runs_MiB"] = runs / (1024.0 * 1024.0);
+  state.counters["rel_data_MiB"] = data / (1024.0 * 1024.0);
+  state.counters["impulses_MiB"] = impulses / (1024.0 * 1024.0);
   state.counters["resident_MiB"] = resident / (1024.0 * 1024.0);
 }
 

@@ -17,7 +17,7 @@ Path::Path(const Start& start, const std::vector<StateTreePt*>& pts) : Path() {
   ASSERT(!pts.empty());
   ASSERT(pts[0]->mem.state.current_tick == 0);
   ASSERT(pts.back()->mem.state.current_tick + 1 == pts.size());
-  const SimState& last = pts.back()->mem.state;
+  const SavedSimState& last = pts.back()->mem.state;
 
   if (last.exit_portal < zone->portals.size()) {
     to_portal = &zone->portals[last.exit_portal];
@@ -85,8 +85,8 @@ Path::Path(const Start& start, const std::vector<StateTreePt*>& pts) : Path() {
     approx_events.push_back(ApproxEvent{g.activated_tick, ApproxEvent::GEM, uint16_t(i)});
   }
   for (size_t i = 1; i < pts.size(); ++i) {
-    const SimState& s = pts[i]->mem.state;
-    const SimState& before = pts[i - 1]->mem.state;
+    const SavedSimState& s = pts[i]->mem.state;
+    const SavedSimState& before = pts[i - 1]->mem.state;
     if (s.front_charge > before.front_charge)
       approx_events.push_back(ApproxEvent{s.current_tick, ApproxEvent::FRONT_CHARGE, 0});
     if (s.back_charge > before.back_charge)

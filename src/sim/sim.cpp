@@ -601,7 +601,6 @@ void Sim::save(SimMem& into, const SimMem* rel) const {
   into.state.gems = saved_gems;
   into.state.bursts = saved_bursts;
   into.impulses.store(state.impulses);
-  ImpulseMap().swap(into.state.impulses);
   into.state.current_tick = state.current_tick;
   into.state.status = state.status;
   save_blocks(into, rel);
@@ -625,9 +624,61 @@ void Sim::load(const SimMem& from) {
   state.status = from.state.status;
 }
 
+namespace {
+
+template <typename T>
+uint8_t* put(uint8_t* to, const T& v) {
+  std::memcpy(to, &v, sizeof v);
+  return to + sizeof v;
+}
+
+template <typename T>
+const uint8_t* take(const uint8_t* from, T& v) {
+  std::memcpy(&v, from, sizeof v);
+  return from + sizeof v;
+}
+
+}  // namespace
+
 void StoredImpulses::store(const ImpulseMap& from) {
-  entries.assign(from.begin(), from.end());
-  buckets = from.bucket_count();
+  ASSERT(from.size() <= 0xFFFFFFFFu && from.bucket_count() <= 0xFFFFFFFFu);
+  count = uint32_t(from.size());
+  buckets = uint32_t(from.bucket_count());
+  bytes.reset(count ? new uint8_t[size_t(count) * EntryBytes] : nullptr);
+  uint8_t* at = bytes.get();
+  for (const auto& [contact, imp] : from) {
+    at = put(at, contact);
+    at = put(at, imp.pos[0]);
+    at = put(at, imp.pos[1]);
+    at = put(at, imp.normal[0]);
+    at = put(at, imp.normal[1]);
+    at = put(at, imp.normal_impulse);
+    at = put(at, imp.tangent_impulse);
+    at = put(at, imp.a_index);
+    at = put(at, imp.b_index);
+    at = put(at, imp.a_kind);
+    at = put(at, imp.b_kind);
+  }
+  ASSERT(at == bytes.get() + size_t(count) * EntryBytes);
+}
+
+std::pair<const phContact*, Impulse> StoredImpulses::entry(size_t i) const {
+  ASSERT(i < count);
+  std::pair<const phContact*, Impulse> e;
+  const uint8_t* at = bytes.get() + i * EntryBytes;
+  Impulse& imp = e.second;
+  at = take(at, e.first);
+  at = take(at, imp.pos[0]);
+  at = take(at, imp.pos[1]);
+  at = take(at, imp.normal[0]);
+  at = take(at, imp.normal[1]);
+  at = take(at, imp.normal_impulse);
+  at = take(at, imp.tangent_impulse);
+  at = take(at, imp.a_index);
+  at = take(at, imp.b_index);
+  at = take(at, imp.a_kind);
+  take(at, imp.b_kind);
+  return e;
 }
 
 void StoredImpulses::restore(ImpulseMap& into) const {
@@ -636,14 +687,17 @@ void StoredImpulses::restore(ImpulseMap& into) const {
   // count also fixes where later inserts go once the map is cleared).
   ImpulseMap m(buckets);
   ASSERT(m.bucket_count() == buckets);
-  for (size_t i = entries.size(); i-- > 0;) m.insert(entries[i]);
+  for (size_t i = count; i-- > 0;) m.insert(entry(i));
   into.swap(m);
 }
 
-const Impulse* StoredImpulses::find(const phContact* contact) const {
-  for (const auto& [c, imp] : entries)
-    if (c == contact) return &imp;
-  return nullptr;
+std::optional<Impulse> StoredImpulses::find(const phContact* contact) const {
+  for (size_t i = 0; i < count; ++i) {
+    const phContact* c;
+    take(bytes.get() + i * EntryBytes, c);
+    if (c == contact) return entry(i).second;
+  }
+  return std::nullopt;
 }
 
 void absolute_impulses(ImpulseMap& into, const ImpulseMap& from) {

@@ -10,6 +10,7 @@
 // and destroyed on the thread that built it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -111,8 +112,9 @@ class StateArray {
   bool live = false;
 };
 
-// The part of a Sim that a snapshot copies besides the engine's blocks.
-struct SimState {
+// The part of a Sim that a snapshot copies besides the engine's blocks and
+// the impulse map, which a snapshot keeps flat (StoredImpulses).
+struct SavedSimState {
   uint32_t exit_portal = 0xFFFFFFFF;  // until won
   float up_down_thrust = 0.0f;
   float fore_aft_thrust = 0.0f;
@@ -122,9 +124,12 @@ struct SimState {
   bool back_out = false;
   StateArray<GemInfo> gems;     // zone order
   StateArray<BurstInfo> bursts;  // zone gem count + 2 slots
-  ImpulseMap impulses;           // the contacts of the current tick
   uint32_t current_tick = 0;
   uint8_t status = STATUS_PLAYING;
+};
+
+struct SimState : SavedSimState {
+  ImpulseMap impulses;  // the contacts of the current tick
 
   SimState() : impulses(10) {}
 };
@@ -132,20 +137,30 @@ struct SimState {
 // A snapshot's impulse map kept flat: its entries in the map's iteration
 // order and its bucket count, from which the map is rebuilt with the same
 // buckets and the same order.
+// Entries are packed: the contact, then the impulse's fields without
+// padding.
 struct StoredImpulses {
-  std::vector<std::pair<const phContact*, Impulse>> entries;
-  size_t buckets = 0;
+  static constexpr size_t EntryBytes =
+      sizeof(const phContact*) + 6 * sizeof(float) + 2 * sizeof(int32_t) + 2;
 
   void store(const ImpulseMap& from);
   void restore(ImpulseMap& into) const;
-  const Impulse* find(const phContact* contact) const;
+  std::optional<Impulse> find(const phContact* contact) const;
+  size_t size() const { return count; }
+  std::pair<const phContact*, Impulse> entry(size_t i) const;
+  size_t heap_bytes() const { return size_t(count) * EntryBytes; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t count = 0;
+  uint32_t buckets = 0;
 };
 
 // A snapshot: the engine's blocks (full, or relative to a full snapshot of
-// the same Sim that must outlive it) and the SimState, whose impulse map is
-// held flat in `impulses` (state.impulses stays empty).
+// the same Sim that must outlive it) and the SimState, its impulse map held
+// flat in `impulses`.
 struct SimMem : SimBlocks {
-  SimState state;
+  SavedSimState state;
   StoredImpulses impulses;
 };
 

@@ -266,6 +266,8 @@ void join_short_gaps(uint64_t* mask, size_t n) {
   if (n % 64) differ[words - 1] &= (uint64_t(1) << (n % 64)) - 1;
   for (size_t w = 0; w < words; ++w) {
     const uint64_t d = differ[w];
+    // A word without differing bytes has no gap between two of them.
+    if (d == 0) continue;
     const uint64_t before = w > 0 ? differ[w - 1] : 0;
     const uint64_t after = w + 1 < words ? differ[w + 1] : 0;
     // Bit p of l1, l2, r1, r2: byte p - 1, p - 2, p + 1, p + 2 differs.
@@ -354,11 +356,22 @@ void SharedPage::unref() {
   }
 }
 
+std::vector<uint16_t> StoredBlock::run_list() const {
+  std::vector<uint16_t> out;
+  if (!relative()) return out;
+  const uint8_t* r = coded_runs();
+  while (r < data()) out.push_back(decode_run(r));
+  return out;
+}
+
 size_t StoredBlock::data_size() const {
-  const uint16_t* r = runs();
-  if (!r) return pages() ? 0 : size_;
+  if (!relative()) return pages() ? 0 : size_;
   size_t n = 0;
-  for (size_t k = 1; k < run_count(); k += 2) n += r[k];
+  const uint8_t* r = coded_runs();
+  for (size_t k = 0; r < data(); ++k) {
+    const uint16_t run = decode_run(r);
+    if (k % 2) n += run;
+  }
   return n;
 }
 
@@ -370,25 +383,28 @@ void StoredBlock::set_block_mem(const StoredBlock* rel) const {
   // The bytes past the saved mark were zero.
   if (from->used > size) std::memset(to + size, 0, from->used - size);
   from->used = size;
-  const uint16_t* runs = this->runs();
-  if (!runs) {
+  if (!relative()) {
     copy_whole(to, this, 0, size);
     return;
   }
   ASSERT(rel);
-  ASSERT(!rel->runs());
+  ASSERT(!rel->relative());
+  const uint8_t* runs = coded_runs();
+  const uint8_t* const runs_end = data();
   size_t to_ofs = 0, data_ofs = 0;
-  for (size_t r = 0, n = run_count(); r < n; ++r) {
-    if (runs[r] == 0) continue;
-    ASSERT(to_ofs + runs[r] <= size);
+  for (size_t r = 0; runs < runs_end; ++r) {
+    const size_t n = decode_run(runs);
+    if (n == 0) continue;
+    ASSERT(to_ofs + n <= size);
     if (r % 2 == 0) {
-      copy_whole(to + to_ofs, rel, to_ofs, runs[r]);
+      copy_whole(to + to_ofs, rel, to_ofs, n);
     } else {
-      std::memcpy(to + to_ofs, data() + data_ofs, runs[r]);
-      data_ofs += runs[r];
+      std::memcpy(to + to_ofs, data() + data_ofs, n);
+      data_ofs += n;
     }
-    to_ofs += runs[r];
+    to_ofs += n;
   }
+  ASSERT(runs == runs_end);
   ASSERT(to_ofs == size);
 }
 
@@ -415,6 +431,7 @@ void SimBlocks::clear() {
   arena_size = 0;
   fresh_page_bytes = 0;
   first_block = nullptr;
+  sparse = false;
 }
 
 // [SECTION] The allocator
@@ -539,12 +556,16 @@ namespace {
 struct Coded {
   BlockHeader* from;
   size_t size;  // the block's mark
-  size_t run_ofs, run_count;  // run_count 0: stored whole
+  // Runs: their count (0: stored whole), and where their coded form lies
+  // in the coded scratch and its length.
+  size_t run_ofs, run_count;
   size_t data_ofs, data_size;
+  size_t run_bytes;
 };
 
 // Scratch kept per thread, so a save allocates only its result.
 thread_local Scratch<uint16_t> scratch_runs;
+thread_local Scratch<uint8_t> scratch_coded_runs;
 thread_local Scratch<uint8_t> scratch_bytes;
 thread_local std::vector<Coded> scratch_coded;
 
@@ -622,25 +643,56 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     return;
   }
 
+  // The live list is the base's when its blocks are the base's records in
+  // order; then blocks equal to the base get no record.
+  bool same_list = true;
+  {
+    const StoredBlock* r = rel->first_block;
+    for (BlockHeader* b = first; b && same_list; b = b->next, r = r ? r->next() : nullptr)
+      same_list = r && r->from == b;
+    same_list = same_list && !r;
+  }
   scratch_runs.n = 0;
+  scratch_coded_runs.n = 0;
   scratch_bytes.n = 0;
   scratch_coded.clear();
   for (BlockHeader* b = first; b; b = b->next) {
     const StoredBlock* base = index.find(b);
     const uint8_t* cur = block_bytes(b);
     const size_t used = b->used;
-    Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0};
+    Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0, 0};
     // A block whose mark moved since the base is stored whole.
     if (base && base->size() == used) {
-      ASSERT(base->runs() == nullptr);
+      ASSERT(!base->relative());
       ASSERT(base->from == b);
       RunCoder coder(scratch_runs, scratch_bytes, cur, used);
       code_block(coder, cur, used, base);
       coder.finish();
       const size_t runs = coder.run_count(), bytes = scratch_bytes.n - c.data_ofs;
+      if (same_list && bytes == 0 && 2 * runs < used) {
+        // Equal to the base: no record.
+        scratch_runs.n = c.run_ofs;
+        continue;
+      }
       if (2 * runs + bytes < used) {
         c.run_count = runs;
         c.data_size = bytes;
+        // The runs coded, in their own scratch; the 16-bit ones are not
+        // needed any more.
+        const uint16_t* r = scratch_runs.buf.get() + c.run_ofs;
+        scratch_coded_runs.reserve_more(3 * runs);
+        uint8_t* const start = scratch_coded_runs.buf.get() + scratch_coded_runs.n;
+        uint8_t* at = start;
+        size_t differ = 0;
+        for (size_t k = 0; k < runs; ++k) {
+          at = StoredBlock::code_run(at, r[k]);
+          if (k % 2) differ += r[k];
+        }
+        ASSERT(differ == bytes);
+        scratch_runs.n = c.run_ofs;
+        c.run_ofs = scratch_coded_runs.n;
+        c.run_bytes = size_t(at - start);
+        scratch_coded_runs.n += c.run_bytes;
       } else {
         scratch_runs.n = c.run_ofs;
         scratch_bytes.n = c.data_ofs;
@@ -655,11 +707,12 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     scratch_coded.push_back(c);
   }
 
-  // Each record's runs, then its bytes (padded to even length, so the
-  // next record's runs stay aligned).
+  into.sparse = same_list;
+  n = scratch_coded.size();
+  if (n == 0) return;
+  // Each record's coded runs, then its bytes.
   size_t tail = 0;
-  for (const Coded& c : scratch_coded)
-    tail += c.run_count * sizeof(uint16_t) + c.data_size + (c.data_size & 1);
+  for (const Coded& c : scratch_coded) tail += c.run_bytes + c.data_size;
   StoredBlock* records = new_records(n, tail, into.arena, into.arena_size);
   uint8_t* at = reinterpret_cast<uint8_t*>(records + n);
   for (size_t i = 0; i < n; ++i) {
@@ -667,47 +720,65 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     StoredBlock& r = records[i];
     r.from = c.from;
     r.set_size(uint32_t(c.size));
-    if (c.run_count) {
-      std::memcpy(at, scratch_runs.buf.get() + c.run_ofs, c.run_count * sizeof(uint16_t));
-      at += c.run_count * sizeof(uint16_t);
-    }
+    if (c.run_bytes) std::memcpy(at, scratch_coded_runs.buf.get() + c.run_ofs, c.run_bytes);
+    at += c.run_bytes;
     if (c.data_size) std::memcpy(at, scratch_bytes.buf.get() + c.data_ofs, c.data_size);
-    r.set_data(at, c.run_count);
-    at += c.data_size + (c.data_size & 1);
-    ASSERT(r.data_size() == c.data_size);
+    r.set_data(at, c.run_bytes);
+    at += c.data_size;
   }
   ASSERT(at == reinterpret_cast<uint8_t*>(into.arena) + into.arena_size);
   into.first_block = records;
 }
 
 void SimAllocator::load_blocks(const SimBlocks& from) {
-  BaseIndex index(from.rel);
   while (last_block) phFree(block_bytes(last_block));
-  for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
-    BlockHeader* to = to_load->from;
-    ASSERT(to);
-    ASSERT(to_load->size() <= to->size);
-    if (to->prev) {
-      to->prev->next = to->next;
-      if (to->next) to->next->prev = to->prev;
-    } else {
-      auto f = free_lists.find(to->size);
-      ASSERT(f != free_lists.end());
-      ASSERT(f->second == to);
-      if (to->next) {
-        f->second = to->next;
-        to->next->prev = nullptr;
+  if (from.sparse) {
+    // The base's blocks in its order, each from this snapshot's record
+    // where it has one.
+    ASSERT(from.rel);
+    const StoredBlock* own = from.first_block;
+    for (const StoredBlock* base = from.rel->first_block; base; base = base->next()) {
+      if (own && own->from == base->from) {
+        relive(own->from, own->size());
+        own->set_block_mem(own->relative() ? base : nullptr);
+        own = own->next();
       } else {
-        free_lists.erase(f);
+        relive(base->from, base->size());
+        base->set_block_mem(nullptr);
       }
     }
-    to->next = nullptr;
-    to->prev = last_block;
-    if (last_block) {
-      ASSERT(last_block->next == nullptr);
-      last_block->next = to;
-    }
-    last_block = to;
-    to_load->set_block_mem(to_load->runs() ? index.find(to) : nullptr);
+    ASSERT(own == nullptr);
+    return;
   }
+  BaseIndex index(from.rel);
+  for (const StoredBlock* to_load = from.first_block; to_load; to_load = to_load->next()) {
+    relive(to_load->from, to_load->size());
+    to_load->set_block_mem(to_load->relative() ? index.find(to_load->from) : nullptr);
+  }
+}
+
+void SimAllocator::relive(BlockHeader* to, size_t saved_size) {
+  ASSERT(to);
+  ASSERT(saved_size <= to->size);
+  if (to->prev) {
+    to->prev->next = to->next;
+    if (to->next) to->next->prev = to->prev;
+  } else {
+    auto f = free_lists.find(to->size);
+    ASSERT(f != free_lists.end());
+    ASSERT(f->second == to);
+    if (to->next) {
+      f->second = to->next;
+      to->next->prev = nullptr;
+    } else {
+      free_lists.erase(f);
+    }
+  }
+  to->next = nullptr;
+  to->prev = last_block;
+  if (last_block) {
+    ASSERT(last_block->next == nullptr);
+    last_block->next = to;
+  }
+  last_block = to;
 }

@@ -53,10 +53,12 @@ static_assert(sizeof(SharedPage) == 8);
 // A whole block keeps its bytes in `pages` (in a full snapshot, PageSize
 // bytes a page, the last one shorter) or in `data` (a block of a relative
 // snapshot that was not worth coding). A relative block keeps its runs
-// just before its data. Records live in their snapshot's single
-// allocation, one after another in the live list's order; save_blocks
-// makes them. A record holds either data or pages, in one pointer, and
-// its run count shares a word with two flags.
+// just before its data, each in one to three bytes (seven bits a byte, low
+// bits first, the top bit set on every byte but the last). Records live in
+// their snapshot's single allocation, one after another in the live list's
+// order; save_blocks makes them. A record holds either data or pages, in
+// one pointer, and the byte length of its runs shares a word with two
+// flags.
 struct StoredBlock {
   static constexpr size_t PageSize = 512;
 
@@ -65,17 +67,20 @@ struct StoredBlock {
  private:
   void* bytes_or_pages = nullptr;
   uint32_t size_ = 0;
-  // The run count (0 in a whole block), then the flags.
+  // The byte length of the runs (0 in a whole block), then the flags.
   uint32_t info = 0;
   static constexpr uint32_t Paged = 1u << 30, Followed = 1u << 31, RunMask = Paged - 1;
 
  public:
   uint32_t size() const { return size_; }
-  uint32_t run_count() const { return info & RunMask; }
-  // Null in a whole block.
-  const uint16_t* runs() const {
-    return run_count() ? reinterpret_cast<const uint16_t*>(data()) - run_count() : nullptr;
-  }
+  // Relative to a base block (else stored whole).
+  bool relative() const { return (info & RunMask) != 0; }
+  // Bytes its coded runs take.
+  uint32_t run_bytes() const { return info & RunMask; }
+  // The coded runs, or null in a whole block.
+  const uint8_t* coded_runs() const { return relative() ? data() - run_bytes() : nullptr; }
+  // The runs decoded (empty in a whole block).
+  std::vector<uint16_t> run_list() const;
   // Bytes in data(): the different runs, or the whole block.
   size_t data_size() const;
 
@@ -86,10 +91,10 @@ struct StoredBlock {
   // page_count() of them, or null.
   SharedPage** pages() const { return info & Paged ? static_cast<SharedPage**>(bytes_or_pages) : nullptr; }
   void set_size(uint32_t n) { size_ = n; }
-  // Whole bytes, or with run_count runs just before them.
-  void set_data(uint8_t* d, size_t run_count) {
+  // Whole bytes, or with run_bytes bytes of coded runs just before them.
+  void set_data(uint8_t* d, size_t run_bytes) {
     bytes_or_pages = d;
-    info = (info & Followed) | uint32_t(run_count);
+    info = (info & Followed) | uint32_t(run_bytes);
   }
   void set_pages(SharedPage** p) {
     bytes_or_pages = p;
@@ -97,6 +102,25 @@ struct StoredBlock {
   }
   // Another record follows this one in its snapshot.
   void set_followed() { info |= Followed; }
+
+  // Run coding: one run in one to three bytes.
+  static size_t coded_size(uint16_t run) { return run < 0x80 ? 1 : run < 0x4000 ? 2 : 3; }
+  static uint8_t* code_run(uint8_t* to, uint16_t run) {
+    while (run >= 0x80) {
+      *to++ = uint8_t(run | 0x80);
+      run = uint16_t(run >> 7);
+    }
+    *to++ = uint8_t(run);
+    return to;
+  }
+  static uint16_t decode_run(const uint8_t*& from) {
+    uint32_t v = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const uint8_t b = *from++;
+      v |= uint32_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) return uint16_t(v);
+    }
+  }
 
   size_t page_count() const { return (size_t(size_) + PageSize - 1) / PageSize; }
   // Writes the saved bytes back into `from` and zeroes what it used beyond
@@ -112,9 +136,14 @@ static_assert(sizeof(StoredBlock) == (sizeof(void*) == 8 ? 24 : 16));
 
 // The block half of a snapshot; the simulation's own snapshot record adds
 // its scalar state.
+//
+// A relative snapshot whose live list is the base's (the same blocks in the
+// same order) is sparse: it keeps records only of the blocks that differ
+// from the base, and every block without a record has the base's bytes.
 struct SimBlocks {
   StoredBlock* first_block = nullptr;
   const SimBlocks* rel = nullptr;  // the full snapshot this one is relative to
+  bool sparse = false;
 
   SimBlocks() = default;
   ~SimBlocks() { clear(); }
@@ -172,6 +201,10 @@ class SimAllocator {
   void release_all();
 
  private:
+  // Takes a block saved with `saved_size` bytes off its free list and
+  // appends it to the live list.
+  void relive(BlockHeader* to, size_t saved_size);
+
   BlockHeader* last_block = nullptr;
   std::unordered_map<size_t, BlockHeader*> free_lists;
 };

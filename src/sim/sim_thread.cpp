@@ -349,10 +349,11 @@ void TreePtRef::extract_delta_impulses(std::vector<Impulse>& out) const {
   ASSERT(!computing());
   out.clear();
   const StoredImpulses* parent = pt->prev ? &pt->prev->mem.impulses : nullptr;
-  for (const auto& [contact, own] : pt->mem.impulses.entries) {
+  for (size_t i = 0; i < pt->mem.impulses.size(); ++i) {
+    const auto [contact, own] = pt->mem.impulses.entry(i);
     Impulse r = own;
     if (parent) {
-      if (const Impulse* f = parent->find(contact)) {
+      if (const std::optional<Impulse> f = parent->find(contact)) {
         r.normal_impulse = std::max(0.0f, own.normal_impulse - f->normal_impulse);
         r.tangent_impulse = std::max(0.0f, own.tangent_impulse - f->tangent_impulse);
       }
@@ -406,7 +407,7 @@ void TreePtRef::extract_draw_state(DrawState& into, float t) const {
   const float s = 1 - t;
 
   for (auto& [contact, imp] : into.impulses) {
-    const Impulse* f = to_impulses.find(contact);
+    const std::optional<Impulse> f = to_impulses.find(contact);
     if (!f) continue;
     imp.normal_impulse = std::max(0.0f, imp.normal_impulse - std::fabs(f->normal_impulse));
     imp.tangent_impulse = std::max(0.0f, imp.tangent_impulse - std::fabs(f->tangent_impulse));
@@ -509,7 +510,7 @@ size_t SimThread::tree_bytes() {
       bytes += p->mem.state.bursts.capacity() * sizeof(BurstInfo);
       for (const BurstInfo& b : p->mem.state.bursts) bytes += b.rays.capacity() * sizeof(Vector2f);
     }
-    bytes += p->mem.impulses.entries.capacity() * sizeof(p->mem.impulses.entries[0]);
+    bytes += p->mem.impulses.heap_bytes();
     const DrawState& d = p->draw_state;
     bytes += d.dynamics.capacity() * sizeof(BodyState) + d.gems.capacity() * sizeof(GemState) +
              d.bursts.capacity() * sizeof(BurstInfo);
@@ -522,7 +523,7 @@ size_t SimThread::tree_bytes() {
     }
     bytes += d.impulses.bucket_count() * sizeof(void*) +
              d.impulses.size() * (sizeof(Impulse) + 2 * sizeof(void*) + sizeof(void*));
-    bytes += p->next.bucket_count() * sizeof(void*) + p->next.size() * 4 * sizeof(void*);
+    bytes += p->next.heap_bytes();
     for (const auto& c : p->next) todo.push_back(c.second);
   }
   return bytes;

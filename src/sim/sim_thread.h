@@ -28,7 +28,63 @@
 
 class SimThread;
 
-using ControlMap = std::unordered_map<Control, struct StateTreePt*, HashControl>;
+struct StateTreePt;
+
+// A point's children by control: at most one per control, so at most
+// ControlCount. Most points have one child, kept inline; more move to one
+// array of ControlCount entries. Children keep their insertion order.
+class ControlMap {
+ public:
+  using value_type = std::pair<Control, StateTreePt*>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+
+  ControlMap() = default;
+  ~ControlMap() {
+    if (items != &one) delete[] items;
+  }
+  ControlMap(const ControlMap&) = delete;
+  ControlMap& operator=(const ControlMap&) = delete;
+
+  iterator begin() { return items; }
+  iterator end() { return items + count; }
+  const_iterator begin() const { return items; }
+  const_iterator end() const { return items + count; }
+  bool empty() const { return count == 0; }
+  size_t size() const { return count; }
+
+  iterator find(Control c) {
+    for (iterator i = begin(); i != end(); ++i)
+      if (i->first == c) return i;
+    return end();
+  }
+  const_iterator find(Control c) const { return const_cast<ControlMap*>(this)->find(c); }
+  // Adds (c, p) unless c has a child already.
+  std::pair<iterator, bool> emplace(Control c, StateTreePt* p) {
+    if (iterator i = find(c); i != end()) return {i, false};
+    ASSERT(count < ControlCount);
+    if (count == 1 && items == &one) {
+      items = new value_type[ControlCount];
+      items[0] = one;
+    }
+    items[count] = value_type(c, p);
+    return {items + count++, true};
+  }
+  void erase(iterator i) {
+    ASSERT(i >= begin() && i < end());
+    for (iterator j = i; j + 1 != end(); ++j) *j = j[1];
+    --count;
+  }
+  void clear() { count = 0; }
+  // Heap bytes held besides the object itself.
+  size_t heap_bytes() const { return items == &one ? 0 : ControlCount * sizeof(value_type); }
+
+ private:
+  value_type one{};
+  value_type* items = &one;
+  uint8_t count = 0;
+};
+
 using ControlRun = std::pair<Control, uint32_t>;  // a control and its tick count (> 0)
 using WheelPair = std::pair<WheelState, WheelState>;  // front, back
 
@@ -44,7 +100,7 @@ struct StateTreePt {
   DrawState draw_state;
   std::shared_ptr<const std::vector<GemState>> gems;
   std::shared_ptr<const std::vector<BurstInfo>> bursts;
-  ControlMap next{10};  // each control leads to at most one child
+  ControlMap next;  // each control leads to at most one child
   uint32_t refs = 0;
 
   StateTreePt() = default;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -66,9 +67,26 @@ Coded code(const RelCase& c) {
   SimBlocks rel;
   alloc.save_blocks(rel, &full);
   const StoredBlock* b = rel.first_block;
-  Coded out{b->runs() != nullptr, {}, {}};
-  if (b->runs()) out.runs.assign(b->runs(), b->runs() + b->run_count());
-  out.data.assign(b->data(), b->data() + b->data_size());
+  Coded out{true, {}, {}};
+  if (!b) {
+    // A block equal to its base has no record in a snapshot whose live list
+    // is the base's: one same run, split at 16 bits.
+    EXPECT_TRUE(rel.sparse);
+    out.runs.push_back(0);
+    for (size_t left = c.cur.size(); left > 0;) {
+      if (out.runs.back() == 0xFFFF) {
+        out.runs.push_back(0);
+        out.runs.push_back(0);
+      }
+      const size_t take = std::min<size_t>(left, 0xFFFFu - out.runs.back());
+      out.runs.back() = uint16_t(out.runs.back() + take);
+      left -= take;
+    }
+  } else {
+    out.relative = b->relative();
+    out.runs = b->run_list();
+    out.data.assign(b->data(), b->data() + b->data_size());
+  }
   // Whatever the coding, restoring gives the saved bytes back.
   std::memset(mem, 0xAB, c.cur.size());
   alloc.load_blocks(rel);
@@ -212,7 +230,7 @@ TEST(SimBlocks, FullSavesShareUnchangedPages) {
   mem[8 * Page + 99] ^= 2;
   SimBlocks rel;
   alloc.save_blocks(rel, &second);
-  ASSERT_NE(rel.first_block->runs(), nullptr);
+  ASSERT_TRUE(rel.first_block->relative());
   const std::vector<uint8_t> rel_bytes(mem, mem + 8 * Page + 100);
 
   // Each snapshot restores its own bytes, also once the first one, which
@@ -225,6 +243,54 @@ TEST(SimBlocks, FullSavesShareUnchangedPages) {
   alloc.load_blocks(rel);
   EXPECT_EQ(std::vector<uint8_t>(mem, mem + 8 * Page + 100), rel_bytes);
   alloc.phFree(mem);
+}
+
+TEST(SimBlocks, RelativeSnapshotsKeepOnlyBlocksThatDiffer) {
+  SimAllocator alloc;
+  constexpr size_t N = 300;
+  uint8_t* blocks[3];
+  for (int k = 0; k < 3; ++k) {
+    blocks[k] = static_cast<uint8_t*>(alloc.phAlloc(int32_t(N)));
+    std::memset(blocks[k], k + 1, N);
+  }
+  auto contents = [&] {
+    std::vector<uint8_t> all;
+    for (uint8_t* b : blocks) all.insert(all.end(), b, b + N);
+    return all;
+  };
+  SimBlocks full;
+  alloc.save_blocks(full, nullptr);
+
+  // The same live list: only the changed middle block has a record.
+  blocks[1][7] = 0xEE;
+  SimBlocks sparse;
+  alloc.save_blocks(sparse, &full);
+  const std::vector<uint8_t> sparse_bytes = contents();
+  EXPECT_TRUE(sparse.sparse);
+  ASSERT_NE(sparse.first_block, nullptr);
+  EXPECT_EQ(sparse.first_block->from, reinterpret_cast<BlockHeader*>(blocks[1]) - 1);
+  EXPECT_EQ(sparse.first_block->next(), nullptr);
+
+  // Another live list (the last block freed, then allocated again, so it
+  // is newest, not oldest): a record for every block.
+  alloc.phFree(blocks[0]);
+  blocks[0] = static_cast<uint8_t*>(alloc.phAlloc(int32_t(N)));
+  std::memset(blocks[0], 1, N);
+  SimBlocks listed;
+  alloc.save_blocks(listed, &full);
+  EXPECT_FALSE(listed.sparse);
+  size_t records = 0;
+  for (const StoredBlock* b = listed.first_block; b; b = b->next()) ++records;
+  EXPECT_EQ(records, 3u);
+
+  // Blocks without a record come back from the base, whatever they held.
+  for (uint8_t* b : blocks) std::memset(b, 0x5A, N);
+  alloc.load_blocks(sparse);
+  EXPECT_EQ(contents(), sparse_bytes);
+  std::vector<const uint8_t*> live;
+  for (const auto& b : alloc.live_blocks()) live.push_back(b.bytes);
+  EXPECT_EQ(live, (std::vector<const uint8_t*>{blocks[0], blocks[1], blocks[2]}));
+  for (uint8_t* b : blocks) alloc.phFree(b);
 }
 
 TEST(SimBlocks, SnapshotsOutliveTheirAllocator) {
@@ -337,8 +403,8 @@ TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
     saved.push_back(std::make_unique<SimMem>());
     sim.save(*saved.back(), nullptr);
     if (saved.size() < 2) continue;
-    const SimState& a = saved[saved.size() - 2]->state;
-    const SimState& b = saved.back()->state;
+    const SavedSimState& a = saved[saved.size() - 2]->state;
+    const SavedSimState& b = saved.back()->state;
     bool same = a.gems.size() == b.gems.size();
     for (size_t i = 0; same && i < a.gems.size(); ++i)
       same = a.gems[i].activated_tick == b.gems[i].activated_tick;
@@ -367,7 +433,7 @@ TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
   EXPECT_NE(early.state.gems[0].activated_tick, 7u);
 
   // A changed copy of a snapshot's state is its own.
-  SimState copy = early.state;
+  SavedSimState copy = early.state;
   EXPECT_TRUE(copy.gems.shares(early.state.gems));
   copy.gems[0].activated_tick = 9;
   EXPECT_FALSE(copy.gems.shares(early.state.gems));
@@ -390,8 +456,14 @@ TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
     ImpulseMap live(10);
     for (size_t i = 0; i < n; ++i) {
       Impulse imp;
+      imp.pos = Vector2f(float(i) * 0.5f, -float(i));
+      imp.normal = Vector2f(0.25f, float(i) + 0.125f);
       imp.normal_impulse = float(i) - 5.0f;
+      imp.tangent_impulse = -3.0f * float(i);
       imp.a_index = int32_t(i);
+      imp.b_index = -int32_t(i) - 1;
+      imp.a_kind = uint8_t(i % 3);
+      imp.b_kind = uint8_t((i + 1) % 3);
       live.emplace(key(rng() % 500), imp);
     }
     ImpulseMap copied;
@@ -402,10 +474,16 @@ TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
     stored.restore(restored);
     ASSERT_EQ(restored.bucket_count(), copied.bucket_count()) << n;
     ASSERT_EQ(order(restored), order(copied)) << n;
+    // Every field comes back, from the map and from a lookup.
+    const auto same = [](const Impulse& a, const Impulse& b) {
+      return a.pos == b.pos && a.normal == b.normal && a.normal_impulse == b.normal_impulse &&
+             a.tangent_impulse == b.tangent_impulse && a.a_index == b.a_index &&
+             a.b_index == b.b_index && a.a_kind == b.a_kind && a.b_kind == b.b_kind;
+    };
     for (const auto& [c, imp] : copied) {
-      ASSERT_NE(stored.find(c), nullptr);
-      EXPECT_EQ(stored.find(c)->a_index, imp.a_index);
-      EXPECT_EQ(restored.at(c).a_index, imp.a_index);
+      ASSERT_TRUE(stored.find(c).has_value());
+      EXPECT_TRUE(same(*stored.find(c), imp));
+      EXPECT_TRUE(same(restored.at(c), imp));
     }
     copied.clear();
     restored.clear();
@@ -417,5 +495,5 @@ TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
     EXPECT_EQ(restored.bucket_count(), copied.bucket_count()) << n;
     EXPECT_EQ(order(restored), order(copied)) << n;
   }
-  EXPECT_EQ(StoredImpulses().find(key(0)), nullptr);
+  EXPECT_FALSE(StoredImpulses().find(key(0)).has_value());
 }
