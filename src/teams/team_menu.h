@@ -42,6 +42,9 @@ struct TeamMenuHooks {
 
 class TeamMenu : public Basis::Screen, public TeamMenuModel {
  public:
+  // Shortest time between the frames of the idle menu.
+  static constexpr uint32_t IdleFrameMs = 33;
+
   TeamMenu(MenuLetters letters, const Vector3f& intro_camera);
   ~TeamMenu() override;
 
@@ -81,6 +84,12 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   float text_width(const std::string& text) override;
 
  private:
+  // While nothing but the title moves and the menu is the top screen, waits
+  // until IdleFrameMs have passed since the last frame, or until input
+  // arrives: the idle menu is drawn at a lower rate.
+  void pace_idle();
+  uint32_t idle_since_ms = 0;
+
   void make_hint_sprites();
   void place_panels();
   void update_slots();

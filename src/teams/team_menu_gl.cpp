@@ -172,7 +172,19 @@ float TeamMenu::text_width(const std::string& text) {
 
 // ---- Per frame ----
 
+void TeamMenu::pace_idle() {
+  const bool top = !Basis::layers.empty() && Basis::layers.back().screen == this;
+  const bool idle = top && !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
+                    scroll == float(selected);
+  if (idle) {
+    const uint32_t gone = SDL_GetTicks() - idle_since_ms;
+    if (gone < IdleFrameMs) SDL_WaitEventTimeout(nullptr, int(IdleFrameMs - gone));
+  }
+  idle_since_ms = SDL_GetTicks();
+}
+
 void TeamMenu::update(float dt) {
+  pace_idle();
   if (overlay) {
     bool done = false;
     overlay->update(dt, done);
