@@ -13,8 +13,9 @@
 // that enters the zone (before the timed ones), cpu_ms the processor time of
 // the whole process (the driver's threads included) per timed frame, which
 // a busy machine changes less than the wall-clock figures; after the run,
-// the path select key is pressed: path_select_ms is the frame that opens it
-// and path_select_worst_ms the worst of the 20 after.
+// the path select key is pressed: path_select_ms is the key's handling and
+// the frame that shows the overlay, path_select_worst_ms the worst of the 20
+// after.
 // BM_PlayLab enters the lab as a team's play begins (without its cut-scene):
 // enter_ms that frame, worst_ms and median_ms the 100 frames after.
 
@@ -150,8 +151,8 @@ void BM_PlayWorldZone(benchmark::State& state) {
   for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, false);
   XCloseDisplay(dpy);
   if (shot) save_back_buffer(shot);
-  press(*play, key_mode_toggle.code);
   Clock::time_point t = Clock::now();
+  press(*play, key_mode_toggle.code);
   frame(*play);
   state.counters["path_select_ms"] = ms_since(t);
   double select_worst = 0.0;

@@ -373,21 +373,6 @@ bool init() {
   fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   dump_bound("screen");
   if (debug_verbose_fb_init) dump_sdl_sizes();
-
-  // The first frame that draws into a target would pay for the driver's
-  // first touch of its memory and its first resolve; the scratch targets
-  // pay it now (start-up's black frames do it for the output).
-  GLfloat clear_colour[4] = {0, 0, 0, 0};
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  for (const FB* f : {scratch1_ptr.get(), scratch2_ptr.get()}) {
-    f->bind();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    f->resolve_to_texture2d();
-  }
-  glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  Graphics::gl_errors("fb warm-up");
   return true;
 }
 
