@@ -17,7 +17,10 @@
 // the frame that shows the overlay, path_select_worst_ms the worst of the 20
 // after.
 // BM_PlayLab enters the lab as a team's play begins (without its cut-scene):
-// enter_ms that frame, worst_ms and median_ms the 100 frames after.
+// enter_ms that frame, worst_ms and median_ms the 100 frames after; then the
+// lab is left alone for 100 frames run as the main loop runs them (the top
+// screen, frames at least 10 ms apart): idle_fps frames a second and
+// idle_core the processor time of the process over the wall-clock time.
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -189,6 +192,7 @@ void BM_PlayLab(benchmark::State& state) {
   play->cutscene_queue.clear();
   frame(*play);
   const double enter_ms = ms_since(enter);
+  press(*play, SDL_SCANCODE_SPACE);  // declines the tutorial
   std::vector<double> times;
   for (auto _ : state) {
     const Clock::time_point t = Clock::now();
@@ -197,6 +201,28 @@ void BM_PlayLab(benchmark::State& state) {
     times.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
   }
+  // The lab left alone, as the main loop runs it.
+  Basis::layers.push_back(Basis::Layer{play.get(), false});
+  const Clock::time_point start = Clock::now();
+  const double cpu_start = process_cpu_ms();
+  Clock::time_point last = start;
+  for (int i = 0; i < 100; ++i) {
+    double gone = ms_since(last);
+    if (gone < 10.0) SDL_Delay(Uint32(10.0 - gone));
+    gone = ms_since(last);
+    last = Clock::now();
+    run_frame_hooks();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) play->handle_event(event);
+    play->update(float(std::min(gone, 66.0) / 1000.0));
+    play->draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
+  }
+  const double wall = ms_since(start);
+  state.counters["idle_fps"] = 100.0 * 1000.0 / wall;
+  state.counters["idle_core"] = (process_cpu_ms() - cpu_start) / wall;
+  Basis::layers.clear();
   play.reset();
   Team::current = nullptr;
   std::sort(times.begin(), times.end());

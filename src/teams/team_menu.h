@@ -42,8 +42,6 @@ struct TeamMenuHooks {
 
 class TeamMenu : public Basis::Screen, public TeamMenuModel {
  public:
-  // Shortest time between the frames of the idle menu.
-  static constexpr uint32_t IdleFrameMs = 33;
 
   TeamMenu(MenuLetters letters, const Vector3f& intro_camera);
   ~TeamMenu() override;
@@ -84,9 +82,8 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   float text_width(const std::string& text) override;
 
  private:
-  // While nothing but the title moves and the menu is the top screen, waits
-  // until IdleFrameMs have passed since the last frame, or until input
-  // arrives: the idle menu is drawn at a lower rate.
+  // While nothing but the title moves and the menu is the top screen, the
+  // menu is drawn at the idle rate (play/idle_pace.h).
   void pace_idle();
   uint32_t idle_since_ms = 0;
 

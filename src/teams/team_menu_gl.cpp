@@ -12,6 +12,7 @@
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/loader.h"
+#include "play/idle_pace.h"
 #include "play/play.h"
 #include "sim/path_store.h"
 #include "sprites/typeset.h"
@@ -176,11 +177,7 @@ void TeamMenu::pace_idle() {
   const bool top = !Basis::layers.empty() && Basis::layers.back().screen == this;
   const bool idle = top && !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
                     scroll == float(selected);
-  if (idle) {
-    const uint32_t gone = SDL_GetTicks() - idle_since_ms;
-    if (gone < IdleFrameMs) SDL_WaitEventTimeout(nullptr, int(IdleFrameMs - gone));
-  }
-  idle_since_ms = SDL_GetTicks();
+  pace_idle_frame(idle_since_ms, idle);
 }
 
 void TeamMenu::update(float dt) {
