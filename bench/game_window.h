@@ -78,6 +78,14 @@ inline bool start_program(const std::string& tag) {
     return false;
   }
   install_style_gl();
+  // Start-up's five black frames, as main shows them.
+  for (int i = 0; i < 5; ++i) {
+    Framebuffer::output().bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Framebuffer::output().resolve_screen();
+    SDL_GL_SwapWindow(Graphics::window);
+  }
   Sound::init(false);
   GameSound::connect();
   Loadable::init();

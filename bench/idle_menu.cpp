@@ -12,7 +12,8 @@
 // Counters: median_ms and worst_ms of the timed frames (wall clock), cpu_ms
 // the processor time of the whole process (the driver's threads included)
 // per frame and idle_core, the share of one core that this costs at 100
-// frames a second (cpu_ms / 10).
+// frames a second (cpu_ms / 10). BM_TeamMenuIdleLoop runs the menu as the
+// main loop does instead (below).
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -62,18 +63,27 @@ void frame(TeamMenu& menu) {
   glFinish();
 }
 
-void BM_TeamMenuIdle(benchmark::State& state) {
+// The menu on the intro's letters, run until the intro has ended and every
+// letter has settled; null, with the reason given to state, when the program
+// or the letters are missing.
+struct IdleMenu {
+  std::unique_ptr<IntroOrmik> intro;
+  std::unique_ptr<TeamMenu> menu;
+};
+
+IdleMenu make_menu(benchmark::State& state) {
   static const bool started = start_program("idle_menu");
+  IdleMenu m;
   if (!started) {
     state.SkipWithError("the program did not start");
-    return;
+    return m;
   }
-  auto intro = std::make_unique<IntroOrmik>();
-  if (intro->letters.empty()) {
+  m.intro = std::make_unique<IntroOrmik>();
+  if (m.intro->letters.empty()) {
     state.SkipWithError("no product name letters");
-    return;
+    return m;
   }
-  IntroOrmik* of = intro.get();
+  IntroOrmik* of = m.intro.get();
   MenuLetters letters{[of] {
                         for (Letter& l : of->letters) l.update();
                       },
@@ -83,23 +93,27 @@ void BM_TeamMenuIdle(benchmark::State& state) {
                       [of] {
                         for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw_fill();
                       }};
-  auto menu = std::make_unique<TeamMenu>(std::move(letters),
-                                         Vector3f(intro->view_center.x, intro->view_center.y, intro->view_scale));
-  for (int i = 0; i < WarmUp; ++i) frame(*menu);
+  m.menu = std::make_unique<TeamMenu>(std::move(letters),
+                                      Vector3f(m.intro->view_center.x, m.intro->view_center.y, m.intro->view_scale));
+  for (int i = 0; i < WarmUp; ++i) frame(*m.menu);
+  return m;
+}
 
+void BM_TeamMenuIdle(benchmark::State& state) {
+  IdleMenu m = make_menu(state);
+  if (!m.menu) return;
   std::vector<double> times;
   const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     const Clock::time_point t = Clock::now();
-    frame(*menu);
+    frame(*m.menu);
     const double ms = ms_since(t);
     times.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
   }
   const double cpu_used = process_cpu_ms() - cpu_start;
   if (const char* shot = std::getenv("ORMIK_BENCH_SHOT")) save_back_buffer(shot);
-  menu.reset();
-  intro.reset();
+  m = IdleMenu();
   std::sort(times.begin(), times.end());
   const double cpu_ms = times.empty() ? 0.0 : cpu_used / double(times.size());
   state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
@@ -109,4 +123,38 @@ void BM_TeamMenuIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_TeamMenuIdle)->Iterations(Frames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The idle menu as the main loop runs it: the top screen, frames at least
+// 10 ms apart and updated with the time that really passed. Counters: fps,
+// the frames drawn a second, and core, the processor time of the whole
+// process over the wall-clock time: the share of one core the idle menu
+// keeps busy.
+void BM_TeamMenuIdleLoop(benchmark::State& state) {
+  IdleMenu m = make_menu(state);
+  if (!m.menu) return;
+  Basis::layers.push_back(Basis::Layer{m.menu.get(), false});
+  const Clock::time_point start = Clock::now();
+  const double cpu_start = process_cpu_ms();
+  Clock::time_point last = start;
+  for (auto _ : state) {
+    double gone = ms_since(last);
+    if (gone < 10.0) SDL_Delay(Uint32(10.0 - gone));
+    gone = ms_since(last);
+    last = Clock::now();
+    run_frame_hooks();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    m.menu->update(float(std::min(gone, 66.0) / 1000.0));
+    m.menu->draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
+  }
+  const double wall = ms_since(start);
+  const double cpu_used = process_cpu_ms() - cpu_start;
+  Basis::layers.clear();
+  m = IdleMenu();
+  state.counters["fps"] = double(state.iterations()) * 1000.0 / wall;
+  state.counters["core"] = cpu_used / wall;
+}
+BENCHMARK(BM_TeamMenuIdleLoop)->Iterations(150)->Unit(benchmark::kMillisecond);
 }  // namespace

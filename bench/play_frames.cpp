@@ -12,7 +12,15 @@
 // Counters: median_ms and worst_ms over the timed frames, enter_ms the frame
 // that enters the zone (before the timed ones), cpu_ms the processor time of
 // the whole process (the driver's threads included) per timed frame, which
-// a busy machine changes less than the wall-clock figures.
+// a busy machine changes less than the wall-clock figures; after the run,
+// the path select key is pressed: path_select_ms is the key's handling and
+// the frame that shows the overlay, path_select_worst_ms the worst of the 20
+// after.
+// BM_PlayLab enters the lab as a team's play begins (without its cut-scene):
+// enter_ms that frame, worst_ms and median_ms the 100 frames after; then the
+// lab is left alone for 100 frames run as the main loop runs them (the top
+// screen, frames at least 10 ms apart): idle_fps frames a second and
+// idle_core the processor time of the process over the wall-clock time.
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -71,9 +79,25 @@ void frame(Play& play) {
   glFinish();
 }
 
-void BM_PlayWorldZone(benchmark::State& state) {
+// Started once for both benchmarks.
+bool program_started() {
   static const bool started = start_program("play_frames");
-  if (!started) {
+  return started;
+}
+
+// A key pressed and let go, handed straight to the screen.
+void press(Play& play, SDL_Scancode code) {
+  for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event key{};
+    key.type = type;
+    key.key.keysym.scancode = code;
+    key.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    play.handle_event(key);
+  }
+}
+
+void BM_PlayWorldZone(benchmark::State& state) {
+  if (!program_started()) {
     state.SkipWithError("the program did not start");
     return;
   }
@@ -99,13 +123,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
   frame(*play);
   const double enter_ms = ms_since(enter);
   // A new team is offered the tutorial first: any other key declines.
-  for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event key{};
-    key.type = type;
-    key.key.keysym.scancode = SDL_SCANCODE_SPACE;
-    key.key.keysym.sym = SDLK_SPACE;
-    play->handle_event(key);
-  }
+  press(*play, SDL_SCANCODE_SPACE);
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     state.SkipWithError("no X display for the keys");
@@ -136,6 +154,17 @@ void BM_PlayWorldZone(benchmark::State& state) {
   for (SDL_Scancode k : {key_future.code, key_fore.code}) hold_key(dpy, k, false);
   XCloseDisplay(dpy);
   if (shot) save_back_buffer(shot);
+  Clock::time_point t = Clock::now();
+  press(*play, key_mode_toggle.code);
+  frame(*play);
+  state.counters["path_select_ms"] = ms_since(t);
+  double select_worst = 0.0;
+  for (int i = 0; i < 20; ++i) {
+    t = Clock::now();
+    frame(*play);
+    select_worst = std::max(select_worst, ms_since(t));
+  }
+  state.counters["path_select_worst_ms"] = select_worst;
   play.reset();
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
@@ -144,5 +173,63 @@ void BM_PlayWorldZone(benchmark::State& state) {
   state.counters["cpu_ms"] = times.empty() ? 0.0 : cpu_used / double(times.size());
 }
 BENCHMARK(BM_PlayWorldZone)->Iterations(Frames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlayLab(benchmark::State& state) {
+  if (!program_started()) {
+    state.SkipWithError("the program did not start");
+    return;
+  }
+  Team* team = Team::create("Eve", "Fay", "Gus", "Hal");
+  if (!team || !team->world) {
+    state.SkipWithError("no team world");
+    return;
+  }
+  team->save();
+  Team::set_current_team(team);
+  auto play = std::make_unique<Play>();
+  const Clock::time_point enter = Clock::now();
+  play->launch_lab();
+  play->cutscene_queue.clear();
+  frame(*play);
+  const double enter_ms = ms_since(enter);
+  press(*play, SDL_SCANCODE_SPACE);  // declines the tutorial
+  std::vector<double> times;
+  for (auto _ : state) {
+    const Clock::time_point t = Clock::now();
+    frame(*play);
+    const double ms = ms_since(t);
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  // The lab left alone, as the main loop runs it.
+  Basis::layers.push_back(Basis::Layer{play.get(), false});
+  const Clock::time_point start = Clock::now();
+  const double cpu_start = process_cpu_ms();
+  Clock::time_point last = start;
+  for (int i = 0; i < 100; ++i) {
+    double gone = ms_since(last);
+    if (gone < 10.0) SDL_Delay(Uint32(10.0 - gone));
+    gone = ms_since(last);
+    last = Clock::now();
+    run_frame_hooks();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) play->handle_event(event);
+    play->update(float(std::min(gone, 66.0) / 1000.0));
+    play->draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
+  }
+  const double wall = ms_since(start);
+  state.counters["idle_fps"] = 100.0 * 1000.0 / wall;
+  state.counters["idle_core"] = (process_cpu_ms() - cpu_start) / wall;
+  Basis::layers.clear();
+  play.reset();
+  Team::current = nullptr;
+  std::sort(times.begin(), times.end());
+  state.counters["enter_ms"] = enter_ms;
+  state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+  state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
+}
+BENCHMARK(BM_PlayLab)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

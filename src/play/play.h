@@ -143,6 +143,7 @@ class Play : public Basis::Screen, public PlayCamera {
   std::unique_ptr<PathsComputer> paths_computer;
   ComputerLights computer_lights{};
   double lights_timer = 0.0;
+  uint32_t idle_since_ms = 0;  // the last frame's time, for the lab's idle pacing
   PathSelectOverlay* path_select_overlay = nullptr;
   bool show_keys = false;
   SpriteRef key_help_hidden;

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/startup_options.h"
+#include "play/idle_pace.h"
 #include "play/play.h"
 #include "render/gem_style.h"
 #include "sim/path_store.h"
@@ -25,6 +26,12 @@ bool collectable(const Gem* g) { return g->front_type == Gem::COLLECT || g->back
 }  // namespace
 
 void Play::update(float dt) {
+  // 0. The lab with no overlay open, as the top screen, is drawn at the idle
+  // rate: only its lights and glimmer move until a key is pressed.
+  const bool top = !Basis::layers.empty() && Basis::layers.back().screen == this;
+  pace_idle_frame(idle_since_ms, top && at && mode == MODE_DIRECT && !overlay && cutscene_queue.empty() &&
+                                     &at->get_zone() == lab_zone());
+
   // 1. Cut scenes, then the one-time tutorial offer.
   while (!overlay) {
     if (cutscene_queue.empty()) {

@@ -143,13 +143,63 @@ void Intro::draw() {
 
 // ---- Product intro ----
 
-void Letter::draw() const {
-  if (spine.size() < 2) return;
-  std::vector<Vector2f> verts(spine.size() * outline.size());
+namespace {
+
+Vector3f tail_color(const Letter& l) {
+  if (l.clock < 1.0f) return Vector3f(1, 1, 1) + (l.color - Vector3f(1, 1, 1)) * l.clock;
+  const float s = l.clock - l.start;
+  const Vector3f grey(0.5f, 0.5f, 0.5f);
+  if (s < 0.0f) return l.color;
+  if (s < 0.175f) return l.color + (grey - l.color) * ((1 - std::cos(float(M_PI) * s / 0.175f)) * 0.2f);
+  return l.color + (grey - l.color) * 0.2f;
+}
+
+// Twice the signed area of a closed loop, positive when counter-clockwise.
+float loop_area2(const std::vector<Vector2f>& loop) {
+  float a = 0.0f;
+  for (size_t i = 0; i < loop.size(); ++i) a += cross(loop[i], loop[(i + 1) % loop.size()]);
+  return a;
+}
+
+// True when the letter's triangles, all turning the same way, cover exactly
+// the inside of its outline (one boundary loop, no hole left out).
+bool triangles_fill_outline(const Letter& l) {
+  const float outline2 = loop_area2(l.outline);
+  if (outline2 == 0.0f) return false;
+  float sum = 0.0f;
+  bool pos = false, neg = false;
+  for (size_t t = 0; t + 2 < l.triangles.size(); t += 3) {
+    const float a = cross(l.triangles[t + 1] - l.triangles[t], l.triangles[t + 2] - l.triangles[t]);
+    pos = pos || a > 0.0f;
+    neg = neg || a < 0.0f;
+    sum += a;
+  }
+  if (pos && neg) return false;
+  return std::fabs(std::fabs(sum) - std::fabs(outline2)) <= 1e-4f * std::fabs(outline2);
+}
+
+// The tail's rings: every spine point's copy of the outline, ring by ring.
+std::vector<Vector2f> tail_rings(const Letter& l, size_t extra) {
+  std::vector<Vector2f> verts(l.spine.size() * l.outline.size() + extra);
   auto v = verts.begin();
-  for (const Vector3f& p : spine)
-    for (const Vector2f& q : outline) *v++ = Vector2f(p.x + p.c[2] * q.x, p.y + p.c[2] * q.y);
-  ASSERT(v == verts.end());
+  for (const Vector3f& p : l.spine)
+    for (const Vector2f& q : l.outline) *v++ = Vector2f(p.x + p.c[2] * q.x, p.y + p.c[2] * q.y);
+  ASSERT(v == verts.end() - std::ptrdiff_t(extra));
+  return verts;
+}
+
+void draw_indexed(GLenum mode, const std::vector<Vector2f>& verts, const std::vector<unsigned>& inds) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(Vector2f), verts.data());
+  glDrawElements(mode, GLsizei(inds.size()), GL_UNSIGNED_INT, inds.data());
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
+void Letter::draw_all_bands() const {
+  if (spine.size() < 2) return;
+  const std::vector<Vector2f> verts = tail_rings(*this, 0);
   const size_t n = outline.size();
   std::vector<unsigned> inds((spine.size() - 1) * (n + 1) * 2);
   auto i = inds.begin();
@@ -162,21 +212,57 @@ void Letter::draw() const {
     *i++ = unsigned((s + 1) * n);
   }
   ASSERT(i == inds.end());
-  Vector3f c;
-  if (clock < 1.0f) {
-    c = Vector3f(1, 1, 1) + (color - Vector3f(1, 1, 1)) * clock;
-  } else {
-    const float s = clock - start;
-    const Vector3f grey(0.5f, 0.5f, 0.5f);
-    if (s < 0.0f) c = color;
-    else if (s < 0.175f) c = color + (grey - color) * ((1 - std::cos(float(M_PI) * s / 0.175f)) * 0.2f);
-    else c = color + (grey - color) * 0.2f;
-  }
+  const Vector3f c = tail_color(*this);
   glColor3f(c.x, c.y, c.c[2]);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_FLOAT, sizeof(Vector2f), verts.data());
-  glDrawElements(GL_TRIANGLE_STRIP, GLsizei(inds.size()), GL_UNSIGNED_INT, inds.data());
-  glDisableClientState(GL_VERTEX_ARRAY);
+  draw_indexed(GL_TRIANGLE_STRIP, verts, inds);
+}
+
+// The tail is the area that the outline sweeps as it slides from ring to
+// ring, each ring a scaled copy of the outline, down to the last ring of
+// width 0. A point inside some ring but outside the first was crossed by an
+// edge moving outwards, and every point of the tail lies inside some ring;
+// so the first ring's inside and the quads of the edges moving outwards
+// cover the same area as every band, with half the triangles and far less
+// overdraw.
+void Letter::draw() const {
+  if (spine.size() < 2) return;
+  bool trim = spine.back().c[2] == 0.0f && triangles_fill_outline(*this);
+  for (const Vector3f& p : spine) trim = trim && p.c[2] >= 0.0f;
+  if (!trim) {
+    draw_all_bands();
+    return;
+  }
+  const size_t n = outline.size();
+  const size_t rings = spine.size() * n;
+  std::vector<Vector2f> verts = tail_rings(*this, triangles.size());
+  // The first ring's inside: the letter's own triangles on the first ring.
+  const Vector3f& p0 = spine[0];
+  for (size_t t = 0; t < triangles.size(); ++t) {
+    const Vector2f q = triangles[t] - anchor;
+    verts[rings + t] = Vector2f(p0.x + p0.c[2] * q.x, p0.y + p0.c[2] * q.y);
+  }
+  std::vector<unsigned> inds;
+  inds.reserve(triangles.size() + (spine.size() - 1) * n * 3);
+  for (size_t t = 0; t < triangles.size(); ++t) inds.push_back(unsigned(rings + t));
+  const float turn = loop_area2(outline) > 0.0f ? 1.0f : -1.0f;
+  for (size_t s = 0; s + 1 < spine.size(); ++s) {
+    const Vector2f move(spine[s + 1].x - spine[s].x, spine[s + 1].y - spine[s].y);
+    const float grow = spine[s + 1].c[2] - spine[s].c[2];
+    for (size_t j = 0; j < n; ++j) {
+      const size_t k = (j + 1) % n;
+      // The whole edge moves along its normal by the same amount.
+      const Vector2f edge = outline[k] - outline[j];
+      const Vector2f d = move + outline[j] * grow;
+      if (turn * cross(d, edge) <= 0.0f) continue;
+      const unsigned a0 = unsigned(s * n + j), a1 = unsigned(s * n + k);
+      const unsigned b0 = unsigned((s + 1) * n + j), b1 = unsigned((s + 1) * n + k);
+      // The strip's own split of the quad.
+      inds.insert(inds.end(), {a0, b0, a1, b0, a1, b1});
+    }
+  }
+  const Vector3f c = tail_color(*this);
+  glColor3f(c.x, c.y, c.c[2]);
+  draw_indexed(GL_TRIANGLES, verts, inds);
 }
 
 void Letter::draw_fill() const {

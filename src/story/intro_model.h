@@ -55,7 +55,8 @@ struct Letter {
 
   // One 0.01 s step of the tail.
   void update();
-  void draw() const;       // the tail
+  void draw() const;            // the tail
+  void draw_all_bands() const;  // the tail as every band of the strip
   void draw_fill() const;  // the letter
 
   std::vector<Vector2f> triangles;

@@ -42,6 +42,7 @@ struct TeamMenuHooks {
 
 class TeamMenu : public Basis::Screen, public TeamMenuModel {
  public:
+
   TeamMenu(MenuLetters letters, const Vector3f& intro_camera);
   ~TeamMenu() override;
 
@@ -81,6 +82,11 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   float text_width(const std::string& text) override;
 
  private:
+  // While nothing but the title moves and the menu is the top screen, the
+  // menu is drawn at the idle rate (play/idle_pace.h).
+  void pace_idle();
+  uint32_t idle_since_ms = 0;
+
   void make_hint_sprites();
   void place_panels();
   void update_slots();

@@ -12,6 +12,7 @@
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/loader.h"
+#include "play/idle_pace.h"
 #include "play/play.h"
 #include "sim/path_store.h"
 #include "sprites/typeset.h"
@@ -172,7 +173,15 @@ float TeamMenu::text_width(const std::string& text) {
 
 // ---- Per frame ----
 
+void TeamMenu::pace_idle() {
+  const bool top = !Basis::layers.empty() && Basis::layers.back().screen == this;
+  const bool idle = top && !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
+                    scroll == float(selected);
+  pace_idle_frame(idle_since_ms, idle);
+}
+
 void TeamMenu::update(float dt) {
+  pace_idle();
   if (overlay) {
     bool done = false;
     overlay->update(dt, done);

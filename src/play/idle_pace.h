@@ -1,0 +1,21 @@
+#pragma once
+// Frame pacing of screens that stand idle (the menu of teams, the lab):
+// while only their own small animations move, they are drawn at a lower rate
+// than the main loop's, and input still wakes them at once. Main thread.
+#include <SDL.h>
+
+#include <cstdint>
+
+// Shortest time between the frames of an idle screen.
+constexpr uint32_t IdleFrameMs = 33;
+
+// Called once a frame from the screen's update: when idle, waits until
+// IdleFrameMs have passed since the last call, or until an event is queued
+// (the event stays queued for the next frame). last_ms is the screen's own.
+inline void pace_idle_frame(uint32_t& last_ms, bool idle) {
+  if (idle) {
+    const uint32_t gone = SDL_GetTicks() - last_ms;
+    if (gone < IdleFrameMs) SDL_WaitEventTimeout(nullptr, int(IdleFrameMs - gone));
+  }
+  last_ms = SDL_GetTicks();
+}
