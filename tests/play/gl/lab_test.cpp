@@ -351,3 +351,36 @@ TEST_F(LabPictureTest, ComputerLabelsStandOutFromTheArtBehindThem) {
     }
   }
 }
+
+// A prompt over the lab keeps its white letters apart from a light picture
+// (a portal's glow) as well as from a dark one: the ground right beside each
+// letter is dark.
+TEST_F(LabPictureTest, PromptLettersHaveDarkGroundBesideThemOverALightPicture) {
+  ScreenTarget screen;
+  PromptOverlay::typeset = typeset_sprite;
+  PromptOverlay prompt(
+      "The paths computer can make the world significantly easier to navigate. Are you sure you want "
+      "to deprive yourself of this challenge?\nPress {key:return} to activate; any other key will cancel.",
+      [](const SDL_Event&, bool&) {});
+  for (float picture : {1.0f, 0.0f}) {
+    SCOPED_TRACE(picture > 0 ? "over white" : "over black");
+    screen.begin(picture, picture, picture);
+    prompt.draw();
+    screen.read();
+    const auto ink = [&](int x, int y) { return screen.lum(x, y) >= 235; };
+    long letters = 0, beside = 0, sum = 0;
+    for (int y = screen.py(-0.2); y <= screen.py(0.2); ++y)
+      for (int x = 4; x < 1276; ++x) {
+        if (!ink(x, y)) continue;
+        ++letters;
+        for (auto [dx, dy] : {std::pair{3, 0}, {-3, 0}, {0, 3}, {0, -3}})
+          if (!ink(x + dx, y + dy)) {
+            ++beside;
+            sum += screen.lum(x + dx, y + dy);
+          }
+      }
+    ASSERT_GT(letters, 2000);
+    ASSERT_GT(beside, 1000);
+    EXPECT_LE(sum / beside, 90) << "mean shade beside the letters: " << sum / beside;
+  }
+}
