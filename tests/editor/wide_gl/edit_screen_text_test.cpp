@@ -5,8 +5,11 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "editor/edit_screen_gl.h"
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
+#include "util/Graphics/Font.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
@@ -181,4 +185,54 @@ TEST_F(EditScreenTextTest, KeyThatOpensThePromptIsNotTypedIntoIt) {
   ASSERT_TRUE(prompt);
   EXPECT_EQ(prompt->title, "(create)");
   EXPECT_EQ(*prompt->target, "");
+}
+
+// A typed line in the shipped texture font, at the prompt's size, reads back
+// by OCR as it was typed: letters that look alike there ("a" drawn like
+// "o") would not.
+TEST_F(EditScreenTextTest, TypedPromptLineReadsBackAsTyped) {
+  EditScreen screen(std::make_unique<Edit>());
+  screen.view.update(0.01f);
+  const std::string typed = "a road map across each area";
+  std::string name = typed;
+  auto* prompt = new IFMPrompt("", &name, nullptr, false, false);
+  prompt->cursor = uint32_t(name.size());  // the cursor's glow after the text
+  screen.view.controller.push_mode(prompt);
+  screen.draw();
+  const auto frame = read();
+  // The prompt's bar, 0.07 of the view high, light letters on a dark band,
+  // from the end of the prompt's own ">"; written as black on white, three
+  // times enlarged, with a margin.
+  const Graphics::CacheRef<Graphics::CachedFont> font = Graphics::get_font("default.txf");
+  ASSERT_TRUE(font.ref);
+  const int mark = int(font.ref->get_width(">", 0.07f) / (2.0 * W / H) * W + 0.5);
+  const int bar = int(0.07 * H / 2) + 1, k = 3, pad = 16;
+  const int w = (W - mark) * k + 2 * pad, h = bar * k + 2 * pad;
+  const std::string file =
+      ::testing::TempDir() + "prompt_line_" + std::to_string(getpid()) + ".pgm";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "P5 " << w << " " << h << " 255\n";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int fx = mark + (x - pad) / k, fy = bar - 1 - (y - pad) / k;
+        const bool inside = x >= pad && y >= pad && fx < W && fy >= 0;
+        out.put(char(inside && at(frame, fx, fy)[1] > 120 ? 0 : 255));
+      }
+  }
+  std::string text;
+  if (FILE* p = popen(("tesseract " + file + " stdout --psm 7 2>/dev/null").c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+  }
+  std::filesystem::remove(file);
+  // Letters and single blanks.
+  std::string read_back;
+  for (char c : text)
+    if (std::isalpha(static_cast<unsigned char>(c)) || (c == ' ' && !read_back.empty() && read_back.back() != ' '))
+      read_back += char(std::tolower(static_cast<unsigned char>(c)));
+  while (!read_back.empty() && read_back.back() == ' ') read_back.pop_back();
+  EXPECT_EQ(read_back, typed) << "OCR read: " << text;
 }
