@@ -1,12 +1,14 @@
 // The editor screen in a window of the game's size (1280 x 720), with the
 // shipped texture font and a shipped level, read back: what the lower right
-// corner shows while a prompt is open, and what lies along the bottom edge.
-// And a real key press, sent through the X server, opening a prompt.
+// corner shows while a prompt is open, what lies along the bottom edge, a
+// typed line read by OCR (tesseract) and the field editor's lines over light
+// art. And a real key press, sent through the X server, opening a prompt.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
 #include "util/Graphics/Font.h"
+#include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
@@ -235,4 +238,58 @@ TEST_F(EditScreenTextTest, TypedPromptLineReadsBackAsTyped) {
       read_back += char(std::tolower(static_cast<unsigned char>(c)));
   while (!read_back.empty() && read_back.back() == ' ') read_back.pop_back();
   EXPECT_EQ(read_back, typed) << "OCR read: " << text;
+}
+
+namespace {
+
+// An object with a few fields, as the field editor lists them.
+class Fields : public Extractable {
+ public:
+  bool input(const ParamList&) override { return true; }
+  void extract(ParamList& out) override {
+    out = {{"name", "lamp"}, {"front_collide", "0"}, {"back_collide", "0"}, {"pos.c0", "12.5"},
+           {"pos.c1", "1.6666666865348816"}, {"pos.c2", "0"}};
+  }
+};
+
+}  // namespace
+
+// The field editor's small lines over mid-grey art (a light rock face): the
+// letters stand well apart from the ground right behind them.
+TEST_F(EditScreenTextTest, FieldLinesReadOverMidGreyArt) {
+  EditScreen screen(std::make_unique<Edit>());
+  IFMData data(new Fields);
+  ASSERT_EQ(data.fields.size(), 6u);
+  data.current_field = 2;
+  GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, W, H);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-double(W) / H, double(W) / H, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.6f, 0.6f, 0.6f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  data.draw_screen(nullptr, 0);
+  const auto frame = read();
+  // Each line: the values end left of x = -0.01 and the names start right of
+  // 0.01; the highlighted line is 0.07 high, the others 0.04.
+  float y = 2 * 0.04f;
+  for (size_t i = 0; i < data.fields.size(); ++i) {
+    SCOPED_TRACE(data.fields[i].first);
+    const float h = i == 2 ? 0.07f : 0.04f;
+    std::array<int, 256> count{};
+    const int r0 = int((y - h / 2 + 1) * H / 2) + 1, r1 = int((y + h / 2 + 1) * H / 2) - 1;
+    for (int r = r0; r <= r1; ++r)
+      for (int x = W / 2 - 200; x < W / 2 + 200; ++x) {
+        const auto& p = at(frame, x, r);
+        ++count[size_t((p[0] + p[1] + p[2]) / 3)];
+      }
+    const int ground = int(std::max_element(count.begin(), count.end()) - count.begin());
+    int letters = 0;
+    for (int l = 0; l < 256; ++l)
+      if (std::abs(l - ground) >= 60) letters += count[size_t(l)];
+    EXPECT_GE(letters, 40) << "pixels of the letters well apart from the ground " << ground;
+    y -= h;
+  }
 }
