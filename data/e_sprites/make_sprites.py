@@ -603,18 +603,8 @@ SCREEN = (-4.9, 0.5, -3.7, 1.2)
 RECALL = (-2.65, 2.25, -1.35, 3.55)   # recall: a shredder on the wall
 
 
-# Each computer's label (title over subtitle) is centred across its box and
-# stands on the box's middle; a dark plate behind it, half LABEL_PLATE wide,
-# lets its white letters read, the dim ones too.
-LABEL_PLATE = {"memories": 0.72, "challenge": 0.72, "computer": 0.79, "play": 0.76, "recall": 0.7}
-
-
-def label_plate(cx, cy, half_width):
-    return [rect(cx - half_width, cy - 0.2, cx + half_width, cy + 0.16, "#15191d")]
-
-
 def memory_place(i):
-    """Two rows of memories above the board's label plate and two below."""
+    """Two rows of memories above the board's label and two below."""
     col, row = i % 6, i // 6
     return BOARD[0] + 0.3 + col * 0.48, (0.68, 0.36, -0.34, -0.65)[row]
 
@@ -695,11 +685,6 @@ def lab():
     for i in range(5):
         x = rx0 + 0.25 + 0.19 * i
         p.append(rect(x, ry0 + 0.15, x + 0.07, ry1 - 0.45, "#8a4040"))
-    challenge = ((cx0 + cx1) / 2, DRAWERS[0][1] - 0.22)
-    for name, (x, y) in (("memories", ((bx0 + bx1) / 2, (by0 + by1) / 2)), ("challenge", challenge),
-                         ("computer", centre(COMPUTER)[:2]), ("play", centre(CONSOLE)[:2]),
-                         ("recall", centre(RECALL)[:2])):
-        p += label_plate(x, y, LABEL_PLATE[name])
     boxes = [turned_box("portal", 1, 0.5, 1, 1.5),
              box("camera", -3.25, 1.5, 5.5, 3.1),
              box("car", -1.05, FLOOR + 0.25, 0.75, 0.25),
@@ -709,7 +694,7 @@ def lab():
              # centred on the cabinet's face below the drawers, where its
              # labels read; framed open, the files stand in the upper half,
              # clear of the key help
-             box("challenge", *challenge, 1.55, 1.6),
+             box("challenge", (cx0 + cx1) / 2, DRAWERS[0][1] - 0.22, 1.55, 1.6),
              box("computer", *centre(COMPUTER)), box("play", *centre(CONSOLE)),
              box("recall", *centre(RECALL))]
     boxes += [box("challenge-file-%d" % c, *centre(d)) for c, d in enumerate(DRAWERS)]
