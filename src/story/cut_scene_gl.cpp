@@ -91,7 +91,8 @@ void CutScene::draw() {
     // A dark ground fading in under the prompt, as wide as what is shown:
     // white letters read on the pale rooms.
     float width = text_width(last ? "DNE" : ">>>", 0.07f);
-    if (idle > 3.0) width += float(std::min(1.0, (idle - 3.0) / 0.6)) * text_width(hint, 0.05f);
+    // It widens under the hint faster than the hint fades in.
+    if (idle > 3.0) width += float(std::min(1.0, (idle - 3.0) / 0.2)) * text_width(hint, 0.05f);
     const float x1 = float(aspect + 0.1), x0 = float(aspect - 0.03) - width, a = float(0.55 * std::min(1.0, idle / 0.2));
     glShadeModel(GL_SMOOTH);
     glBegin(GL_QUAD_STRIP);
