@@ -604,8 +604,9 @@ RECALL = (-2.65, 2.25, -1.35, 3.55)   # recall: a shredder on the wall
 
 
 def memory_place(i):
+    """Two rows of memories above the board's label and two below."""
     col, row = i % 6, i // 6
-    return BOARD[0] + 0.3 + col * 0.48, BOARD[3] - 0.27 - row * 0.4
+    return BOARD[0] + 0.3 + col * 0.48, (0.68, 0.36, -0.34, -0.65)[row]
 
 
 def memory(i, tag):

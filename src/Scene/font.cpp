@@ -290,7 +290,7 @@ const struct {
     {'^', ".x.\nx.x\n...\n...\n_..\n"},
     {'_', "Xxx\n"},
     {'`', "x.\n.x\n..\n..\n_.\n"},
-    {'a', ".xxx\nx..x\nx..x\n_xxx\n"},
+    {'a', ".xx.\n...x\n.xxx\nx..x\n_xxx\n"},
     {'b', "x...\nx...\nxxx.\nx..x\nx..x\nXxx.\n"},
     {'c', ".xxx\nx...\nx...\n_xxx\n"},
     {'d', "...x\n...x\n.xxx\nx..x\nx..x\n_xxx\n"},

@@ -72,6 +72,26 @@ void GLModeServices::draw_screen(IFMData& d, IFModeController*, unsigned) {
   const Graphics::CachedFont* f = font();
   if (!f) return;
   float y = float(d.current_field) * 0.04f;
+  // A dark ground under the list, as under the prompt's line: the small
+  // lines read over light art too.
+  float left = 0.0f, right = 0.0f, bottom = y;
+  for (size_t i = 0; i < d.fields.size(); ++i) {
+    const float h = i == d.current_field ? 0.07f : 0.04f;
+    left = std::max(left, f->get_width(d.fields[i].second, h));
+    right = std::max(right, f->get_width(d.fields[i].first, h));
+    bottom -= h;
+  }
+  if (!d.fields.empty()) {
+    const float top = y + (d.current_field == 0 ? 0.07f : 0.04f) / 2 + 0.01f;
+    bottom += (d.current_field + 1 == d.fields.size() ? 0.07f : 0.04f) / 2 - 0.01f;
+    glColor4f(0, 0, 0, 0.8f);
+    glBegin(GL_QUADS);
+    glVertex2f(-0.03f - left, bottom);
+    glVertex2f(0.03f + right, bottom);
+    glVertex2f(0.03f + right, top);
+    glVertex2f(-0.03f - left, top);
+    glEnd();
+  }
   const bool all_bad = d.fields.size() != d.good.size();
   for (size_t i = 0; i < d.fields.size(); ++i) {
     const bool current = i == d.current_field;

@@ -1,5 +1,6 @@
 // The lab's pictures: the lab screen sprite assembled box onto box, the
 // computer labels and the challenge file labels.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -169,12 +170,30 @@ SpriteRef make_computer_label(const SpriteBox& box, const std::string& title, co
   sub.light_color = Vector4f(0.9f, 0.9f, 0.9f, weight);
   sub.outline_alpha = weight;
   sub.bake_scale = 0.6666666401757145;
-  add(M, Play::typeset(subtitle, sub), Transform2d::identity(), "");
   TypesetParams head = sub;
   head.height = 0.15;
   head.box = Box2d(Vector2d(box.pos[0] - 1.0, -inf), Vector2d(box.pos[0] + 1.0, box.pos[1] - 0.03 + 0.15));
   head.light_color = Vector4f(1, 1, 1, weight);
-  add(M, Play::typeset(title, head), Transform2d::identity(), "");
+  const SpriteRef sub_sprite = Play::typeset(subtitle, sub), head_sprite = Play::typeset(title, head);
+  // A dark plate behind title and subtitle, so that their light letters,
+  // dim ones too, read over any art.
+  const auto* a = dynamic_cast<const MeshSprite*>(sub_sprite.ref);
+  const auto* b = dynamic_cast<const MeshSprite*>(head_sprite.ref);
+  if (a && b && !a->mesh.verts.empty() && !b->mesh.verts.empty()) {
+    const Box2f& s = a->mesh.bounds;
+    const Box2f& h = b->mesh.bounds;
+    const float x0 = std::min(s.min[0], h.min[0]) - 0.06f, x1 = std::max(s.max[0], h.max[0]) + 0.06f;
+    const float y0 = std::min(s.min[1], h.min[1]) - 0.03f, y1 = std::max(s.max[1], h.max[1]) + 0.03f;
+    Scene::Mesh plate;
+    const Vector<uint8_t, 4> ground(0x15, 0x19, 0x1d, 235);
+    for (const Vector2f& v : {Vector2f(x0, y0), Vector2f(x1, y0), Vector2f(x1, y1), Vector2f(x0, y1)})
+      plate.verts.push_back(Scene::Vert{ground, v});
+    plate.triangles = {Vector<unsigned int, 3>(0u, 1u, 2u), Vector<unsigned int, 3>(0u, 2u, 3u)};
+    plate.compute_bounds();
+    add(M, SpriteRef(new MeshSprite(plate)), Transform2d::identity(), "");
+  }
+  add(M, sub_sprite, Transform2d::identity(), "");
+  add(M, head_sprite, Transform2d::identity(), "");
   return result;
 }
 

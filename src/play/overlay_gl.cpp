@@ -53,6 +53,9 @@ PromptOverlay::PromptOverlay(std::string text, InputFunc func) : input_func(std:
   params.height = 0.07;
   params.box = Box2d(Vector2d(-aspect, -1.0), Vector2d(aspect, 1.0));
   params.justify = JustifyCenter | AlignMiddle;
+  // A soft dark outline: the band alone leaves white letters pale over a
+  // light picture.
+  params.outline_alpha = 2.0f;
   text_sprite = typeset(text, params);
 }
 

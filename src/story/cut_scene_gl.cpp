@@ -1,8 +1,10 @@
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "Scene/font_load.h"
 #include "Scene/text_draw.h"
 #include "core/assert.h"
 #include "core/log.h"
@@ -30,6 +32,16 @@ void strip(const std::vector<Vector3f>& v) {
   if (v.empty()) return;
   glVertexPointer(3, GL_FLOAT, sizeof(Vector3f), v.data());
   glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(v.size()));
+}
+
+// Width of text drawn with draw_text at this height; 0 before the mesh font
+// has loaded.
+float text_width(const std::string& text, float height) {
+  Scene::Font* font = blank_check_font();
+  if (!font) return 0.0f;
+  Vector2f size(0.0f, 0.0f);
+  get_mesh(font, text, &size);
+  return size.x * height;
 }
 
 void shaded_strip(const std::vector<Vector3f>& v, const std::vector<Vector4ub>& c) {
@@ -75,6 +87,24 @@ void CutScene::draw() {
 
   if (idle > 0.0) {
     const bool last = current + 1 >= script.size();
+    const char* hint = last ? "(press enter to leave)  " : "(press enter to advance)  ";
+    // A dark ground fading in under the prompt, as wide as what is shown:
+    // white letters read on the pale rooms.
+    float width = text_width(last ? "DNE" : ">>>", 0.07f);
+    // It widens under the hint faster than the hint fades in.
+    if (idle > 3.0) width += float(std::min(1.0, (idle - 3.0) / 0.2)) * text_width(hint, 0.05f);
+    const float x1 = float(aspect + 0.1), x0 = float(aspect - 0.03) - width, a = float(0.55 * std::min(1.0, idle / 0.2));
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_QUAD_STRIP);
+    glColor4f(0, 0, 0, 0);
+    glVertex2f(x0 - 0.15f, -1.1f);
+    glVertex2f(x0 - 0.15f, -0.9f);
+    glColor4f(0, 0, 0, a);
+    glVertex2f(x0, -1.1f);
+    glVertex2f(x0, -0.9f);
+    glVertex2f(x1, -1.1f);
+    glVertex2f(x1, -0.9f);
+    glEnd();
     const char* marks = last ? "DNE" : ">>>";
     Vector2f pen(float(aspect - 0.01), -0.98f);
     for (int i = 0; i < 3; ++i) {
@@ -93,7 +123,6 @@ void CutScene::draw() {
       double alpha = 0.7 + 0.1 * std::sin(2 * M_PI * (idle + 2.0 / 3.0));
       if ((idle - 3.0) / 0.6 < 1.0) alpha *= (idle - 3.0) / 0.6;
       glColor4f(1, 1, 1, float(alpha));
-      const char* hint = last ? "(press enter to leave)  " : "(press enter to advance)  ";
       draw_text_outline(hint, Vector2f(pen.x, pen.y + 0.01f), TextRight, 0.05f);
       draw_text(hint, Vector2f(pen.x, pen.y + 0.01f), TextRight, nullptr, 0.05f);
     }

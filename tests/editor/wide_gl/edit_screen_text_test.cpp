@@ -1,12 +1,17 @@
 // The editor screen in a window of the game's size (1280 x 720), with the
 // shipped texture font and a shipped level, read back: what the lower right
-// corner shows while a prompt is open, and what lies along the bottom edge.
-// And a real key press, sent through the X server, opening a prompt.
+// corner shows while a prompt is open, what lies along the bottom edge, a
+// typed line read by OCR (tesseract) and the field editor's lines over light
+// art. And a real key press, sent through the X server, opening a prompt.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +22,8 @@
 #include "editor/edit_screen_gl.h"
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
+#include "util/Graphics/Font.h"
+#include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
@@ -181,4 +188,108 @@ TEST_F(EditScreenTextTest, KeyThatOpensThePromptIsNotTypedIntoIt) {
   ASSERT_TRUE(prompt);
   EXPECT_EQ(prompt->title, "(create)");
   EXPECT_EQ(*prompt->target, "");
+}
+
+// A typed line in the shipped texture font, at the prompt's size, reads back
+// by OCR as it was typed: letters that look alike there ("a" drawn like
+// "o") would not.
+TEST_F(EditScreenTextTest, TypedPromptLineReadsBackAsTyped) {
+  EditScreen screen(std::make_unique<Edit>());
+  screen.view.update(0.01f);
+  const std::string typed = "a road map across each area";
+  std::string name = typed;
+  auto* prompt = new IFMPrompt("", &name, nullptr, false, false);
+  prompt->cursor = uint32_t(name.size());  // the cursor's glow after the text
+  screen.view.controller.push_mode(prompt);
+  screen.draw();
+  const auto frame = read();
+  // The prompt's bar, 0.07 of the view high, light letters on a dark band,
+  // from the end of the prompt's own ">"; written as black on white, three
+  // times enlarged, with a margin.
+  const Graphics::CacheRef<Graphics::CachedFont> font = Graphics::get_font("default.txf");
+  ASSERT_TRUE(font.ref);
+  const int mark = int(font.ref->get_width(">", 0.07f) / (2.0 * W / H) * W + 0.5);
+  const int bar = int(0.07 * H / 2) + 1, k = 3, pad = 16;
+  const int w = (W - mark) * k + 2 * pad, h = bar * k + 2 * pad;
+  const std::string file =
+      ::testing::TempDir() + "prompt_line_" + std::to_string(getpid()) + ".pgm";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "P5 " << w << " " << h << " 255\n";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int fx = mark + (x - pad) / k, fy = bar - 1 - (y - pad) / k;
+        const bool inside = x >= pad && y >= pad && fx < W && fy >= 0;
+        out.put(char(inside && at(frame, fx, fy)[1] > 120 ? 0 : 255));
+      }
+  }
+  std::string text;
+  if (FILE* p = popen(("tesseract " + file + " stdout --psm 7 2>/dev/null").c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+  }
+  std::filesystem::remove(file);
+  // Letters and single blanks.
+  std::string read_back;
+  for (char c : text)
+    if (std::isalpha(static_cast<unsigned char>(c)) || (c == ' ' && !read_back.empty() && read_back.back() != ' '))
+      read_back += char(std::tolower(static_cast<unsigned char>(c)));
+  while (!read_back.empty() && read_back.back() == ' ') read_back.pop_back();
+  EXPECT_EQ(read_back, typed) << "OCR read: " << text;
+}
+
+namespace {
+
+// An object with a few fields, as the field editor lists them.
+class Fields : public Extractable {
+ public:
+  bool input(const ParamList&) override { return true; }
+  void extract(ParamList& out) override {
+    out = {{"name", "lamp"}, {"front_collide", "0"}, {"back_collide", "0"}, {"pos.c0", "12.5"},
+           {"pos.c1", "1.6666666865348816"}, {"pos.c2", "0"}};
+  }
+};
+
+}  // namespace
+
+// The field editor's small lines over mid-grey art (a light rock face): the
+// letters stand well apart from the ground right behind them.
+TEST_F(EditScreenTextTest, FieldLinesReadOverMidGreyArt) {
+  EditScreen screen(std::make_unique<Edit>());
+  IFMData data(new Fields);
+  ASSERT_EQ(data.fields.size(), 6u);
+  data.current_field = 2;
+  GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, W, H);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-double(W) / H, double(W) / H, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.6f, 0.6f, 0.6f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  data.draw_screen(nullptr, 0);
+  const auto frame = read();
+  // Each line: the values end left of x = -0.01 and the names start right of
+  // 0.01; the highlighted line is 0.07 high, the others 0.04.
+  float y = 2 * 0.04f;
+  for (size_t i = 0; i < data.fields.size(); ++i) {
+    SCOPED_TRACE(data.fields[i].first);
+    const float h = i == 2 ? 0.07f : 0.04f;
+    std::array<int, 256> count{};
+    const int r0 = int((y - h / 2 + 1) * H / 2) + 1, r1 = int((y + h / 2 + 1) * H / 2) - 1;
+    for (int r = r0; r <= r1; ++r)
+      for (int x = W / 2 - 200; x < W / 2 + 200; ++x) {
+        const auto& p = at(frame, x, r);
+        ++count[size_t((p[0] + p[1] + p[2]) / 3)];
+      }
+    const int ground = int(std::max_element(count.begin(), count.end()) - count.begin());
+    int letters = 0;
+    for (int l = 0; l < 256; ++l)
+      if (std::abs(l - ground) >= 60) letters += count[size_t(l)];
+    EXPECT_GE(letters, 40) << "pixels of the letters well apart from the ground " << ground;
+    y -= h;
+  }
 }

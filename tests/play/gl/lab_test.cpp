@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
+#include "Scene/font_load.h"
+#include "core/config.h"
 #include "play/gl/play_fixture.h"
 #include "play/lab.h"
+#include "sprites/loadable_sprite.h"
 #include "teams/team.h"
+#include "util/Graphics/screen_target.h"
 
 namespace {
 
@@ -243,4 +249,138 @@ TEST_F(LabTest, ChallengeFilesOpenOnTheFirstColumnWithFiles) {
   EXPECT_EQ(play.challenge_choice, Vector2ui(1u, 0u));
   press(play, key_menu_down);
   EXPECT_EQ(play.challenge_choice, Vector2ui(1u, 1u));
+}
+
+namespace {
+
+// The lab as a player sees it: the shipped lab art and fonts, at the game's
+// window size, drawn by the play screen's own lab drawing.
+class LabPictureTest : public LabTest {
+ protected:
+  void SetUp() override {
+    LabTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::filesystem::path data = std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
+    for (auto [font, file] : {std::pair{&text_font, "blank_check.svg"}, {&key_font, "control.svg"}}) {
+      std::ifstream in(data / "e_fonts" / file);
+      font->font = Scene::load_svg_font(in);
+      ASSERT_TRUE(font->font) << file;
+    }
+    const auto load = [&](const std::string& file, const std::string& name, const std::string& sel) {
+      std::ifstream in(data / "e_sprites" / (file + ".svg"));
+      SpriteRef s(LoadableSprite::load_svg_mesh_sprite(in, sel.empty() ? std::vector<std::string>{}
+                                                                       : std::vector<std::string>{sel}));
+      ASSERT_TRUE(s.ref) << name;
+      loaded_sprites()[name] = s;
+      registered.push_back(name);
+    };
+    for (const char* s : {"lab", "lab-filefront", "lab-userfront", "lab-computer"}) load(s, s, "");
+    for (const char* s : {"on", "off"}) load("lab-computer-screen", std::string("lab-computer-screen-") + s, s);
+    for (int n = 1; n <= 4; ++n) load("lab-computer-l", "lab-computer-l-" + std::to_string(n), std::to_string(n));
+    for (const std::string& tag : memory_tags()) load("lab-memory", "lab-memory-" + tag, tag);
+    Play::typeset = typeset_sprite;
+    computer_labels() = ComputerLabels();
+  }
+  void TearDown() override {
+    for (const std::string& n : registered) loaded_sprites().erase(n);
+    computer_labels() = ComputerLabels();
+    debug_all_memories = false;
+    LabTest::TearDown();
+  }
+
+  // Draws the lab as the play screen does, through its camera: the lab
+  // screen sprite, then the highlights and the computer labels.
+  void draw_lab(const ScreenTarget& screen, Play& play) {
+    screen.begin(0, 0, 0);
+    const Vector2f c = play.view_centre();
+    const double r = play.half_height();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(c[0] - screen.aspect() * r, c[0] + screen.aspect() * r, c[1] - r, c[1] + r, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    lab_screen_sprite(play, true, false).ref->draw();
+    play.draw_lab_highlights();
+  }
+
+  LoadableFont text_font{0, "blank_check", true};
+  LoadableFont key_font{0, "control", true};
+  std::vector<std::string> registered;
+};
+
+}  // namespace
+
+// Every computer's label, dim or lit, reads against what lies right behind
+// it: light letters over a dark ground, with every memory on the board
+// unlocked, and the Recall label shown by a journey.
+TEST_F(LabPictureTest, ComputerLabelsStandOutFromTheArtBehindThem) {
+  debug_all_memories = true;
+  Team team("Ann", "Bo", "Cy", "Dot");
+  team.journey.push_back(winning());
+  Team::current = &team;
+  ScreenTarget screen;
+  Play play;
+  play.launch(lab_zone(), 0);
+  for (int i = 0; i < 60; ++i) play.update(0.066f);
+  play.overlay.reset();  // the tutorial offer to a new team
+  ASSERT_TRUE(play.has_journey());
+  const char* boxes[] = {"memories", "challenge", "computer", "play", "recall"};
+  for (const Vector2ui choice : {Vector2ui(1u, 1u), Vector2ui(0u, 0u)}) {
+    play.lab_choice = choice;
+    draw_lab(screen, play);
+    screen.read();
+    const Vector2f c = play.view_centre();
+    const double r = play.half_height();
+    const auto view_x = [&](double x) { return (x - c[0]) / r; };
+    const auto view_y = [&](double y) { return (y - c[1]) / r; };
+    for (const char* name : boxes) {
+      const SpriteBox b = lab_screen_box(play, name);
+      SCOPED_TRACE(std::string(name) + (choice == Vector2ui(1u, 1u) ? ", Control selected" : ", Memory Board selected"));
+      // The label: title and subtitle centred across the box, from a little
+      // above its middle down.
+      const double x0 = view_x(b.pos[0] - 0.6), x1 = view_x(b.pos[0] + 0.6);
+      const double y0 = view_y(b.pos[1] - 0.15), y1 = view_y(b.pos[1] + 0.1);
+      std::array<int, 256> count{};
+      for (int y = screen.py(y0); y <= screen.py(y1); ++y)
+        for (int x = screen.px(x0); x <= screen.px(x1); ++x) ++count[size_t(screen.lum(x, y))];
+      const int ground = int(std::max_element(count.begin(), count.end()) - count.begin());
+      int letters = 0;
+      for (int l = ground + 90; l < 256; ++l) letters += count[size_t(l)];
+      EXPECT_LE(ground, 60) << "the ground behind the label";
+      EXPECT_GE(letters, 300) << "pixels of the letters well above the ground";
+    }
+  }
+}
+
+// A prompt over the lab keeps its white letters apart from a light picture
+// (a portal's glow) as well as from a dark one: the ground right beside each
+// letter is dark.
+TEST_F(LabPictureTest, PromptLettersHaveDarkGroundBesideThemOverALightPicture) {
+  ScreenTarget screen;
+  PromptOverlay::typeset = typeset_sprite;
+  PromptOverlay prompt(
+      "The paths computer can make the world significantly easier to navigate. Are you sure you want "
+      "to deprive yourself of this challenge?\nPress {key:return} to activate; any other key will cancel.",
+      [](const SDL_Event&, bool&) {});
+  for (float picture : {1.0f, 0.0f}) {
+    SCOPED_TRACE(picture > 0 ? "over white" : "over black");
+    screen.begin(picture, picture, picture);
+    prompt.draw();
+    screen.read();
+    const auto ink = [&](int x, int y) { return screen.lum(x, y) >= 235; };
+    long letters = 0, beside = 0, sum = 0;
+    for (int y = screen.py(-0.2); y <= screen.py(0.2); ++y)
+      for (int x = 4; x < 1276; ++x) {
+        if (!ink(x, y)) continue;
+        ++letters;
+        for (auto [dx, dy] : {std::pair{3, 0}, {-3, 0}, {0, 3}, {0, -3}})
+          if (!ink(x + dx, y + dy)) {
+            ++beside;
+            sum += screen.lum(x + dx, y + dy);
+          }
+      }
+    ASSERT_GT(letters, 2000);
+    ASSERT_GT(beside, 1000);
+    EXPECT_LE(sum / beside, 90) << "mean shade beside the letters: " << sum / beside;
+  }
 }

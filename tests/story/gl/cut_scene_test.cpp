@@ -16,6 +16,7 @@
 #include "teams/team.h"
 #include "cut_scene_fixture.h"
 #include "story_fixture.h"
+#include "util/Graphics/screen_target.h"
 
 namespace {
 
@@ -307,6 +308,53 @@ TEST_F(CutSceneTest, InstalledHooksPlayLoadedScriptsForATeam) {
   EXPECT_EQ(Team::scripts->play("nope", team, {}), nullptr);
   ASSERT_TRUE(PlayHooks::make_config_overlay);
   ASSERT_TRUE(PlayHooks::make_tutorial);
+}
+
+}  // namespace
+
+namespace {
+
+// The prompt at a player's window size in the shipped font, over a pale
+// cream room: its white letters stand on a darker ground than the room.
+TEST_F(CutSceneTest, PromptReadsOverAPaleRoomAtWindowSize) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  MeshSprite* cream = green_room();
+  for (Scene::Vert& v : cream->mesh.verts) {
+    v.color = Vector<uint8_t, 4>(243, 230, 200, 255);
+    v.pos = v.pos * 3.0f;  // past every edge of the window
+  }
+  cream->mesh.compute_bounds();
+  loaded_sprites()["room-lab"] = SpriteRef(cream);
+  ScreenTarget screen;
+  for (const char* script : {"<Room:lab>\n[#] Words.\n", "<Room:lab>\n[#] Words.\n[#] More.\n"}) {
+    SCOPED_TRACE(script);
+    CutScene scene(parse(script), nullptr, {});
+    run(scene, 5.0);
+    ASSERT_GT(scene.idle, 3.6);
+    screen.begin(0, 0, 0);
+    scene.draw();
+    screen.read();
+    const int room = screen.lum(screen.px(0.0), screen.py(-0.95));
+    EXPECT_GT(room, 200);
+    // The hint's letters, between the left end of "(press enter to
+    // advance)" and the marks, and the ground two pixels beside them.
+    const auto ink = [&](int x, int y) { return screen.lum(x, y) >= 200; };
+    long letters = 0, beside = 0, sum = 0;
+    for (int y = screen.py(-0.985); y <= screen.py(-0.91); ++y)
+      for (int x = screen.px(screen.aspect() - 0.85); x <= screen.px(screen.aspect() - 0.15); ++x) {
+        if (!ink(x, y)) continue;
+        ++letters;
+        for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
+          if (!ink(x + dx, y + dy)) {
+            ++beside;
+            sum += screen.lum(x + dx, y + dy);
+          }
+      }
+    EXPECT_GT(letters, 150);
+    ASSERT_GT(beside, 100);
+    EXPECT_LE(sum / beside, room / 2) << "mean shade beside the letters: " << sum / beside;
+  }
 }
 
 }  // namespace
