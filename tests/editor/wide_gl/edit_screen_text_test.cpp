@@ -159,25 +159,30 @@ TEST_F(EditScreenTextTest, KeyThatOpensThePromptIsNotTypedIntoIt) {
   ASSERT_TRUE(dpy);
   int ev = 0, err = 0, major = 0, minor = 0;
   ASSERT_TRUE(XTestQueryExtension(dpy, &ev, &err, &major, &minor));
-  // Without a window manager the window takes the keyboard when told.
-  XSetInputFocus(dpy, info.info.x11.window, RevertToParent, CurrentTime);
-  XSync(dpy, False);
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // Without a window manager the window takes the keyboard when told. Other
+  // tests open windows on the same display, so a key that never reached
+  // this one is sent again (only while no press of it has arrived).
   const KeyCode space = XKeysymToKeycode(dpy, XK_space);
-  XTestFakeKeyEvent(dpy, space, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, space, False, CurrentTime);
-  XSync(dpy, False);
-  // Every event up to the key's release goes to the editor, as the main
-  // loop would hand them on.
-  bool released = false;
-  for (int i = 0; i < 100 && !released; ++i) {
-    SDL_Event e;
-    while (SDL_WaitEventTimeout(&e, 100)) {
-      screen.handle_event(e);
-      if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_SPACE) {
-        released = true;
-        break;
+  bool pressed = false, released = false;
+  for (int attempt = 0; attempt < 10 && !pressed; ++attempt) {
+    XSetInputFocus(dpy, info.info.x11.window, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    XTestFakeKeyEvent(dpy, space, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, space, False, CurrentTime);
+    XSync(dpy, False);
+    // Every event up to the key's release goes to the editor, as the main
+    // loop would hand them on.
+    for (int i = 0; i < (pressed ? 100 : 10) && !released; ++i) {
+      SDL_Event e;
+      while (SDL_WaitEventTimeout(&e, 100)) {
+        screen.handle_event(e);
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_SPACE) pressed = true;
+        if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_SPACE) {
+          released = true;
+          break;
+        }
       }
     }
   }
