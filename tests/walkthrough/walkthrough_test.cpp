@@ -296,6 +296,20 @@ class Walkthrough : public ::testing::Test {
       if (differs(before, image, a)) return;
     }
   }
+  // Holds the keys until the area of the screen changes (the game has acted
+  // on them), then lets go: time runs only while a time key is held, so the
+  // keys are held no longer than it takes to see them act.
+  void hold_until_changes(const std::vector<std::string>& keys, const Area& a) {
+    image = grab();
+    const Image before = image;
+    for (const std::string& k : keys) down(k);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+      image = grab();
+      if (differs(before, image, a)) break;
+    }
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) up(*k);
+  }
   // Whether the area differs between two screenshots; for an area of light
   // ink only its light pixels count (a clock over a moving picture).
   static bool differs(const Image& x, const Image& y, const Area& a) {
@@ -568,24 +582,21 @@ long run_ticks(const std::string& text) {
   return (std::stol(m[1]) * 60 + std::stol(m[2])) * 100 + std::stol(m[3]);
 }
 
-// Holds the keys until the run time shown has moved the given way since the
-// last stage (bounded), and keeps that reading. Time runs only while a time
-// key is held, but on a busy machine a frame drawn after the last stage let
-// go of its keys can still move the clock: a change alone does not show
-// that these keys acted, and they are held until the clock says so.
-void hold_until_time_moves(Walkthrough& w, const std::vector<std::string>& keys, int sign) {
-  for (const std::string& k : keys) w.down(k);
+// Nudges time with the keys: holds them until the clock changes, as briefly
+// as that, until the run time read back has moved the given way since the
+// last stage (bounded), and keeps that reading. On a busy machine a frame
+// drawn after the last stage let go of its keys can still move the clock, so
+// a change alone does not show that these keys acted.
+void nudge_time(Walkthrough& w, const std::vector<std::string>& keys, int sign) {
   w.held_ticks = -1;
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (Clock::now() < deadline) {
-    w.image = w.grab();
+  for (int i = 0; i < 20; ++i) {
+    w.hold_until_changes(keys, RunTime);
     const long t = run_ticks(w.read_text(w.image, RunTime));
     if (t >= 0 && (sign > 0 ? t > w.shown_ticks : t < w.shown_ticks)) {
       w.held_ticks = t;
-      break;
+      return;
     }
   }
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k) w.up(*k);
 }
 
 // Whether the run time read while the keys were held moved the given way.
@@ -687,11 +698,11 @@ std::vector<Stage> first_hour() {
       // Time runs only while a time key is held: forward with thrust. Each
       // key is let go as soon as the clock shows it has acted, well before
       // the vehicle reaches the portal.
-      {"drive", [](Walkthrough& w) { hold_until_time_moves(w, {"d", "Up"}, 1); }, {"rewind path"},
+      {"drive", [](Walkthrough& w) { nudge_time(w, {"d", "Up"}, 1); }, {"rewind path"},
        {}, {KeyHelp}, [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); }},
-      {"time-backward", [](Walkthrough& w) { hold_until_time_moves(w, {"a"}, -1); }, {}, {}, {},
+      {"time-backward", [](Walkthrough& w) { nudge_time(w, {"a"}, -1); }, {}, {}, {},
        [](Walkthrough& w, std::string& why) { return time_moved(w, why, -1); }},
-      {"time-forward", [](Walkthrough& w) { hold_until_time_moves(w, {"d"}, 1); }, {}, {}, {},
+      {"time-forward", [](Walkthrough& w) { nudge_time(w, {"d"}, 1); }, {}, {}, {},
        [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); }},
       // Back against the portal the car came out of, forward in time at
       // double speed: thrust keeps the car there, where Return travels
