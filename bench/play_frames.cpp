@@ -11,7 +11,7 @@
 //
 // As a team's play begins, the loading screen draws unseen the lab, the
 // first zone and path select (PlayWarmUp), one piece a loading frame;
-// warm_worst_ms is the slowest piece. ORMIK_BENCH_COLD=1 skips that, for
+// warm_worst_ms is the slowest of those loading frames. ORMIK_BENCH_COLD=1 skips that, for
 // comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
 // name.first.png (the lab's as name.lab.png).
 //
@@ -50,6 +50,7 @@
 #include "core/work_queue.h"
 #include "play/play.h"
 #include "play/play_warm_up.h"
+#include "resources/load_screen.h"
 #include "teams/team.h"
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
@@ -77,15 +78,24 @@ void hold_key(Display* dpy, SDL_Scancode code, bool down) {
 }
 
 // What the loading screen before play draws unseen, one piece a loading
-// frame: the worst piece's milliseconds, 0 when skipped.
+// frame (the piece, then the loading screen's own update and draw): the
+// worst loading frame's milliseconds, 0 when skipped.
 double warm_up(Play& lab) {
   const char* cold = std::getenv("ORMIK_BENCH_COLD");
   if (cold && *cold && *cold != '0') return 0.0;
   PlayWarmUp warm(lab);
+  LoadScreen loading([] { return false; }, nullptr);
+  // The game has shown loading screens before this one.
+  loading.draw();
+  glFinish();
   double worst = 0.0;
   for (;;) {
     const Clock::time_point t = Clock::now();
     if (!warm.step()) break;
+    loading.update(FrameSeconds);
+    loading.draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
     worst = std::max(worst, ms_since(t));
   }
   return worst;
