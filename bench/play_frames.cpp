@@ -9,8 +9,8 @@
 // by default); ORMIK_BENCH_SHOT=name saves every 50th frame as name.N.png and
 // the last as name, for comparing pictures between builds.
 //
-// As a team's play begins, the loading screen draws unseen the lab, the
-// first zone and path select (PlayWarmUp), one piece a loading frame;
+// As a team's play begins, the loading screen draws unseen the first zone,
+// its neighbours, the lab and path select (PlayWarmUp), a piece a frame;
 // warm_worst_ms is the slowest of those loading frames. ORMIK_BENCH_COLD=1 skips that, for
 // comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
 // name.first.png (the lab's as name.lab.png).

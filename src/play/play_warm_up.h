@@ -1,10 +1,13 @@
 #pragma once
 // Draws unseen, one piece a call, what the first frames of a team's play
 // draw, so that a loading screen can take the driver's first-use work off
-// them: the lab as launched, the world's first zone as entered from its
-// start, and the path-select overlay over that zone. Main thread only, with
+// them: the world's first zone bare and as entered from its start, the lab
+// as launched, and the path-select overlay over that zone. Main thread only, with
 // Team::current set and its world loaded.
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class Play;
 
@@ -21,7 +24,7 @@ class PlayWarmUp {
   bool step();
 
  private:
-  Play& lab;
-  int done = 0;
+  std::vector<std::function<void()>> pieces;
+  size_t next = 0;
   std::unique_ptr<Play> zone_play;  // the first zone, dropped after its last piece
 };

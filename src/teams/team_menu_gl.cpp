@@ -376,9 +376,10 @@ void TeamMenu::play_team(Team* team, bool shift) {
   start_paths_loading(nullptr);
   const std::string name = paths_name(team);
   auto loaded = [name] { return PathsDB::is_loaded(name) && PathsDB::is_loaded(std::string()); };
-  // Once the paths are in, the lab is launched and its first frame drawn
-  // unseen behind the loading screen, so that the first frame shown does
-  // not wait on the driver's first use of each way of drawing.
+  // Once the paths are in, the lab is launched and what the first frames of
+  // play draw is drawn unseen behind the loading screen, a piece a frame,
+  // so that no frame shown waits on the driver's first use of a way of
+  // drawing.
   std::unique_ptr<Play> play;
   std::unique_ptr<PlayWarmUp> warm;
   auto ready = [&] {
