@@ -9,6 +9,12 @@
 // by default); ORMIK_BENCH_SHOT=name saves every 50th frame as name.N.png and
 // the last as name, for comparing pictures between builds.
 //
+// As a team's play begins, the loading screen draws unseen the first zone,
+// its neighbours, the lab and path select (PlayWarmUp), a piece a frame;
+// warm_worst_ms is the slowest of those loading frames. ORMIK_BENCH_COLD=1 skips that, for
+// comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
+// name.first.png (the lab's as name.lab.png).
+//
 // Counters: median_ms and worst_ms over the timed frames, enter_ms the frame
 // that enters the zone (before the timed ones), cpu_ms the processor time of
 // the whole process (the driver's threads included) per timed frame, which
@@ -43,6 +49,8 @@
 #include "core/loader.h"
 #include "core/work_queue.h"
 #include "play/play.h"
+#include "play/play_warm_up.h"
+#include "resources/load_screen.h"
 #include "teams/team.h"
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
@@ -67,6 +75,30 @@ void hold_key(Display* dpy, SDL_Scancode code, bool down) {
   const KeySym sym = XStringToKeysym(SDL_GetScancodeName(code));
   XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), down ? True : False, CurrentTime);
   XSync(dpy, False);
+}
+
+// What the loading screen before play draws unseen, one piece a loading
+// frame (the piece, then the loading screen's own update and draw): the
+// worst loading frame's milliseconds, 0 when skipped.
+double warm_up(Play& lab) {
+  const char* cold = std::getenv("ORMIK_BENCH_COLD");
+  if (cold && *cold && *cold != '0') return 0.0;
+  PlayWarmUp warm(lab);
+  LoadScreen loading([] { return false; }, nullptr);
+  // The game has shown loading screens before this one.
+  loading.draw();
+  glFinish();
+  double worst = 0.0;
+  for (;;) {
+    const Clock::time_point t = Clock::now();
+    if (!warm.step()) break;
+    loading.update(FrameSeconds);
+    loading.draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
+    worst = std::max(worst, ms_since(t));
+  }
+  return worst;
 }
 
 void frame(Play& play) {
@@ -117,11 +149,18 @@ void BM_PlayWorldZone(benchmark::State& state) {
   const Zone* zone = entry->second.zone;
   const uint32_t portal = uint32_t(entry->second.side - zone->portals.data());
 
+  {
+    auto lab = std::make_unique<Play>();
+    lab->launch_lab();
+    state.counters["warm_worst_ms"] = warm_up(*lab);
+  }
+  const char* shot = std::getenv("ORMIK_BENCH_SHOT");
   auto play = std::make_unique<Play>();
   const Clock::time_point enter = Clock::now();
   play->launch(zone, portal);
   frame(*play);
   const double enter_ms = ms_since(enter);
+  if (shot) save_back_buffer((std::string(shot) + ".first.png").c_str());
   // A new team is offered the tutorial first: any other key declines.
   press(*play, SDL_SCANCODE_SPACE);
   Display* dpy = XOpenDisplay(nullptr);
@@ -135,7 +174,6 @@ void BM_PlayWorldZone(benchmark::State& state) {
     SDL_Delay(5);
   }
 
-  const char* shot = std::getenv("ORMIK_BENCH_SHOT");
   std::vector<double> times;
   const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
@@ -187,11 +225,14 @@ void BM_PlayLab(benchmark::State& state) {
   team->save();
   Team::set_current_team(team);
   auto play = std::make_unique<Play>();
-  const Clock::time_point enter = Clock::now();
   play->launch_lab();
   play->cutscene_queue.clear();
+  state.counters["warm_worst_ms"] = warm_up(*play);
+  const Clock::time_point enter = Clock::now();
   frame(*play);
   const double enter_ms = ms_since(enter);
+  if (const char* shot = std::getenv("ORMIK_BENCH_SHOT"))
+    save_back_buffer((std::string(shot) + ".lab.png").c_str());
   press(*play, SDL_SCANCODE_SPACE);  // declines the tutorial
   std::vector<double> times;
   for (auto _ : state) {

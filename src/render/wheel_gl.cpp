@@ -15,6 +15,7 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLTexture.h"
 #include "util/Graphics/Graphics.h"
+#include "util/Graphics/Unseen.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void bake_half(MeshSprite* part, double x, const WheelLook& look) {
 }
 
 GLuint bake_trail_texture(MeshSprite* back, MeshSprite* front) {
+  const Graphics::SeenDrawing seen;
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);

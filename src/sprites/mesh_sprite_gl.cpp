@@ -14,6 +14,7 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
+#include "util/Graphics/Unseen.h"
 
 int32_t baked_pixels = 0;
 uint64_t buffered_bytes = 0;
@@ -234,6 +235,7 @@ void MeshSprite::unbake() {
 }
 
 void MeshSprite::bake(float width_fraction, float height_fraction) {
+  const Graphics::SeenDrawing seen;
   if (baked) unbake();
   if (!vertex_buffer) buffer();
   if (!Framebuffer::baking()) return;

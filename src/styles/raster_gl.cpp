@@ -17,6 +17,7 @@
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/GLSLShader.h"
 #include "util/Graphics/Graphics.h"
+#include "util/Graphics/Unseen.h"
 
 namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
 namespace so = GL_ARB_shader_objects_NAMESPACE;
@@ -37,6 +38,7 @@ bool check_fb() {
 }
 
 void render_tile(RasterGutsCompute& job, const Box2f& tile_box, uint32_t* tile) {
+  const Graphics::SeenDrawing seen;
   Graphics::gl_errors("before push");
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
@@ -197,6 +199,7 @@ void light_by_quads(MakeAmbient& job, const Box2f& tile_box, GLint dir) {
 }
 
 void ambient_draw(MakeAmbient& job, const Box2f& tile_box) {
+  const Graphics::SeenDrawing seen;
   Graphics::gl_errors("before draw");
   if (job.Glow) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

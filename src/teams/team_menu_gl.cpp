@@ -14,6 +14,7 @@
 #include "core/loader.h"
 #include "play/idle_pace.h"
 #include "play/play.h"
+#include "play/play_warm_up.h"
 #include "sim/path_store.h"
 #include "sprites/typeset.h"
 #include "util/Basis/Basis.h"
@@ -375,14 +376,38 @@ void TeamMenu::play_team(Team* team, bool shift) {
   start_paths_loading(nullptr);
   const std::string name = paths_name(team);
   auto loaded = [name] { return PathsDB::is_loaded(name) && PathsDB::is_loaded(std::string()); };
-  if (TeamMenuHooks::load_until && !TeamMenuHooks::load_until(loaded, this)) return;
+  // Once the paths are in, the lab is launched and what the first frames of
+  // play draw is drawn unseen behind the loading screen, a piece a frame,
+  // so that no frame shown waits on the driver's first use of a way of
+  // drawing.
+  std::unique_ptr<Play> play;
+  std::unique_ptr<PlayWarmUp> warm;
+  auto ready = [&] {
+    if (warm) return !warm->step();
+    if (!loaded()) return false;
+    if (shift) return true;
+    Team::set_current_team(team);
+    play = std::make_unique<Play>();
+    play->launch_lab();
+    warm = std::make_unique<PlayWarmUp>(*play);
+    return !warm->step();
+  };
+  const bool go_on = !TeamMenuHooks::load_until || TeamMenuHooks::load_until(ready, this);
+  warm.reset();
+  if (!go_on) {
+    play.reset();
+    Team::current = nullptr;
+    return;
+  }
   Team::set_current_team(team);
   if (shift) {
     Team::current = nullptr;
     if (TeamMenuHooks::level_menu) TeamMenuHooks::level_menu();
   } else {
-    auto play = std::make_unique<Play>();
-    play->launch_lab();
+    if (!play) {
+      play = std::make_unique<Play>();
+      play->launch_lab();
+    }
     Basis::run(play.get(), nullptr);
     team_objects.clear();
     play.reset();
