@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -99,6 +100,23 @@ inline bool start_program(const std::string& tag) {
     SDL_Delay(5);
   }
   return true;
+}
+
+// One frame as the main loop runs it: at most one every 10 ms, the frame
+// hooks, events to the screen, then update, draw and swap. last is the
+// previous frame's start.
+inline void main_loop_frame(Basis::Screen& screen, Clock::time_point& last) {
+  double gone = ms_since(last);
+  if (gone < 10.0) SDL_Delay(Uint32(10.0 - gone));
+  gone = ms_since(last);
+  last = Clock::now();
+  run_frame_hooks();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) screen.handle_event(event);
+  screen.update(float(std::min(gone, 66.0) / 1000.0));
+  screen.draw();
+  SDL_GL_SwapWindow(Graphics::window);
+  glFinish();
 }
 
 inline void save_back_buffer(const char* file) {

@@ -135,20 +135,7 @@ void BM_TeamMenuIdleLoop(benchmark::State& state) {
   const Clock::time_point start = Clock::now();
   const double cpu_start = process_cpu_ms();
   Clock::time_point last = start;
-  for (auto _ : state) {
-    double gone = ms_since(last);
-    if (gone < 10.0) SDL_Delay(Uint32(10.0 - gone));
-    gone = ms_since(last);
-    last = Clock::now();
-    run_frame_hooks();
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
-    m.menu->update(float(std::min(gone, 66.0) / 1000.0));
-    m.menu->draw();
-    SDL_GL_SwapWindow(Graphics::window);
-    glFinish();
-  }
+  for (auto _ : state) main_loop_frame(*m.menu, last);
   const double wall = ms_since(start);
   const double cpu_used = process_cpu_ms() - cpu_start;
   Basis::layers.clear();

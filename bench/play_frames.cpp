@@ -128,18 +128,26 @@ void press(Play& play, SDL_Scancode code) {
   }
 }
 
-void BM_PlayWorldZone(benchmark::State& state) {
+// A new team, saved and current, once the program has started; null (the
+// benchmark skipped) otherwise.
+Team* start_team(benchmark::State& state, const char* a, const char* b, const char* c, const char* d) {
   if (!program_started()) {
     state.SkipWithError("the program did not start");
-    return;
+    return nullptr;
   }
-  Team* team = Team::create("Ada", "Cy", "Bo", "Dot");
+  Team* team = Team::create(a, b, c, d);
   if (!team || !team->world) {
     state.SkipWithError("no team world");
-    return;
+    return nullptr;
   }
   team->save();
   Team::set_current_team(team);
+  return team;
+}
+
+void BM_PlayWorldZone(benchmark::State& state) {
+  Team* team = start_team(state, "Ada", "Cy", "Bo", "Dot");
+  if (!team) return;
   const World& world = *team->world;
   const auto entry = world.connections.find(&world.start_side);
   if (entry == world.connections.end() || !entry->second.zone) {
@@ -213,17 +221,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
 BENCHMARK(BM_PlayWorldZone)->Iterations(Frames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlayLab(benchmark::State& state) {
-  if (!program_started()) {
-    state.SkipWithError("the program did not start");
-    return;
-  }
-  Team* team = Team::create("Eve", "Fay", "Gus", "Hal");
-  if (!team || !team->world) {
-    state.SkipWithError("no team world");
-    return;
-  }
-  team->save();
-  Team::set_current_team(team);
+  if (!start_team(state, "Eve", "Fay", "Gus", "Hal")) return;
   auto play = std::make_unique<Play>();
   play->launch_lab();
   play->cutscene_queue.clear();
@@ -247,19 +245,7 @@ void BM_PlayLab(benchmark::State& state) {
   const Clock::time_point start = Clock::now();
   const double cpu_start = process_cpu_ms();
   Clock::time_point last = start;
-  for (int i = 0; i < 100; ++i) {
-    double gone = ms_since(last);
-    if (gone < 10.0) SDL_Delay(Uint32(10.0 - gone));
-    gone = ms_since(last);
-    last = Clock::now();
-    run_frame_hooks();
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) play->handle_event(event);
-    play->update(float(std::min(gone, 66.0) / 1000.0));
-    play->draw();
-    SDL_GL_SwapWindow(Graphics::window);
-    glFinish();
-  }
+  for (int i = 0; i < 100; ++i) main_loop_frame(*play, last);
   const double wall = ms_since(start);
   state.counters["idle_fps"] = 100.0 * 1000.0 / wall;
   state.counters["idle_core"] = (process_cpu_ms() - cpu_start) / wall;
