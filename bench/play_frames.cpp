@@ -259,4 +259,87 @@ void BM_PlayLab(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayLab)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Travel from the first zone through another of its portals into the next
+// zone, as winning it and going onward does: 50 frames in the zone, then
+// the fade out, the arrival and the fade in, then 50 frames in the new
+// zone. arrive_ms is the frame that enters the new zone, first_in_ms the
+// one after it (the new zone's first drawing), travel_worst_ms the worst
+// of the fade frames, after_worst_ms the worst of the 50 after; the one
+// iteration is the whole travel.
+void BM_PlayTravel(benchmark::State& state) {
+  Team* team = start_team(state, "Ida", "Jo", "Kit", "Lu");
+  if (!team) return;
+  const World& world = *team->world;
+  const auto entry = world.connections.find(&world.start_side);
+  if (entry == world.connections.end() || !entry->second.zone) {
+    state.SkipWithError("the world has no first zone");
+    return;
+  }
+  const Zone* zone = entry->second.zone;
+  const PortalSide* arrival = entry->second.side;
+  const PortalSide* exit = nullptr;
+  for (const PortalSide& p : zone->portals) {
+    const auto f = world.connections.find(&p);
+    if (&p != arrival && f != world.connections.end() && f->second.zone) {
+      exit = &p;
+      break;
+    }
+  }
+  if (!exit) {
+    state.SkipWithError("the first zone has no way on");
+    return;
+  }
+  {
+    auto lab = std::make_unique<Play>();
+    lab->launch_lab();
+    state.counters["warm_worst_ms"] = warm_up(*lab);
+  }
+  auto play = std::make_unique<Play>();
+  play->launch(zone, uint32_t(arrival - zone->portals.data()));
+  frame(*play);
+  press(*play, SDL_SCANCODE_SPACE);  // declines the tutorial
+  for (int i = 0; i < 50; ++i) frame(*play);
+  // As onward sets out through a won zone's exit.
+  play->mode = MODE_TRAVEL_OUT;
+  play->travel_fade = 0.0;
+  play->travel_portal = exit;
+  double worst = 0.0, arrive_ms = 0.0, first_in_ms = 0.0;
+  bool arrived = false, first_in = false;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 400 && !(arrived && play->mode == MODE_DIRECT); ++i) {
+      const Clock::time_point t = Clock::now();
+      frame(*play);
+      const double ms = ms_since(t);
+      worst = std::max(worst, ms);
+      if (arrived && !first_in) {
+        first_in_ms = ms;
+        first_in = true;
+      }
+      if (!arrived && play->mode == MODE_TRAVEL_IN) {
+        arrive_ms = ms;
+        arrived = true;
+      }
+    }
+    state.SetIterationTime(ms_since(start) / 1000.0);
+  }
+  if (!first_in || play->mode != MODE_DIRECT) {
+    state.SkipWithError("the travel did not end");
+    return;
+  }
+  double after = 0.0;
+  for (int i = 0; i < 50; ++i) {
+    const Clock::time_point t = Clock::now();
+    frame(*play);
+    after = std::max(after, ms_since(t));
+  }
+  play.reset();
+  Team::current = nullptr;
+  state.counters["arrive_ms"] = arrive_ms;
+  state.counters["first_in_ms"] = first_in_ms;
+  state.counters["travel_worst_ms"] = worst;
+  state.counters["after_worst_ms"] = after;
+}
+BENCHMARK(BM_PlayTravel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,0 +1,104 @@
+// The level editor's first frames, as `ormik edit` and `ormik <level>` open
+// it once every level has loaded: the screen made (and, for a level, its
+// file read) and 100 frames of 20 ms run, each update, draw, swap and a
+// finish. Needs a display (Xvfb will do) and the game data (see
+// game_window.h). BM_EditorEmpty opens an empty level, BM_EditorLevel the
+// shipped level ORMIK_BENCH_LEVEL names (x-b-rope-bridge when unset).
+// The driver's first-use work is counted only once a process: run each
+// benchmark alone (--benchmark_filter) for the cold figures.
+//
+// Counters: open_ms the screen's making and its first frame, worst_ms and
+// median_ms the 99 frames after. ORMIK_BENCH_SHOT=name saves the first
+// frame as name.png.
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_data.h"
+#include "core/startup_options.h"
+#include "editor/edit.h"
+#include "editor/edit_screen_gl.h"
+#include "resources/load_screen.h"
+#include "game_window.h"
+
+namespace {
+
+using namespace bench_window;
+
+void frame(EditScreen& screen) {
+  run_frame_hooks();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) screen.handle_event(event);
+  screen.update(0.02f);
+  screen.draw();
+  SDL_GL_SwapWindow(Graphics::window);
+  glFinish();
+}
+
+bool program_started() {
+  static const bool started = [] {
+    if (!start_program("edit_frames")) return false;
+    StartupOptions options = startup_options();
+    options.in_editor = true;
+    set_startup_options(options);
+    // The loading screen main shows before the editor.
+    LoadScreen loading([] { return false; }, nullptr);
+    loading.draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
+    return true;
+  }();
+  return started;
+}
+
+void run_editor(benchmark::State& state, const char* level) {
+  if (!program_started()) {
+    state.SkipWithError("the program did not start");
+    return;
+  }
+  const Clock::time_point open = Clock::now();
+  auto edit = std::make_unique<Edit>();
+  if (level) {
+    // A shipped level's file, as a player's own level file would be read.
+    std::unique_ptr<std::istream> in = GameData::read(GamePath(P_GAME, "e_levels", level));
+    edit->filename = level;
+    if (!in || !edit->load(*in)) {
+      state.SkipWithError("the level did not load");
+      return;
+    }
+  }
+  auto screen = std::make_unique<EditScreen>(std::move(edit));
+  frame(*screen);
+  state.counters["open_ms"] = ms_since(open);
+  if (const char* shot = std::getenv("ORMIK_BENCH_SHOT")) save_back_buffer((std::string(shot) + ".png").c_str());
+  std::vector<double> times;
+  for (auto _ : state) {
+    const Clock::time_point t = Clock::now();
+    frame(*screen);
+    const double ms = ms_since(t);
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  screen.reset();
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+  state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
+}
+
+void BM_EditorEmpty(benchmark::State& state) { run_editor(state, nullptr); }
+BENCHMARK(BM_EditorEmpty)->Iterations(99)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_EditorLevel(benchmark::State& state) {
+  const char* level = std::getenv("ORMIK_BENCH_LEVEL");
+  run_editor(state, level && *level ? level : "x-b-rope-bridge");
+}
+BENCHMARK(BM_EditorLevel)->Iterations(99)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
