@@ -7,8 +7,9 @@
 // The driver's first-use work is counted only once a process: run each
 // benchmark alone (--benchmark_filter) for the cold figures.
 //
-// Counters: open_ms the screen's making and its first frame, worst_ms and
-// median_ms the 99 frames after. ORMIK_BENCH_SHOT=name saves the first
+// Counters: open_ms the screen's making (the level read and loaded, make_ms)
+// and its first frame (first_ms); worst_ms and median_ms the 99 frames
+// after, worst_at the worst one's number (the first is 1). ORMIK_BENCH_SHOT=name saves the first
 // frame as name.png.
 
 #include <GL/gl.h>
@@ -75,7 +76,10 @@ void run_editor(benchmark::State& state, const char* level) {
     }
   }
   auto screen = std::make_unique<EditScreen>(std::move(edit));
+  state.counters["make_ms"] = ms_since(open);
+  const Clock::time_point first = Clock::now();
   frame(*screen);
+  state.counters["first_ms"] = ms_since(first);
   state.counters["open_ms"] = ms_since(open);
   if (const char* shot = std::getenv("ORMIK_BENCH_SHOT")) save_back_buffer((std::string(shot) + ".png").c_str());
   std::vector<double> times;
@@ -86,6 +90,7 @@ void run_editor(benchmark::State& state, const char* level) {
     times.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
   }
+  state.counters["worst_at"] = double(std::max_element(times.begin(), times.end()) - times.begin() + 2);
   screen.reset();
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
