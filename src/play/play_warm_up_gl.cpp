@@ -1,8 +1,10 @@
 #include "play/play_warm_up.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
+#include "audio/background_music.h"
 #include "play/path_select.h"
 #include "play/play.h"
 #include "render/draw_info.h"
@@ -48,6 +50,41 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
       zone_play->launch(zone, portal);
       zone_play->draw();
     });
+    // Travel on through the first other portal that leads to a zone: the
+    // fade out of this zone, then the arrival in the next.
+    const PortalSide* exit = nullptr;
+    const PortalConnection* onto = nullptr;
+    for (const PortalSide& p : zone->portals) {
+      const auto f = world->connections.find(&p);
+      if (&p != &zone->portals[portal] && f != world->connections.end() && f->second.zone) {
+        exit = &p;
+        onto = &f->second;
+        break;
+      }
+    }
+    if (exit) {
+      pieces.push_back([this, exit] {
+        zone_play->mode = MODE_TRAVEL_OUT;
+        zone_play->travel_portal = exit;
+        zone_play->travel_fade = 0.5;
+        zone_play->draw();
+        zone_play->mode = MODE_DIRECT;
+        zone_play->travel_portal = nullptr;
+        zone_play->travel_fade = 0.0;
+      });
+      pieces.push_back([onto] {
+        // Launching asks for the zone's music; the track asked for before
+        // is asked for again.
+        const std::string music = BackgroundMusic::current;
+        Play next;
+        next.launch(onto->zone, uint32_t(onto->side - onto->zone->portals.data()));
+        next.mode = MODE_TRAVEL_IN;
+        next.travel_portal = onto->side;
+        next.travel_fade = 0.98;
+        next.draw();
+        BackgroundMusic::fade_to(music);
+      });
+    }
   }
   pieces.push_back([&lab] { lab.draw(); });
   if (zone) {
