@@ -15,7 +15,8 @@
 // comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
 // name.first.png (the lab's as name.lab.png).
 //
-// Counters: median_ms and worst_ms over the timed frames, enter_ms the frame
+// Counters: median_ms and worst_ms over the timed frames (worst_at the
+// worst one's number, the first is 1), enter_ms the frame
 // that enters the zone (before the timed ones), cpu_ms the processor time of
 // the whole process (the driver's threads included) per timed frame, which
 // a busy machine changes less than the wall-clock figures; after the run,
@@ -212,6 +213,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
   }
   state.counters["path_select_worst_ms"] = select_worst;
   play.reset();
+  state.counters["worst_at"] = double(std::max_element(times.begin(), times.end()) - times.begin() + 1);
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
   state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();

@@ -1,7 +1,8 @@
 #pragma once
 // Draws unseen, one piece a call, what the first frames of a team's play
 // draw, so that a loading screen can take the driver's first-use work off
-// them: the world's first zone bare and as entered from its start, the lab
+// them: the world's first zone bare and as entered from its start, fading
+// out through a portal and the next zone as travel arrives there, the lab
 // as launched, and the path-select overlay over that zone. Main thread only, with
 // Team::current set and its world loaded.
 #include <cstddef>
