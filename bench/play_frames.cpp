@@ -146,17 +146,25 @@ Team* start_team(benchmark::State& state, const char* a, const char* b, const ch
   return team;
 }
 
+// Where the world's start side leads: its first zone and the side it is
+// entered by; null (the benchmark skipped) when it leads to no zone.
+const PortalConnection* first_zone(benchmark::State& state, const World& world) {
+  const auto entry = world.connections.find(&world.start_side);
+  if (entry == world.connections.end() || !entry->second.zone) {
+    state.SkipWithError("the world has no first zone");
+    return nullptr;
+  }
+  return &entry->second;
+}
+
 void BM_PlayWorldZone(benchmark::State& state) {
   Team* team = start_team(state, "Ada", "Cy", "Bo", "Dot");
   if (!team) return;
   const World& world = *team->world;
-  const auto entry = world.connections.find(&world.start_side);
-  if (entry == world.connections.end() || !entry->second.zone) {
-    state.SkipWithError("the world has no first zone");
-    return;
-  }
-  const Zone* zone = entry->second.zone;
-  const uint32_t portal = uint32_t(entry->second.side - zone->portals.data());
+  const PortalConnection* entry = first_zone(state, world);
+  if (!entry) return;
+  const Zone* zone = entry->zone;
+  const uint32_t portal = uint32_t(entry->side - zone->portals.data());
 
   {
     auto lab = std::make_unique<Play>();
@@ -272,13 +280,10 @@ void BM_PlayTravel(benchmark::State& state) {
   Team* team = start_team(state, "Ida", "Jo", "Kit", "Lu");
   if (!team) return;
   const World& world = *team->world;
-  const auto entry = world.connections.find(&world.start_side);
-  if (entry == world.connections.end() || !entry->second.zone) {
-    state.SkipWithError("the world has no first zone");
-    return;
-  }
-  const Zone* zone = entry->second.zone;
-  const PortalSide* arrival = entry->second.side;
+  const PortalConnection* entry = first_zone(state, world);
+  if (!entry) return;
+  const Zone* zone = entry->zone;
+  const PortalSide* arrival = entry->side;
   const PortalSide* exit = nullptr;
   for (const PortalSide& p : zone->portals) {
     const auto f = world.connections.find(&p);
