@@ -10,7 +10,9 @@
 // Counters: open_ms the screen's making (the level read and loaded, make_ms)
 // and its first frame (first_ms); worst_ms and median_ms the 99 frames
 // after, worst_at the worst one's number (the first is 1). ORMIK_BENCH_SHOT=name saves the first
-// frame as name.png.
+// frame as name.png. As main does, the editor first draws two frames unseen
+// behind the loading screen (warm_worst_ms the slower of those loading
+// frames; make_ms includes them); ORMIK_BENCH_COLD=1 leaves them out.
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -27,6 +29,7 @@
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
 #include "resources/load_screen.h"
+#include "util/Graphics/Unseen.h"
 #include "game_window.h"
 
 namespace {
@@ -76,6 +79,20 @@ void run_editor(benchmark::State& state, const char* level) {
     }
   }
   auto screen = std::make_unique<EditScreen>(std::move(edit));
+  double warm_worst = 0.0;
+  if (!std::getenv("ORMIK_BENCH_COLD")) {
+    LoadScreen loading([] { return false; }, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      const Clock::time_point t = Clock::now();
+      screen->update(0.0f);
+      Graphics::draw_unseen([&] { screen->draw(); });
+      loading.draw();
+      SDL_GL_SwapWindow(Graphics::window);
+      glFinish();
+      warm_worst = std::max(warm_worst, ms_since(t));
+    }
+  }
+  state.counters["warm_worst_ms"] = warm_worst;
   state.counters["make_ms"] = ms_since(open);
   const Clock::time_point first = Clock::now();
   frame(*screen);

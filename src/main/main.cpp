@@ -42,6 +42,7 @@
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
+#include "util/Graphics/Unseen.h"
 #include "world/screens/level_menu.h"
 #include "world/screens/world_viewer.h"
 
@@ -134,36 +135,61 @@ void install_menu_hooks() {
   TeamMenuHooks::level_menu = run_level_menu;
 }
 
-// The editor, once every level has loaded; with gem_test (and no level)
-// the gem test panel opens over it.
-void run_edit_screen(std::unique_ptr<Edit> edit, bool gem_test) {
+// The level editor on a level (an empty one when edit is null); with
+// gem_test the gem test panel opens over it.
+std::unique_ptr<EditScreen> make_edit_screen(std::unique_ptr<Edit> edit, bool gem_test) {
   StartupOptions options = startup_options();
   options.in_editor = true;
   set_startup_options(options);
-  EditScreen screen(std::move(edit));
-  if (gem_test) screen.view.controller.push_mode(new IFMGemTest);
-  Basis::run(&screen, nullptr);
+  auto screen = std::make_unique<EditScreen>(std::move(edit));
+  if (gem_test) screen->view.controller.push_mode(new IFMGemTest);
+  return screen;
 }
 
 // Any name no row claims: the editor on the level file of that name (or on
 // none for "edit" and "gem-test"), else a cut-scene script played alone.
+// The editor is made once every level has loaded, while the loading screen
+// still shows, and draws its first frames there unseen (the driver's first
+// use of its ways of drawing is slow).
 void run_editor_or_cut_scene(const Args& args) {
-  if (!run_load_screen(kLoadAll, nullptr)) return;
-  GamePath path = editor_levels_dir();
-  path.path.push_back(args.mode);
-  std::unique_ptr<std::istream> in = GameData::read(path);
-  if (in || args.mode == "edit" || args.mode == "gem-test") {
-    auto edit = std::make_unique<Edit>();
-    if (in) {
-      edit->filename = args.mode;
-      // As the editor's own load: a broken text opens an empty, unnamed
-      // level, so a save cannot overwrite the file.
-      if (!edit->load(*in)) {
-        log_error() << "Loading '" << args.mode << "' failed." << std::endl;
-        edit->filename.clear();
+  Loadable::allow_phase(kLoadAll);
+  std::unique_ptr<EditScreen> editor;
+  bool made = false;
+  int unseen_frames = 0;
+  auto ready = [&] {
+    if (!Loadable::phase_done(kLoadAll)) return false;
+    if (!made) {
+      made = true;
+      GamePath path = editor_levels_dir();
+      path.path.push_back(args.mode);
+      std::unique_ptr<std::istream> in = GameData::read(path);
+      if (!in && args.mode != "edit" && args.mode != "gem-test") return true;
+      auto edit = std::make_unique<Edit>();
+      if (in) {
+        edit->filename = args.mode;
+        // As the editor's own load: a broken text opens an empty, unnamed
+        // level, so a save cannot overwrite the file.
+        if (!edit->load(*in)) {
+          log_error() << "Loading '" << args.mode << "' failed." << std::endl;
+          edit->filename.clear();
+        }
       }
+      editor = make_edit_screen(std::move(edit), !in && args.mode == "gem-test");
     }
-    run_edit_screen(std::move(edit), !in && args.mode == "gem-test");
+    if (!editor || unseen_frames == 2) return true;
+    ++unseen_frames;
+    editor->update(0.0f);
+    Graphics::draw_unseen([&] { editor->draw(); });
+    return false;
+  };
+  {
+    LoadScreen screen(ready, nullptr);
+    bool quit = false;
+    Basis::run(&screen, &quit);
+    if (quit) return;
+  }
+  if (editor) {
+    Basis::run(editor.get(), nullptr);
     return;
   }
   auto script = cut_scripts().find(args.mode);
