@@ -80,7 +80,7 @@ void run_editor(benchmark::State& state, const char* level) {
   }
   auto screen = std::make_unique<EditScreen>(std::move(edit));
   double warm_worst = 0.0;
-  if (!std::getenv("ORMIK_BENCH_COLD")) {
+  if (!bench_cold()) {
     LoadScreen loading([] { return false; }, nullptr);
     for (int i = 0; i < 2; ++i) {
       const Clock::time_point t = Clock::now();

@@ -119,6 +119,13 @@ inline void main_loop_frame(Basis::Screen& screen, Clock::time_point& last) {
   glFinish();
 }
 
+// Whether ORMIK_BENCH_COLD asks for the first frames without the warm-up
+// the game does behind its loading screens.
+inline bool bench_cold() {
+  const char* cold = std::getenv("ORMIK_BENCH_COLD");
+  return cold && *cold && *cold != '0';
+}
+
 inline void save_back_buffer(const char* file) {
   std::vector<uint32_t> px(size_t(Graphics::screen_x) * size_t(Graphics::screen_y));
   glReadBuffer(GL_BACK);

@@ -82,8 +82,7 @@ void hold_key(Display* dpy, SDL_Scancode code, bool down) {
 // frame (the piece, then the loading screen's own update and draw): the
 // worst loading frame's milliseconds, 0 when skipped.
 double warm_up(Play& lab) {
-  const char* cold = std::getenv("ORMIK_BENCH_COLD");
-  if (cold && *cold && *cold != '0') return 0.0;
+  if (bench_cold()) return 0.0;
   PlayWarmUp warm(lab);
   LoadScreen loading([] { return false; }, nullptr);
   // The game has shown loading screens before this one.
@@ -100,6 +99,13 @@ double warm_up(Play& lab) {
     worst = std::max(worst, ms_since(t));
   }
   return worst;
+}
+
+// The same from a lab of the current team, which is then dropped.
+double warm_up_from_a_lab() {
+  auto lab = std::make_unique<Play>();
+  lab->launch_lab();
+  return warm_up(*lab);
 }
 
 void frame(Play& play) {
@@ -166,11 +172,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
   const Zone* zone = entry->zone;
   const uint32_t portal = uint32_t(entry->side - zone->portals.data());
 
-  {
-    auto lab = std::make_unique<Play>();
-    lab->launch_lab();
-    state.counters["warm_worst_ms"] = warm_up(*lab);
-  }
+  state.counters["warm_worst_ms"] = warm_up_from_a_lab();
   const char* shot = std::getenv("ORMIK_BENCH_SHOT");
   auto play = std::make_unique<Play>();
   const Clock::time_point enter = Clock::now();
@@ -296,11 +298,7 @@ void BM_PlayTravel(benchmark::State& state) {
     state.SkipWithError("the first zone has no way on");
     return;
   }
-  {
-    auto lab = std::make_unique<Play>();
-    lab->launch_lab();
-    state.counters["warm_worst_ms"] = warm_up(*lab);
-  }
+  state.counters["warm_worst_ms"] = warm_up_from_a_lab();
   auto play = std::make_unique<Play>();
   play->launch(zone, uint32_t(arrival - zone->portals.data()));
   frame(*play);

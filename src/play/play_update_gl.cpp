@@ -28,9 +28,7 @@ bool collectable(const Gem* g) { return g->front_type == Gem::COLLECT || g->back
 void Play::update(float dt) {
   // 0. The lab with no overlay open, as the top screen, is drawn at the idle
   // rate: only its lights and glimmer move until a key is pressed.
-  const bool top = !Basis::layers.empty() && Basis::layers.back().screen == this;
-  pace_idle_frame(idle_since_ms, top && at && mode == MODE_DIRECT && !overlay && cutscene_queue.empty() &&
-                                     &at->get_zone() == lab_zone());
+  pace_idle_frame(idle_since_ms, this, in_lab() && mode == MODE_DIRECT && !overlay && cutscene_queue.empty());
 
   // 1. Cut scenes, then the one-time tutorial offer.
   while (!overlay) {

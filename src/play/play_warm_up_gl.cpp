@@ -73,16 +73,12 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
         zone_play->travel_fade = 0.0;
       });
       pieces.push_back([onto] {
-        // Launching asks for the zone's music; the track asked for before
-        // is asked for again.
-        const std::string music = BackgroundMusic::current;
         Play next;
         next.launch(onto->zone, uint32_t(onto->side - onto->zone->portals.data()));
         next.mode = MODE_TRAVEL_IN;
         next.travel_portal = onto->side;
         next.travel_fade = 0.98;
         next.draw();
-        BackgroundMusic::fade_to(music);
       });
     }
   }
@@ -100,6 +96,10 @@ PlayWarmUp::~PlayWarmUp() = default;
 
 bool PlayWarmUp::step() {
   if (next == pieces.size()) return false;
+  // Launching a zone asks for its music: the track asked for before (the
+  // lab's) is asked for again.
+  const std::string music = BackgroundMusic::current;
   Graphics::draw_unseen(pieces[next++]);
+  BackgroundMusic::fade_to(music);
   return true;
 }

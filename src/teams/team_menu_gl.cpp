@@ -175,10 +175,9 @@ float TeamMenu::text_width(const std::string& text) {
 // ---- Per frame ----
 
 void TeamMenu::pace_idle() {
-  const bool top = !Basis::layers.empty() && Basis::layers.back().screen == this;
-  const bool idle = top && !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
-                    scroll == float(selected);
-  pace_idle_frame(idle_since_ms, idle);
+  pace_idle_frame(idle_since_ms, this,
+                  !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
+                      scroll == float(selected));
 }
 
 void TeamMenu::update(float dt) {

@@ -367,18 +367,7 @@ TEST_F(LabPictureTest, PromptLettersHaveDarkGroundBesideThemOverALightPicture) {
     screen.begin(picture, picture, picture);
     prompt.draw();
     screen.read();
-    const auto ink = [&](int x, int y) { return screen.lum(x, y) >= 235; };
-    long letters = 0, beside = 0, sum = 0;
-    for (int y = screen.py(-0.2); y <= screen.py(0.2); ++y)
-      for (int x = 4; x < 1276; ++x) {
-        if (!ink(x, y)) continue;
-        ++letters;
-        for (auto [dx, dy] : {std::pair{3, 0}, {-3, 0}, {0, 3}, {0, -3}})
-          if (!ink(x + dx, y + dy)) {
-            ++beside;
-            sum += screen.lum(x + dx, y + dy);
-          }
-      }
+    const auto [letters, beside, sum] = screen.ground_beside_ink(4, 1275, screen.py(-0.2), screen.py(0.2), 235, 3);
     ASSERT_GT(letters, 2000);
     ASSERT_GT(beside, 1000);
     EXPECT_LE(sum / beside, 90) << "mean shade beside the letters: " << sum / beside;

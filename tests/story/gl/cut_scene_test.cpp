@@ -339,18 +339,9 @@ TEST_F(CutSceneTest, PromptReadsOverAPaleRoomAtWindowSize) {
     EXPECT_GT(room, 200);
     // The hint's letters, between the left end of "(press enter to
     // advance)" and the marks, and the ground two pixels beside them.
-    const auto ink = [&](int x, int y) { return screen.lum(x, y) >= 200; };
-    long letters = 0, beside = 0, sum = 0;
-    for (int y = screen.py(-0.985); y <= screen.py(-0.91); ++y)
-      for (int x = screen.px(screen.aspect() - 0.85); x <= screen.px(screen.aspect() - 0.15); ++x) {
-        if (!ink(x, y)) continue;
-        ++letters;
-        for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
-          if (!ink(x + dx, y + dy)) {
-            ++beside;
-            sum += screen.lum(x + dx, y + dy);
-          }
-      }
+    const auto [letters, beside, sum] =
+        screen.ground_beside_ink(screen.px(screen.aspect() - 0.85), screen.px(screen.aspect() - 0.15),
+                                 screen.py(-0.985), screen.py(-0.91), 200, 2);
     EXPECT_GT(letters, 150);
     ASSERT_GT(beside, 100);
     EXPECT_LE(sum / beside, room / 2) << "mean shade beside the letters: " << sum / beside;

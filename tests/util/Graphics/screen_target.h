@@ -99,6 +99,29 @@ class ScreenTarget {
     return runs;
   }
 
+  // Ink pixels (lum at least ink_min) in the pixel columns c0..c1 and rows
+  // r0..r1, and the pixels gap to the left, right, above and below each of
+  // them that are not ink: how many there are and their summed lum. Their
+  // mean is the ground a text stands out from.
+  struct GroundBesideInk {
+    long letters = 0, beside = 0, sum = 0;
+  };
+  GroundBesideInk ground_beside_ink(int c0, int c1, int r0, int r1, int ink_min, int gap) const {
+    GroundBesideInk g;
+    const auto ink = [&](int x, int y) { return lum(x, y) >= ink_min; };
+    for (int y = r0; y <= r1; ++y)
+      for (int x = c0; x <= c1; ++x) {
+        if (!ink(x, y)) continue;
+        ++g.letters;
+        for (auto [dx, dy] : {std::pair{gap, 0}, {-gap, 0}, {0, gap}, {0, -gap}})
+          if (!ink(x + dx, y + dy)) {
+            ++g.beside;
+            g.sum += lum(x + dx, y + dy);
+          }
+      }
+    return g;
+  }
+
  private:
   int w_, h_, old_x_, old_y_;
   std::unique_ptr<Framebuffer::FB> fb_;
