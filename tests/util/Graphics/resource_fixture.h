@@ -4,6 +4,7 @@
 // tests in one process never see another context's names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,10 +66,18 @@ inline std::vector<char> read_bytes(const std::string& path) {
 }
 
 // Writes bytes to a file in the test's temporary folder; returns its path.
+// The files go when the test program ends.
 inline std::string write_temp(const std::string& name, const std::vector<char>& bytes) {
+  static struct Written {
+    std::vector<std::string> paths;
+    ~Written() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  } written;
   const std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), std::streamsize(bytes.size()));
+  written.paths.push_back(path);
   return path;
 }
 
