@@ -49,6 +49,15 @@ inline double ms_since(Clock::time_point t) {
 inline bool start_program(const std::string& tag) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("ormik_" + tag + "_" + std::to_string(getpid()));
+  // The copy and the home go when the program ends.
+  static struct Made {
+    std::vector<fs::path> roots;
+    ~Made() {
+      std::error_code ignored;
+      for (const fs::path& r : roots) fs::remove_all(r, ignored);
+    }
+  } made;
+  made.roots.push_back(root);
   fs::create_directories(root / "home");
   setenv("HOME", (root / "home").c_str(), 1);
   fs::path data;
