@@ -159,6 +159,8 @@ class Play : public Basis::Screen, public PlayCamera {
     uint32_t journey_ticks = 0;
     const Zone* zone = nullptr;
     const void* team = nullptr;
+    bool journey = false;
+    std::vector<const void*> key_help;
     bool operator==(const LabLook&) const = default;
   };
   LabLook drawn_look;

@@ -301,6 +301,8 @@ void Play::begin_lab_frame() {
   look.journey_ticks = journey_ticks;
   look.zone = &at->get_zone();
   look.team = Team::current;
+  look.journey = has_journey();
+  for (const SpriteRef& k : key_help_choice()) look.key_help.push_back(k.ref);
 
   // What moves by itself: each portal's glimmer, glow and view, the lights
   // when they changed, the chosen file's pulse and the gem rows.

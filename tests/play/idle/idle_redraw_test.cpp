@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,9 +123,12 @@ class IdleRedrawTest : public ::testing::Test {
   // is compared with the screen drawn again whole, as a screen that is not
   // on top is. Returns how many compared frames were clipped; the clips
   // must be smaller than the window.
-  int compare_idle_frames(Basis::Screen& screen, int frames, float dt) {
+  // before, when given, runs ahead of each frame with its number.
+  int compare_idle_frames(Basis::Screen& screen, int frames, float dt,
+                          const std::function<void(int)>& before = nullptr) {
     int clipped = 0;
     for (int i = 0; i < frames; ++i) {
+      if (before) before(i);
       run_frame_hooks();
       screen.update(dt);
       screen.draw();
@@ -206,6 +210,21 @@ TEST_F(IdleRedrawTest, LabRedrawsOnlyWhatMovesByItself) {
   // Until the camera and the portal's glow have settled.
   for (int i = 0; i < 400; ++i) frame(*play, 0.033f);
   EXPECT_GE(compare_idle_frames(*play, 24, 0.033f), 4);
+
+  // Keys that change nothing but what the lab shows: the key list shown and
+  // hidden again, a frame after a whole one.
+  const auto press = [&](SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    play->handle_event(e);
+  };
+  EXPECT_GE(compare_idle_frames(*play, 16, 0.033f,
+                                [&](int i) {
+                                  if (i == 5 || i == 13) press(key_keys.code);
+                                }),
+            2);
 
   // The computer on: its screen lights and its nine lights flicker.
   bool done = false;
