@@ -68,7 +68,6 @@ const auto* const remove_copy = ::testing::AddGlobalTestEnvironment(new RemoveCo
   main_queue = std::make_unique<MainThreadQueue>();
   if (!Graphics::init(Graphics::GRAPHICS_STENCIL)) return ::testing::AssertionFailure() << "no window";
   if (!Framebuffer::init()) return ::testing::AssertionFailure() << "no framebuffers";
-  if (Framebuffer::output().fb == 0) return ::testing::AssertionFailure() << "no multisampled output";
   install_style_gl();
   if (!Sound::init(false)) return ::testing::AssertionFailure() << "no sound";
   GameSound::connect();
@@ -86,9 +85,18 @@ const auto* const remove_copy = ::testing::AddGlobalTestEnvironment(new RemoveCo
   return ::testing::AssertionSuccess();
 }
 
-class IdleRedrawTest : public ::testing::Test {
+// Run with 4x antialiasing (the output multisampled) and without (the
+// window drawn into).
+class IdleRedrawTest : public ::testing::TestWithParam<unsigned> {
  protected:
-  void SetUp() override { ASSERT_TRUE(start_program()); }
+  void SetUp() override {
+    ASSERT_TRUE(start_program());
+    if (window_aa_samples != GetParam()) {
+      window_aa_samples = GetParam();
+      ASSERT_TRUE(Framebuffer::init());
+    }
+    ASSERT_EQ(Framebuffer::output().fb != 0, GetParam() > 1);
+  }
   void TearDown() override {
     Basis::layers.clear();
     Team::current = nullptr;
@@ -154,7 +162,11 @@ class IdleRedrawTest : public ::testing::Test {
   }
 };
 
-TEST_F(IdleRedrawTest, TeamMenuRedrawsOnlyTheLetters) {
+INSTANTIATE_TEST_SUITE_P(Samples, IdleRedrawTest, ::testing::Values(4u, 0u));
+
+// Without antialiasing the menu is drawn whole: two copies would cost more.
+TEST_P(IdleRedrawTest, TeamMenuRedrawsOnlyTheLetters) {
+  const bool partial = GetParam() > 1;
   Team* team = Team::create("Ada", "Cy", "Bo", "Dot");
   ASSERT_TRUE(team);
   IntroOrmik intro;
@@ -180,7 +192,9 @@ TEST_F(IdleRedrawTest, TeamMenuRedrawsOnlyTheLetters) {
   // The camera eases away and the menu slides in over the first second.
   for (int i = 0; i < 150; ++i) frame(menu, 0.01f);
   // Frames of 33 ms step the letters three or four times each.
-  EXPECT_GE(compare_idle_frames(menu, 40, 0.033f), 8);
+  const int clipped = compare_idle_frames(menu, 40, 0.033f);
+  if (partial) EXPECT_GE(clipped, 8);
+  else EXPECT_EQ(clipped, 0);
 
   // Moving the selection draws whole frames until the row stands still.
   SDL_Event key{};
@@ -190,10 +204,10 @@ TEST_F(IdleRedrawTest, TeamMenuRedrawsOnlyTheLetters) {
   frame(menu, 0.033f);
   EXPECT_FALSE(Framebuffer::last_frame_clipped(nullptr));
   for (int i = 0; i < 200; ++i) frame(menu, 0.033f);
-  EXPECT_GE(compare_idle_frames(menu, 20, 0.033f), 4);
+  EXPECT_EQ(compare_idle_frames(menu, 20, 0.033f) >= 4, partial);
 }
 
-TEST_F(IdleRedrawTest, LabRedrawsOnlyWhatMovesByItself) {
+TEST_P(IdleRedrawTest, LabRedrawsOnlyWhatMovesByItself) {
   Team* team = Team::create("Eve", "Fay", "Gus", "Hal");
   ASSERT_TRUE(team && team->world);
   team->save();
