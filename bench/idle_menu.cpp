@@ -92,6 +92,11 @@ IdleMenu make_menu(benchmark::State& state) {
                       },
                       [of] {
                         for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw_fill();
+                      },
+                      [of] {
+                        Box2f box;
+                        for (const Letter& l : of->letters) box.add(l.extent());
+                        return box;
                       }};
   m.menu = std::make_unique<TeamMenu>(std::move(letters),
                                       Vector3f(m.intro->view_center.x, m.intro->view_center.y, m.intro->view_scale));

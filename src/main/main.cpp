@@ -112,6 +112,11 @@ void run_normal_start(const Args& args) {
       },
       [letters_of] {
         for (auto l = letters_of->letters.rbegin(); l != letters_of->letters.rend(); ++l) l->draw_fill();
+      },
+      [letters_of] {
+        Box2f box;
+        for (const Letter& l : letters_of->letters) box.add(l.extent());
+        return box;
       }};
   TeamMenu menu(std::move(letters),
                 Vector3f(intro->view_center.x, intro->view_center.y, intro->view_scale));

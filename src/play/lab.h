@@ -26,6 +26,10 @@ SpriteRef lab_screen_sprite(const Play& play, bool lights, bool screen_on);
 // unit box when there is none.
 SpriteBox lab_screen_box(const Play& play, const std::string& name);
 
+// Where make_overlay puts the computer's lights: a box around each, in the
+// sprite's units.
+std::vector<SpriteBox> lab_light_boxes();
+
 // The cut-scene tags in the order of the memory board.
 const std::vector<std::string>& memory_tags();
 

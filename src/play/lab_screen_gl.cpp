@@ -131,6 +131,27 @@ SpriteRef make_overlay(const Vector3d& challenge_scroll, const ComputerLights& l
   return result;
 }
 
+std::vector<SpriteBox> lab_light_boxes() {
+  std::vector<SpriteBox> out;
+  const SpriteRef computer = play_sprite("lab-computer");
+  const std::vector<SpriteRef> possible = light_sprites();
+  if (possible.size() < 2) return out;
+  // A light keeps its own size and lands on the centre of its place.
+  Vector2d half(0.0, 0.0);
+  for (const SpriteRef& s : possible) {
+    const SpriteBox b = box_of(s, "box");
+    half = Vector2d(std::max(half[0], std::fabs(b.right[0]) + std::fabs(b.up[0])),
+                    std::max(half[1], std::fabs(b.right[1]) + std::fabs(b.up[1])));
+  }
+  for (int k = 1; k <= 9; ++k) {
+    const SpriteBox place = box_of(computer, "l" + std::to_string(k));
+    const Vector2d e(std::max(half[0], std::fabs(place.right[0]) + std::fabs(place.up[0])),
+                     std::max(half[1], std::fabs(place.right[1]) + std::fabs(place.up[1])));
+    out.emplace_back(place.pos, Vector2d(e[0], 0.0), Vector2d(0.0, e[1]));
+  }
+  return out;
+}
+
 SpriteRef lab_screen_sprite(const Play& play, bool lights, bool screen_on) {
   const Vector3d scroll(play.challenge_scroll[0], play.challenge_scroll[1], play.challenge_scroll[2]);
   return make_overlay(scroll, lights ? play.computer_lights : ComputerLights{}, screen_on);

@@ -39,6 +39,7 @@
 #include "sim/time_control.h"
 #include "sprites/sprite.h"
 #include "util/Basis/Screen.h"
+#include "util/Graphics/Framebuffer.h"
 #include "world/zone.h"
 
 class PathSelectOverlay;
@@ -144,6 +145,28 @@ class Play : public Basis::Screen, public PlayCamera {
   ComputerLights computer_lights{};
   double lights_timer = 0.0;
   uint32_t idle_since_ms = 0;  // the last frame's time, for the lab's idle pacing
+  // What the idle lab shows that only input changes; while it stays as in
+  // the frame before, a frame redraws only the parts that move by
+  // themselves (play_draw_gl.cpp).
+  struct LabLook {
+    Vector2f centre{0.0f, 0.0f}, up{0.0f, 0.0f};
+    float half_height = 0.0f, mirror = 0.0f;
+    Vector2ui lab_choice{0u, 0u}, challenge_choice{0u, 0u};
+    bool computer_open = false, computer = false;
+    std::string memory_choice;
+    double challenge_scroll[3] = {0.0, 0.0, 0.0};
+    size_t journey_gems = 0;
+    uint32_t journey_ticks = 0;
+    const Zone* zone = nullptr;
+    const void* team = nullptr;
+    bool journey = false;
+    std::vector<const void*> key_help;
+    bool operator==(const LabLook&) const = default;
+  };
+  LabLook drawn_look;
+  ComputerLights drawn_lights{};
+  std::vector<float> drawn_fades;
+  Framebuffer::Rect drawn_moving;
   PathSelectOverlay* path_select_overlay = nullptr;
   bool show_keys = false;
   SpriteRef key_help_hidden;
@@ -191,6 +214,8 @@ class Play : public Basis::Screen, public PlayCamera {
   // Drawing helpers (play_draw_gl.cpp).
   void update_result_flags();
   void draw_lab_highlights();
+  // Starts the frame: the idle lab redraws only what moves by itself.
+  void begin_lab_frame();
   // The path computer's readout in the lower right corner.
   void draw_readout(const FutureInfo& fi);
 };

@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/ticks.h"
+#include "play/idle_pace.h"
 #include "play/lab.h"
 #include "play/path_select.h"
 #include "play/play.h"
@@ -20,6 +21,8 @@
 #include "render/flames.h"
 #include "render/gem_style.h"
 #include "render/gl_util.h"
+#include "render/portal_view.h"
+#include "render/zone_geometry.h"
 #include "render/wheel.h"
 #include "sim/path_store.h"
 #include "sprites/loadable_sprite.h"
@@ -276,11 +279,91 @@ void Play::draw_readout(const FutureInfo& fi) {
   M->draw();
 }
 
+void Play::begin_lab_frame() {
+  const int W = Graphics::screen_x, H = Graphics::screen_y;
+  const Framebuffer::Rect window{0, 0, W, H};
+  if (!(in_lab() && mode == MODE_DIRECT && !overlay && cutscene_queue.empty() && is_top_screen(this))) {
+    Framebuffer::begin_frame(this, false, window);
+    return;
+  }
+  LabLook look;
+  look.centre = view_centre();
+  look.half_height = half_height();
+  look.up = camera_up;
+  look.mirror = camera_mirror;
+  look.lab_choice = lab_choice;
+  look.challenge_choice = challenge_choice;
+  look.computer_open = computer_open;
+  look.computer = paths_computer != nullptr;
+  look.memory_choice = memory_choice;
+  std::copy(challenge_scroll, challenge_scroll + 3, look.challenge_scroll);
+  look.journey_gems = journey_gems.size();
+  look.journey_ticks = journey_ticks;
+  look.zone = &at->get_zone();
+  look.team = Team::current;
+  look.journey = has_journey();
+  for (const SpriteRef& k : key_help_choice()) look.key_help.push_back(k.ref);
+
+  // What moves by itself: each portal's glimmer, glow and view, the lights
+  // when they changed, the chosen file's pulse and the gem rows.
+  Mat4 proj, mv;
+  glGetFloatv(GL_PROJECTION_MATRIX, proj.data());
+  glGetFloatv(GL_MODELVIEW_MATRIX, mv.data());
+  const Mat4 mvp = mat4_mul(proj, mv);
+  const auto rect = [&](const std::vector<Vector2d>& world) {
+    const PixelRect r = window_rect(world, mvp, W, H, 0.25, 3);
+    return Framebuffer::Rect{r.x0, r.y0, r.x1, r.y1};
+  };
+  const auto corners = [](const Vector2d& at, const Vector2d& a, const Vector2d& b) {
+    return std::vector<Vector2d>{at - a - b, at + a - b, at + a + b, at - a + b};
+  };
+  Framebuffer::Rect moving;
+  const Zone& zone = at->get_zone();
+  std::vector<float> fades(zone.portals.size(), 1.0f);
+  for (size_t i = 0; i < zone.portals.size(); ++i) {
+    const PortalSide& p = zone.portals[i];
+    const Vector2d u = up_of(p);
+    // The glimmer: diamonds across the mouth, 0.315 wide at most.
+    moving = Framebuffer::unite(moving, rect(corners(mouth(p), perp(u) * 0.4, u * 1.75)));
+    if (i < portal_fades.size()) fades[i] = std::min(portal_fades[i].fade, 1.0f);
+    if (i < drawn_fades.size() && fades[i] == drawn_fades[i]) continue;
+    // A changed fade: the flares, 1.5 either way of the mouth, and the view.
+    moving = Framebuffer::unite(moving, rect(corners(mouth(p), perp(u) * 1.6, u * 1.6)));
+    const PixelRect o = portal_window_rect(p, fades[i], mvp, W, H, 0.25);
+    moving = Framebuffer::unite(moving, Framebuffer::Rect{o.x0, o.y0, o.x1, o.y1});
+    if (i < drawn_fades.size()) {
+      const PixelRect d = portal_window_rect(p, drawn_fades[i], mvp, W, H, 0.25);
+      moving = Framebuffer::unite(moving, Framebuffer::Rect{d.x0, d.y0, d.x1, d.y1});
+    }
+  }
+  if (computer_lights != drawn_lights)
+    for (const SpriteBox& b : lab_light_boxes()) moving = Framebuffer::unite(moving, rect(corners(b.pos, b.right, b.up)));
+  if (computer_open) {
+    std::string name;
+    if (lab_choice == Vector2ui(0u, 0u)) name = "lab-memory-" + memory_choice + ".box";
+    if (lab_choice == Vector2ui(0u, 1u))
+      name = "file-" + std::to_string(challenge_choice[0]) + "-" + std::to_string(challenge_choice[1]) + ".box";
+    bool found = false;
+    const SpriteBox B = name.empty() ? SpriteBox() : lab_screen_sprite(*this, false, false).ref->get_box(name, &found);
+    if (found) moving = Framebuffer::unite(moving, rect(corners(B.pos, B.right * 1.1, B.up * 1.1)));
+  }
+  bool gems = !journey_gems.empty();
+  for (const Gem& g : zone.gems) gems = gems || g.collectable();
+  if (gems) moving = Framebuffer::unite(moving, Framebuffer::Rect{0, int(0.78 * 0.5 * H + 0.5 * H) - 3, W, H});
+
+  const Framebuffer::Rect dirty = look == drawn_look ? Framebuffer::unite(moving, drawn_moving) : window;
+  // A scratch picture is read up to the disruption's ripple (0.2 world
+  // units) away from where it lands.
+  const int margin = int(std::ceil(0.5 * double(H) / (2.0 * double(half_height())))) + 4;
+  Framebuffer::begin_frame(this, true, dirty, margin);
+  drawn_look = look;
+  drawn_lights = computer_lights;
+  drawn_fades = std::move(fades);
+  drawn_moving = moving;
+}
+
 void Play::draw() {
   ASSERT(at && "at");
-  Framebuffer::output().bind();
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   // View.
   Vector2f c = view_centre();
@@ -303,6 +386,11 @@ void Play::draw() {
   const GLfloat view_m[16] = {u[1] * m, u[0], 0, 0, -u[0] * m, u[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   glMultMatrixf(view_m);
   glTranslatef(-c[0], -c[1], 0.0f);
+
+  begin_lab_frame();
+  Framebuffer::output().bind();
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   DrawState ds;
   at->extract_draw_state(ds, float((0.01 + tick_acc) / 0.01));

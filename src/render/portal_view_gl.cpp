@@ -117,7 +117,7 @@ void draw_portal_view(const PortalSide& portal, float fade) {
 
   Framebuffer::scratch1().resolve_to_texture2d();
   // The neighbour's picture is done; what follows draws around the opening.
-  glDisable(GL_SCISSOR_TEST);
+  Framebuffer::set_scissor(nullptr);
   Framebuffer::output().bind();
 
   const Graphics::ProgramObjectRef& blit = blit_shader();

@@ -90,6 +90,7 @@ void bake_half(MeshSprite* part, double x, const WheelLook& look) {
 
 GLuint bake_trail_texture(MeshSprite* back, MeshSprite* front) {
   const Graphics::SeenDrawing seen;
+  const Framebuffer::NoScissor no_scissor;
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);

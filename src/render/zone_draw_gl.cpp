@@ -413,8 +413,8 @@ std::vector<Vector2d> disrupt_pass_extent(const Zone& zone, const DrawInfo& info
 constexpr double RippleReach = 0.25;
 
 void scissor(const PixelRect& r) {
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(r.x0, r.y0, std::max(0, r.x1 - r.x0), std::max(0, r.y1 - r.y0));
+  const Framebuffer::Rect f{r.x0, r.y0, r.x1, r.y1};
+  Framebuffer::set_scissor(&f);
 }
 
 // A neighbour seen through a portal is only used inside the opening: its
@@ -511,7 +511,7 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
     scissor(opening);
     Framebuffer::scratch1().bind();
   } else {
-    glDisable(GL_SCISSOR_TEST);
+    Framebuffer::set_scissor(nullptr);
     Framebuffer::output().bind();
   }
 
@@ -523,7 +523,7 @@ void Zone::draw(const DrawInfo& info, const DrawState* state) const {
   }
   draw_border_mask(border);
   if (info.portal) draw_portal_view(*info.portal, info.fade);
-  glDisable(GL_SCISSOR_TEST);
+  Framebuffer::set_scissor(nullptr);
 
   use_none();
   glEnable(GL_BLEND);

@@ -267,6 +267,7 @@ void MeshSprite::bake(float width_fraction, float height_fraction) {
   baked_box = Box2f(centre - half, centre + half);
   baked_pixels += W * H;
 
+  const Framebuffer::NoScissor no_scissor;
   const GLuint accum = make_texture(W, H, GL_RGBA32F_ARB, GL_FLOAT);
   const GLuint fb_a = attach(accum);
   if (!Framebuffer::check_complete())

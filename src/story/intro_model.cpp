@@ -200,6 +200,22 @@ Vector2f sample_path(const std::vector<Vector2f>& path, float v) {
   return path[i] + (path[i + 1] - path[i]) * f;
 }
 
+Box2f Letter::extent() const {
+  Box2f ring;
+  for (const Vector2f& q : outline) ring.add(q);
+  Box2f box;
+  for (const Vector2f& t : triangles) box.add(t);
+  if (ring.empty()) return box;
+  for (const Vector3f& p : spine) {
+    const float w = p.c[2];
+    const Vector2f a(p.x + w * ring.min.x, p.y + w * ring.min.y);
+    const Vector2f b(p.x + w * ring.max.x, p.y + w * ring.max.y);
+    box.add(::min(a, b));
+    box.add(::max(a, b));
+  }
+  return box;
+}
+
 void Letter::update() {
   if (spine.size() < 3) return;
   clock += 0.01f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Scene/mesh.h"
+#include "core/box.h"
 #include "core/random.h"
 #include "core/vector.h"
 
@@ -58,6 +59,8 @@ struct Letter {
   void draw() const;            // the tail
   void draw_all_bands() const;  // the tail as every band of the strip
   void draw_fill() const;  // the letter
+  // What draw and draw_fill cover, in the sprite's units.
+  Box2f extent() const;
 
   std::vector<Vector2f> triangles;
   std::vector<Vector2f> outline;  // relative to anchor

@@ -42,6 +42,8 @@ void render_tile(RasterGutsCompute& job, const Box2f& tile_box, uint32_t* tile) 
   Graphics::gl_errors("before push");
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  // A frame being drawn may have a clip on; the tile is drawn whole.
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_LINE_SMOOTH);

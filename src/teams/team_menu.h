@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "Scene/object.h"
+#include "core/box.h"
 #include "core/vector.h"
 #include "play/overlay.h"
 #include "sprites/sprite.h"
@@ -19,6 +20,7 @@
 #include "teams/team_menu_model.h"
 #include "teams/team_object.h"
 #include "util/Basis/Screen.h"
+#include "util/Graphics/Framebuffer.h"
 
 // The product-name letters the menu takes over from the intro, as the
 // story layer hands them on.
@@ -26,6 +28,7 @@ struct MenuLetters {
   std::function<void()> step;           // one 0.01 s step of every letter
   std::function<void()> draw_outlines;  // last letter first
   std::function<void()> draw_fills;     // last letter first
+  std::function<Box2f()> extent;        // what both draw, in the letters' units
 };
 
 // What the menu needs of the layers above it, installed by them. Unset, the
@@ -85,7 +88,12 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   // While nothing but the title moves and the menu is the top screen, the
   // menu is drawn at the idle rate (play/idle_pace.h).
   void pace_idle();
+  bool idle() const;
   uint32_t idle_since_ms = 0;
+  // While idle only the letters change: a frame redraws the window
+  // rectangle they cover now and covered in the frame before.
+  Framebuffer::Rect letters_rect() const;
+  Framebuffer::Rect last_letters;
 
   void make_hint_sprites();
   void place_panels();

@@ -174,10 +174,38 @@ float TeamMenu::text_width(const std::string& text) {
 
 // ---- Per frame ----
 
-void TeamMenu::pace_idle() {
-  pace_idle_frame(idle_since_ms, this,
-                  !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
-                      scroll == float(selected));
+bool TeamMenu::idle() const {
+  return !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
+         scroll == float(selected);
+}
+
+void TeamMenu::pace_idle() { pace_idle_frame(idle_since_ms, this, idle()); }
+
+// The camera on the letters, as draw sets it.
+static Vector3f letters_camera(const Vector3f& intro_camera, float intro_t) {
+  const float e = (1.0f - std::cos(float(M_PI) * intro_t)) / 2.0f;
+  return intro_camera + (Vector3f(0.0f, -3.0f, 4.0f) - intro_camera) * e;
+}
+
+Framebuffer::Rect TeamMenu::letters_rect() const {
+  const Framebuffer::Rect window{0, 0, Graphics::screen_x, Graphics::screen_y};
+  if (!letters.draw_outlines && !letters.draw_fills) return Framebuffer::Rect{};
+  if (!letters.extent) return window;
+  const Box2f b = letters.extent();
+  if (b.empty()) return Framebuffer::Rect{};
+  const Vector3f c = letters_camera(intro_camera, intro_t);
+  const double a = aspect();
+  const auto px = [](double ndc, int size) { return (ndc + 1.0) * 0.5 * double(size); };
+  const double x0 = px((double(b.min.x) - c[0]) / c[2] / a, Graphics::screen_x);
+  const double x1 = px((double(b.max.x) - c[0]) / c[2] / a, Graphics::screen_x);
+  const double y0 = px((double(b.min.y) - c[1]) / c[2], Graphics::screen_y);
+  const double y1 = px((double(b.max.y) - c[1]) / c[2], Graphics::screen_y);
+  // Two pixels more on every side for rounding and antialiasing.
+  const auto lo = [](double v) { return int(std::max(-1e6, std::floor(std::min(v, 1e6)))) - 2; };
+  const auto hi = [](double v) { return int(std::min(1e6, std::ceil(std::max(v, -1e6)))) + 2; };
+  return Framebuffer::intersect(Framebuffer::Rect{lo(std::min(x0, x1)), lo(std::min(y0, y1)),
+                                                  hi(std::max(x0, x1)), hi(std::max(y0, y1))},
+                                window);
 }
 
 void TeamMenu::update(float dt) {
@@ -257,6 +285,12 @@ void TeamMenu::update_slots() {
 }
 
 void TeamMenu::draw() {
+  const Framebuffer::Rect now = letters_rect();
+  // Drawn into the window itself (no antialiasing), the whole menu costs
+  // less than the two copies a kept frame needs.
+  const bool keep = idle() && is_top_screen(this) && Framebuffer::output().fb != 0;
+  Framebuffer::begin_frame(this, keep, Framebuffer::unite(now, last_letters));
+  last_letters = now;
   Framebuffer::output().bind();
   glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -267,8 +301,7 @@ void TeamMenu::draw() {
   glLoadIdentity();
 
   glPushMatrix();
-  const float e = (1.0f - std::cos(float(M_PI) * intro_t)) / 2.0f;
-  const Vector3f c = intro_camera + (Vector3f(0.0f, -3.0f, 4.0f) - intro_camera) * e;
+  const Vector3f c = letters_camera(intro_camera, intro_t);
   glScalef(1.0f / c[2], 1.0f / c[2], 1.0f);
   glTranslatef(-c[0], -c[1], 0.0f);
   if (letters.draw_outlines) letters.draw_outlines();

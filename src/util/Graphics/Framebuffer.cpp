@@ -1,6 +1,7 @@
 #include "util/Graphics/Framebuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 
@@ -26,6 +27,102 @@ std::unique_ptr<FB> output_ptr;
 std::unique_ptr<FB> scratch1_ptr;
 std::unique_ptr<FB> scratch2_ptr;
 bool baking_on = false;
+
+// Partial redraw: the kept copy of the picture shown and the frame's state.
+GLuint kept_fb = 0, kept_rb = 0;
+bool kept_broken = false;      // the copy could not be made: frames are whole
+const void* kept_owner = nullptr;
+bool kept_valid = false;
+uint64_t shown = 0;            // pictures shown so far
+uint64_t kept_at = 0;          // the one that is kept
+bool keeping = false;          // this frame is kept
+const void* keeping_owner = nullptr;
+bool clipping = false;         // this frame draws the output inside clip only
+Rect clip;
+int scratch_margin = -1;       // and the scratch targets inside scratch_clip
+Rect scratch_clip;
+bool shown_clipped = false;    // the last picture shown was drawn inside clip
+bool scissor_wanted = false;   // what drawing code asked for
+Rect wanted;
+GLuint bound_fb = 0;           // the draw framebuffer last bound here
+
+Rect whole_window() { return Rect{0, 0, Graphics::screen_x, Graphics::screen_y}; }
+
+void apply_scissor() {
+  const Rect* c = nullptr;
+  if (clipping && output_ptr && bound_fb == output_ptr->fb) c = &clip;
+  else if (clipping && scratch_margin >= 0 && bound_fb != 0 &&
+           ((scratch1_ptr && bound_fb == scratch1_ptr->fb) || (scratch2_ptr && bound_fb == scratch2_ptr->fb)))
+    c = &scratch_clip;
+  if (!scissor_wanted && !c) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  Rect r = scissor_wanted ? wanted : whole_window();
+  if (c) r = intersect(r, *c);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x0, r.y0, std::max(0, r.x1 - r.x0), std::max(0, r.y1 - r.y0));
+}
+
+void drop_kept() {
+  if (kept_fb) fbo::glDeleteFramebuffers(1, &kept_fb), kept_fb = 0;
+  if (kept_rb) fbo::glDeleteRenderbuffers(1, &kept_rb), kept_rb = 0;
+  kept_broken = false;
+  kept_valid = false;
+  keeping = clipping = scissor_wanted = false;
+}
+
+// The kept copy, made on first use: RGBA8, one sample, the window's size.
+bool make_kept() {
+  if (kept_fb) return true;
+  if (kept_broken) return false;
+  fbo::glGenRenderbuffers(1, &kept_rb);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, kept_rb);
+  fbo::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Graphics::screen_x, Graphics::screen_y);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  fbo::glGenFramebuffers(1, &kept_fb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_fb);
+  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, kept_rb);
+  const bool ok = fbo::glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  bound_fb = 0;
+  Graphics::gl_errors("kept picture");
+  if (!ok) {
+    drop_kept();
+    kept_broken = true;
+    log_warning() << "No kept picture: idle screens are drawn whole." << std::endl;
+  }
+  return ok;
+}
+
+void blit(const Rect& r) {
+  fbo::glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// The end of a kept frame: the drawn part goes into the kept copy, and the
+// copy to the window unless the window is the output (it then holds the
+// whole picture already).
+void resolve_kept(GLuint from) {
+  glDisable(GL_SCISSOR_TEST);
+  const Rect r = clipping ? clip : whole_window();
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_fb);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  if (!r.empty()) blit(r);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  if (from != 0) {
+    fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fb);
+    blit(whole_window());
+  }
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glEnable(GL_BLEND);
+  bound_fb = 0;
+  kept_owner = keeping_owner;
+  kept_valid = true;
+  shown_clipped = clipping;
+  kept_at = ++shown;
+  keeping = clipping = scissor_wanted = false;
+  Graphics::gl_errors("FB::resolve_screen");
+}
 
 GLuint make_depth_stencil(unsigned samples) {
   GLuint rb = 0;
@@ -151,6 +248,7 @@ void dump_sdl_sizes() {
 }
 
 void reset_all() {
+  drop_kept();
   output_ptr.reset();
   scratch1_ptr.reset();
   scratch2_ptr.reset();
@@ -231,7 +329,11 @@ FB::~FB() {
   Graphics::gl_errors("FB::~FB");
 }
 
-void FB::bind() const { fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb); }
+void FB::bind() const {
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
+  bound_fb = fb;
+  if (clipping || scissor_wanted) apply_scissor();
+}
 
 void FB::resolve_to_texture2d() const {
   const GLuint share_tex = share ? share->tex_fb : tex_fb;
@@ -247,6 +349,7 @@ void FB::resolve_to_texture2d() const {
   blit_window_rect();
   fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  bound_fb = 0;
   if (blend) glEnable(GL_BLEND);
   Graphics::gl_errors("FB::resolve_to_texture2d");
 }
@@ -262,7 +365,14 @@ void FB::bind_texture2d() const {
 }
 
 void FB::resolve_screen() const {
+  if (keeping && this == output_ptr.get()) {
+    resolve_kept(fb);
+    return;
+  }
+  ++shown;
+  shown_clipped = false;
   if (!fb) return;
+  bound_fb = 0;
   fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
   glDisable(GL_BLEND);
@@ -298,6 +408,7 @@ bool check_complete() {
 }
 
 bool init() {
+  drop_kept();
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   configured_samples = static_cast<int>(window_aa_samples);
@@ -392,5 +503,65 @@ const FB& scratch2() {
 }
 
 bool baking() { return baking_on; }
+
+Rect unite(const Rect& a, const Rect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  if (r.empty()) r = Rect{};
+  return r;
+}
+
+bool begin_frame(const void* owner, bool idle, const Rect& dirty, int margin) {
+  keeping = clipping = scissor_wanted = false;
+  if (!idle || !output_ptr || !make_kept()) return false;
+  keeping = true;
+  keeping_owner = owner;
+  if (!kept_valid || kept_owner != owner || kept_at != shown) return false;
+  clipping = true;
+  clip = intersect(dirty, whole_window());
+  scratch_margin = margin;
+  scratch_clip = clip.empty() ? clip
+                              : intersect(Rect{clip.x0 - margin, clip.y0 - margin, clip.x1 + margin, clip.y1 + margin},
+                                          whole_window());
+  glDisable(GL_SCISSOR_TEST);
+  if (output_ptr->fb == 0) {
+    // The window is drawn into: it starts from the kept picture, since its
+    // back buffer holds nothing certain after a swap.
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fb);
+    blit(whole_window());
+    fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    bound_fb = 0;
+  }
+  return true;
+}
+
+const Rect* frame_clip() { return clipping ? &clip : nullptr; }
+
+bool last_frame_clipped(Rect* c) {
+  if (shown_clipped && c) *c = clip;
+  return shown_clipped;
+}
+
+void set_scissor(const Rect* r) {
+  scissor_wanted = r != nullptr;
+  if (r) wanted = *r;
+  apply_scissor();
+}
+
+NoScissor::NoScissor() : was_on(glIsEnabled(GL_SCISSOR_TEST)) {
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+NoScissor::~NoScissor() {
+  glScissor(box[0], box[1], box[2], box[3]);
+  if (was_on) glEnable(GL_SCISSOR_TEST);
+}
 
 }  // namespace Framebuffer

@@ -63,4 +63,52 @@ bool check_complete();
 // The name of an incomplete framebuffer status, for messages.
 const char* status_name(GLenum status);
 
+// ---- Partial redraw ----
+// A screen that stands idle may redraw only the parts of the window that
+// can change: the picture shown is kept in a single-sample copy, a frame
+// draws the output clipped to its dirty rectangle, copies that rectangle
+// into the copy and shows the copy. Anything else shown in between (another
+// screen's frame) makes the next frame whole again.
+
+// Window pixels, GL's y up; x1 and y1 are not in it.
+struct Rect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+Rect unite(const Rect& a, const Rect& b);
+Rect intersect(const Rect& a, const Rect& b);
+
+// Called by a screen's draw before it binds the output. When idle, the
+// frame is kept; when the picture shown last is owner's own kept frame, the
+// frame changes only inside dirty (which must hold everything that differs
+// from that frame): drawing into the output is clipped to it and true is
+// returned. Otherwise the frame is drawn whole and false is returned. The
+// frame ends with the output's resolve_screen. With a margin of 0 or more,
+// drawing into scratch1 and scratch2 is clipped too, to dirty grown by that
+// many pixels: enough for every lookup of a scratch picture that lands in
+// dirty to read a pixel drawn in this frame.
+bool begin_frame(const void* owner, bool idle, const Rect& dirty, int margin = -1);
+// The clip of the frame being drawn; null when it is drawn whole.
+const Rect* frame_clip();
+// Whether the last frame shown was drawn inside a clip, and which.
+bool last_frame_clipped(Rect* clip);
+// Clips drawing (the scissor) to r, or lifts the clip with null; while the
+// output is bound the frame clip applies too. Drawing code uses this, not
+// the scissor itself.
+void set_scissor(const Rect* r);
+
+// Lifts the scissor while something is baked into a target of its own and
+// puts it back afterwards.
+class NoScissor {
+ public:
+  NoScissor();
+  ~NoScissor();
+  NoScissor(const NoScissor&) = delete;
+  NoScissor& operator=(const NoScissor&) = delete;
+
+ private:
+  GLboolean was_on;
+  GLint box[4];
+};
+
 }  // namespace Framebuffer

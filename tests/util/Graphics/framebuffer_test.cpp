@@ -1,8 +1,10 @@
 #include "util/Graphics/Framebuffer.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -176,3 +178,80 @@ TEST_F(FramebufferTest, DeinitDropsEveryTarget) {
 }
 
 }  // namespace
+
+namespace kept {
+
+std::array<GLint, 4> scissor_box() {
+  std::array<GLint, 4> b{};
+  glGetIntegerv(GL_SCISSOR_BOX, b.data());
+  return b;
+}
+
+// A frame of owner: the output cleared to a colour (inside the clip when
+// the frame is partial), then shown. Returns whether it was partial.
+bool frame(const void* owner, bool idle, float r, float g, float b, int margin = -1) {
+  const bool partial = Framebuffer::begin_frame(owner, idle, Framebuffer::Rect{10, 10, 20, 20}, margin);
+  Framebuffer::output().bind();
+  clear_to(r, g, b);
+  Framebuffer::output().resolve_screen();
+  return partial;
+}
+
+}  // namespace kept
+
+// With and without antialiasing: an idle frame after the screen's own kept
+// frame draws and copies only its dirty rectangle, the rest of the window
+// shows the kept picture even after a swap, and any other frame shown in
+// between makes the next one whole.
+TEST_F(FramebufferTest, IdleFramesAfterTheirOwnKeptFrameRedrawOnlyTheirClip) {
+  using kept::frame;
+  for (unsigned samples : {4u, 0u}) {
+    SCOPED_TRACE("samples " + std::to_string(samples));
+    window_aa_samples = samples;
+    std::string messages;
+    ASSERT_TRUE(init(&messages));
+    int a = 0, b = 0;
+    EXPECT_FALSE(frame(&a, true, 1, 0, 0));  // nothing kept yet: whole
+    EXPECT_FALSE(Framebuffer::last_frame_clipped(nullptr));
+    SDL_GL_SwapWindow(Graphics::window);
+    EXPECT_TRUE(frame(&a, true, 0, 1, 0));
+    Framebuffer::Rect clip;
+    ASSERT_TRUE(Framebuffer::last_frame_clipped(&clip));
+    EXPECT_EQ(std::vector<int>({clip.x0, clip.y0, clip.x1, clip.y1}), std::vector<int>({10, 10, 20, 20}));
+    EXPECT_EQ(window_pixel(15, 15), (std::vector<unsigned char>{0, 255, 0, 255}));
+    EXPECT_EQ(window_pixel(5, 5), (std::vector<unsigned char>{255, 0, 0, 255}));
+    EXPECT_EQ(window_pixel(20, 15), (std::vector<unsigned char>{255, 0, 0, 255}));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));  // the clip ends with the frame
+
+    // Another screen's frame, or an ordinary one, in between: whole again.
+    EXPECT_FALSE(frame(&b, true, 0, 0, 1));
+    EXPECT_FALSE(frame(&a, true, 0, 0, 1));
+    EXPECT_EQ(window_pixel(5, 5), (std::vector<unsigned char>{0, 0, 255, 255}));
+    EXPECT_FALSE(frame(&a, false, 1, 1, 1));
+    EXPECT_FALSE(frame(&a, true, 1, 0, 0));
+    EXPECT_TRUE(frame(&a, true, 0, 1, 0));
+
+    // Inside a partial frame: drawing code's scissor meets the clip on the
+    // output only, and on the scratch targets the clip grown by the margin.
+    ASSERT_TRUE(Framebuffer::begin_frame(&a, true, Framebuffer::Rect{10, 10, 20, 20}, 2));
+    const Framebuffer::Rect wanted{15, 0, 64, 48};
+    Framebuffer::set_scissor(&wanted);
+    Framebuffer::output().bind();
+    EXPECT_EQ(kept::scissor_box(), (std::array<GLint, 4>{15, 10, 5, 10}));
+    Framebuffer::scratch1().bind();
+    EXPECT_EQ(kept::scissor_box(), (std::array<GLint, 4>{15, 8, 7, 14}));
+    Framebuffer::set_scissor(nullptr);
+    EXPECT_EQ(kept::scissor_box(), (std::array<GLint, 4>{8, 8, 14, 14}));
+    {
+      // Baking into a target of its own is not clipped.
+      const Framebuffer::NoScissor bake;
+      EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    }
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    Framebuffer::output().bind();
+    EXPECT_EQ(kept::scissor_box(), (std::array<GLint, 4>{10, 10, 10, 10}));
+    Framebuffer::output().resolve_screen();
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    Framebuffer::deinit();
+  }
+}
