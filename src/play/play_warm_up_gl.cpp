@@ -12,11 +12,12 @@
 #include "play/path_select.h"
 #include "play/play.h"
 #include "render/draw_info.h"
+#include "render/flames.h"
 #include "render/gem_style.h"
 #include "render/portal_view.h"
 #include "render/wheel.h"
-#include "sim/futures.h"
 #include "sim/control.h"
+#include "sim/futures.h"
 #include "teams/team.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Unseen.h"
@@ -73,8 +74,9 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
 
     // A zone drawn bare shows the generic style, play the world's; a
     // journey's gems show a ghost, all of which draw alike.
-    std::vector<const GemStyle*> styles{GemStyle::get_generic()};
+    std::vector<const GemStyle*> styles;
     for (const Zone* z : zones) {
+      if (!z->gems.empty() && styles.empty()) styles.push_back(GemStyle::get_generic());
       for (const Gem& g : z->gems) {
         const auto f = world->gem_styles.find(&g);
         if (f == world->gem_styles.end() || !f->second) continue;
@@ -133,28 +135,47 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
         to_zone->draw(info, nullptr);
       });
     }
-    pieces.push_back([this, zone, portal] {
-      zone_play = std::make_unique<Play>();
-      zone_play->launch(zone, portal);
-      zone_play->draw();
-    });
+    // Play made (its texts typeset), launched and drawn as entered, a piece
+    // each.
+    pieces.push_back([this] { zone_play = std::make_unique<Play>(); });
+    pieces.push_back([this, zone, portal] { zone_play->launch(zone, portal); });
+    // The lab seen through the entry and the car, which may be baked on
+    // first drawing, before the zone as entered.
+    pieces.push_back([&lab] { lab.draw(); });
+    if (Team::current && Team::current->car_sprite.ref) {
+      pieces.push_back([] {
+        bind_as_zone_draws(Framebuffer::output());
+        Team::current->car_sprite.ref->draw();
+      });
+    }
+    pieces.push_back([this] { zone_play->draw(); });
     // Driving: thrust held for a while, time running fast, so that the
     // flames, the trail, the thrust indicator and the time glyph are drawn
-    // as the first frames of driving draw them.
-    pieces.push_back([this] {
-      Control c = Control::from_packed(4);
-      c.set_fore_aft_thrust(1);
-      c.set_up_down_thrust(1);
-      zone_play->at->apply_control({ControlRun(c, 40)}, 0);
+    // as the first frames of driving draw them; the run's ticks, the
+    // indicator and the flames first on their own.
+    Control thrust = Control::from_packed(4);
+    thrust.set_fore_aft_thrust(1);
+    thrust.set_up_down_thrust(1);
+    pieces.push_back([this, thrust] {
+      zone_play->at->apply_control({ControlRun(thrust, 40)}, 0);
       zone_play->at->wait();
       zone_play->futures.retarget(zone_play->at.get());
-      zone_play->control = c;
+      zone_play->control = thrust;
       zone_play->time_indicator.speed = 2.0;
       zone_play->time_indicator.shown = 1.5;
-      zone_play->draw();
     });
+    pieces.push_back([thrust] {
+      bind_as_zone_draws(Framebuffer::output());
+      draw_thrust_indicator(thrust, Vector2f(0.5f, 0.0f), Vector2f(-0.5f, 0.0f));
+    });
+    pieces.push_back([this] {
+      bind_as_zone_draws(Framebuffer::output());
+      draw_smoke(zone_play->at.get(), 0.0f, Vector3f(0.0f, 0.0f, 10.0f), 1.0f);
+    });
+    pieces.push_back([this] { zone_play->draw(); });
     // Travel on through the first other portal that leads to a zone: the
-    // fade out of this zone, then the arrival in the next.
+    // fade out of this zone; path select over it; then the arrival in the
+    // next.
     const PortalSide* exit = nullptr;
     const PortalConnection* onto = nullptr;
     for (const PortalSide& p : zone->portals) {
@@ -175,23 +196,42 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
         zone_play->travel_portal = nullptr;
         zone_play->travel_fade = 0.0;
       });
-      pieces.push_back([onto] {
-        Play next;
-        next.launch(onto->zone, uint32_t(onto->side - onto->zone->portals.data()));
-        next.mode = MODE_TRAVEL_IN;
-        next.travel_portal = onto->side;
-        next.travel_fade = 0.98;
-        next.draw();
-      });
     }
-  }
-  pieces.push_back([&lab] { lab.draw(); });
-  if (zone) {
+    // Path select: made, its key help, its drawing in the world and over
+    // the screen on their own, then all of it as play shows it.
     pieces.push_back([this] { zone_play->overlay = std::make_unique<PathSelectOverlay>(zone_play.get()); });
     pieces.push_back([this] {
-      zone_play->draw();
-      zone_play.reset();
+      const auto* select = static_cast<const PathSelectOverlay*>(zone_play->overlay.get());
+      bind_as_zone_draws(Framebuffer::output());
+      for (const SpriteRef& s : {select->keys_hint, select->keys_help})
+        if (s.ref) s.ref->draw();
     });
+    pieces.push_back([this] {
+      auto* select = static_cast<PathSelectOverlay*>(zone_play->overlay.get());
+      bind_as_zone_draws(Framebuffer::output());
+      select->draw_path_in_world();
+      select->draw_in_world();
+    });
+    pieces.push_back([this] {
+      bind_as_zone_draws(Framebuffer::output());
+      zone_play->overlay->draw();
+    });
+    pieces.push_back([this] {
+      zone_play->draw();
+      zone_play->overlay.reset();
+    });
+    if (onto) {
+      pieces.push_back([this, onto] { zone_play->launch(onto->zone, uint32_t(onto->side - onto->zone->portals.data())); });
+      pieces.push_back([this, onto] {
+        zone_play->mode = MODE_TRAVEL_IN;
+        zone_play->travel_portal = onto->side;
+        zone_play->travel_fade = 0.98;
+        zone_play->draw();
+      });
+    }
+    pieces.push_back([this] { zone_play.reset(); });
+  } else {
+    pieces.push_back([&lab] { lab.draw(); });
   }
 }
 
