@@ -55,9 +55,9 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
     }
   }
   // What the zones draw first, each gem style and each kind of layer on
-  // its own, then the zone bare, then as play draws it, then the lab, which
-  // by then shares much of what its drawing needs: the first use of a way
-  // of drawing is spread so that no piece is much costlier than another.
+  // its own, then the zone bare, its neighbours, the lab, then the zone as
+  // play draws it: the first uses of ways of drawing are spread so that a
+  // piece holds as few of them as can be drawn apart.
   if (zone) {
     // Each neighbour seen through its portal, as play shows them.
     std::vector<std::pair<const Zone*, const PortalSide*>> views;
