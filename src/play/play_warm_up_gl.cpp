@@ -101,6 +101,9 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
       pieces.push_back([target] {
         bind_as_zone_draws(*target);
         Gem::draw_burst(Vector2f(0.0f, 0.0f), 0.0f, 0, 0.0f, 0);
+      });
+      pieces.push_back([target] {
+        bind_as_zone_draws(*target);
         Gem::draw_burst_marker(Vector2f(0.0f, 0.0f), 0.0f);
         Gem::draw_gem_marker(Vector2f(0.0f, 0.0f), 0.0f);
       });
