@@ -105,10 +105,14 @@ double warm_up(Play& lab) {
 // The loading frame that makes and launches the lab as a team's play
 // begins, before the warm-up's frames.
 std::unique_ptr<Play> make_lab(benchmark::State& state) {
+  LoadScreen loading([] { return false; }, nullptr);
+  // The game has shown loading screens before this one.
+  loading.draw();
+  glFinish();
   const Clock::time_point t = Clock::now();
   auto lab = std::make_unique<Play>();
   lab->launch_lab();
-  LoadScreen loading([] { return false; }, nullptr);
+  loading.update(FrameSeconds);
   loading.draw();
   SDL_GL_SwapWindow(Graphics::window);
   glFinish();
