@@ -26,8 +26,8 @@ class PlayWarmUp {
   PlayWarmUp(const PlayWarmUp&) = delete;
   PlayWarmUp& operator=(const PlayWarmUp&) = delete;
 
-  // Draws the next piece and answers true; false, drawing nothing, once
-  // every piece has been drawn.
+  // Draws the next piece (and the ones after it while they are quick) and
+  // answers true; false, drawing nothing, once every piece has been drawn.
   bool step();
 
  private:

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <tuple>
@@ -245,7 +246,12 @@ bool PlayWarmUp::step() {
   // Launching a zone asks for its music: the track asked for before (the
   // lab's) is asked for again.
   const std::string music = BackgroundMusic::current;
-  Graphics::draw_unseen(pieces[next++]);
+  // A piece whose ways of drawing the driver knows already is quick: while
+  // the pieces take little time, the next one goes in the same frame.
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    Graphics::draw_unseen(pieces[next++]);
+  } while (next < pieces.size() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(15));
   BackgroundMusic::fade_to(music);
   return true;
 }
