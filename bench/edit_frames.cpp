@@ -10,9 +10,10 @@
 // Counters: open_ms the screen's making (the level read and loaded, make_ms)
 // and its first frame (first_ms); worst_ms and median_ms the 99 frames
 // after, worst_at the worst one's number (the first is 1). ORMIK_BENCH_SHOT=name saves the first
-// frame as name.png. As main does, the editor first draws two frames unseen
-// behind the loading screen (warm_worst_ms the slower of those loading
-// frames; make_ms includes them); ORMIK_BENCH_COLD=1 leaves them out.
+// frame as name.png. As main does, the editor first draws what its first
+// frames draw unseen behind the loading screen, a piece a loading frame
+// (warm_worst_ms the slowest of those loading frames; make_ms includes
+// them); ORMIK_BENCH_COLD=1 leaves them out.
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -29,7 +30,6 @@
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
 #include "resources/load_screen.h"
-#include "util/Graphics/Unseen.h"
 #include "game_window.h"
 
 namespace {
@@ -82,10 +82,9 @@ void run_editor(benchmark::State& state, const char* level) {
   double warm_worst = 0.0;
   if (!bench_cold()) {
     LoadScreen loading([] { return false; }, nullptr);
-    for (int i = 0; i < 2; ++i) {
+    for (;;) {
       const Clock::time_point t = Clock::now();
-      screen->update(0.0f);
-      Graphics::draw_unseen([&] { screen->draw(); });
+      if (!screen->warm_up_step()) break;
       loading.draw();
       SDL_GL_SwapWindow(Graphics::window);
       glFinish();

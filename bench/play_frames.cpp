@@ -11,8 +11,9 @@
 //
 // As a team's play begins, the loading screen draws unseen the first zone,
 // its neighbours, the lab and path select (PlayWarmUp), a piece a frame;
-// warm_worst_ms is the slowest of those loading frames. ORMIK_BENCH_COLD=1 skips that, for
-// comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
+// warm_worst_ms is the slowest of those loading frames, lab_make_ms the one
+// before them that makes and launches the lab. ORMIK_BENCH_COLD=1 skips the
+// warm-up, for comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
 // name.first.png (the lab's as name.lab.png).
 //
 // Counters: median_ms and worst_ms over the timed frames (worst_at the
@@ -101,12 +102,26 @@ double warm_up(Play& lab) {
   return worst;
 }
 
-// The same from a lab of the current team, which is then dropped.
-double warm_up_from_a_lab() {
+// The loading frame that makes and launches the lab as a team's play
+// begins, before the warm-up's frames.
+std::unique_ptr<Play> make_lab(benchmark::State& state) {
+  LoadScreen loading([] { return false; }, nullptr);
+  // The game has shown loading screens before this one.
+  loading.draw();
+  glFinish();
+  const Clock::time_point t = Clock::now();
   auto lab = std::make_unique<Play>();
   lab->launch_lab();
-  return warm_up(*lab);
+  loading.update(FrameSeconds);
+  loading.draw();
+  SDL_GL_SwapWindow(Graphics::window);
+  glFinish();
+  state.counters["lab_make_ms"] = ms_since(t);
+  return lab;
 }
+
+// The same from a lab of the current team, which is then dropped.
+double warm_up_from_a_lab(benchmark::State& state) { return warm_up(*make_lab(state)); }
 
 void frame(Play& play) {
   run_frame_hooks();
@@ -172,7 +187,7 @@ void BM_PlayWorldZone(benchmark::State& state) {
   const Zone* zone = entry->zone;
   const uint32_t portal = uint32_t(entry->side - zone->portals.data());
 
-  state.counters["warm_worst_ms"] = warm_up_from_a_lab();
+  state.counters["warm_worst_ms"] = warm_up_from_a_lab(state);
   const char* shot = std::getenv("ORMIK_BENCH_SHOT");
   auto play = std::make_unique<Play>();
   const Clock::time_point enter = Clock::now();
@@ -234,8 +249,7 @@ BENCHMARK(BM_PlayWorldZone)->Iterations(Frames)->UseManualTime()->Unit(benchmark
 
 void BM_PlayLab(benchmark::State& state) {
   if (!start_team(state, "Eve", "Fay", "Gus", "Hal")) return;
-  auto play = std::make_unique<Play>();
-  play->launch_lab();
+  std::unique_ptr<Play> play = make_lab(state);
   play->cutscene_queue.clear();
   state.counters["warm_worst_ms"] = warm_up(*play);
   const Clock::time_point enter = Clock::now();
@@ -298,7 +312,7 @@ void BM_PlayTravel(benchmark::State& state) {
     state.SkipWithError("the first zone has no way on");
     return;
   }
-  state.counters["warm_worst_ms"] = warm_up_from_a_lab();
+  state.counters["warm_worst_ms"] = warm_up_from_a_lab(state);
   auto play = std::make_unique<Play>();
   play->launch(zone, uint32_t(arrival - zone->portals.data()));
   frame(*play);

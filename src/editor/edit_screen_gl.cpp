@@ -19,6 +19,8 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
+#include "util/Graphics/Unseen.h"
+#include "world/zone.h"
 
 using namespace edit_draw;
 
@@ -70,6 +72,62 @@ EditScreen::~EditScreen() {
 }
 
 void EditScreen::update(float elapsed) { view.update(elapsed); }
+
+bool EditScreen::warm_up_step() {
+  const auto bind_out = [] {
+    Framebuffer::output().bind();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  };
+  const Vector2f at(0.0f, 0.0f);
+  const bool gems = !view.edit->gems.empty();
+  if (warm_stage == 0) {
+    warm_stage = 1;
+    if (gems) {
+      Graphics::draw_unseen([&] {
+        bind_out();
+        Gem::draw_body(at, 0.0f, nullptr);
+      });
+      return true;
+    }
+  }
+  if (warm_stage == 1) {
+    warm_stage = 2;
+    if (gems) {
+      Graphics::draw_unseen([&] {
+        bind_out();
+        Gem::draw_burst(at, 0.0f, 0, 0.0f, 0);
+      });
+      return true;
+    }
+  }
+  if (warm_stage == 2) {
+    warm_stage = 3;
+    if (gems) {
+      Graphics::draw_unseen([&] {
+        bind_out();
+        Gem::draw_burst_marker(at, 0.0f);
+        Gem::draw_gem_marker(at, 0.0f);
+      });
+      return true;
+    }
+  }
+  if (warm_frames == 2) return false;
+  update(0.0f);
+  for (E_StyleLayer& layer : view.edit->layers) {
+    if (warm_layers.size() >= view.edit->layers.size()) break;
+    const StyleLayer* done = layer.computed();
+    if (!done || !warm_layers.insert(done).second) continue;
+    Graphics::draw_unseen([&] {
+      bind_out();
+      done->draw(0, 0.0f, layer.transforms);
+    });
+    return true;
+  }
+  ++warm_frames;
+  Graphics::draw_unseen([&] { draw(); });
+  return true;
+}
 
 void EditScreen::handle_event(const SDL_Event& event) { view.handle_event(event); }
 

@@ -3,6 +3,7 @@
 // the level through its modes (world pass under the editor camera, then
 // the screen pass in view units), into the output target.
 #include <memory>
+#include <set>
 
 #include "editor/edit_view.h"
 #include "util/Basis/Screen.h"
@@ -10,6 +11,7 @@
 class Edit;
 class E_Poly;
 class E_PaintGrid;
+struct StyleLayer;
 
 class EditScreen : public Basis::Screen {
  public:
@@ -19,8 +21,18 @@ class EditScreen : public Basis::Screen {
   void update(float elapsed) override;
   void handle_event(const SDL_Event& event) override;
   void draw() override;
+  // Draws unseen one piece of what the first frames draw, a piece a
+  // loading frame: the gem pictures alone, then updated frames of the
+  // screen, each style layer first drawn alone once it is computed. False,
+  // drawing nothing, once done.
+  bool warm_up_step();
 
   EditView view;
+
+ private:
+  int warm_stage = 0;
+  int warm_frames = 0;
+  std::set<const StyleLayer*> warm_layers;
 };
 
 // Draws one editor polygon as the root mode shows it.

@@ -154,13 +154,12 @@ std::unique_ptr<EditScreen> make_edit_screen(std::unique_ptr<Edit> edit, bool ge
 // Any name no row claims: the editor on the level file of that name (or on
 // none for "edit" and "gem-test"), else a cut-scene script played alone.
 // The editor is made once every level has loaded, while the loading screen
-// still shows, and draws its first frames there unseen (the driver's first
-// use of its ways of drawing is slow).
+// still shows, and draws what its first frames draw there unseen, a piece a
+// frame (the driver's first use of its ways of drawing is slow).
 void run_editor_or_cut_scene(const Args& args) {
   Loadable::allow_phase(kLoadAll);
   std::unique_ptr<EditScreen> editor;
   bool made = false;
-  int unseen_frames = 0;
   auto ready = [&] {
     if (!Loadable::phase_done(kLoadAll)) return false;
     if (!made) {
@@ -180,12 +179,9 @@ void run_editor_or_cut_scene(const Args& args) {
         }
       }
       editor = make_edit_screen(std::move(edit), !in && args.mode == "gem-test");
+      return false;
     }
-    if (!editor || unseen_frames == 2) return true;
-    ++unseen_frames;
-    editor->update(0.0f);
-    Graphics::draw_unseen([&] { editor->draw(); });
-    return false;
+    return !editor || !editor->warm_up_step();
   };
   {
     LoadScreen screen(ready, nullptr);

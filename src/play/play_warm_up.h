@@ -1,10 +1,16 @@
 #pragma once
 // Draws unseen, one piece a call, what the first frames of a team's play
-// draw, so that a loading screen can take the driver's first-use work off
-// them: the world's first zone bare and as entered from its start, fading
-// out through a portal and the next zone as travel arrives there, the lab
-// as launched, and the path-select overlay over that zone. Main thread only, with
-// Team::current set and its world loaded.
+// draw, so that a loading screen can take the driver's first use of each way
+// of drawing off them: the gem styles, gem pictures and kinds of art layer
+// of the world's first zone and its neighbours on their own, into the
+// output and into the target neighbours are drawn in; the portal opening
+// and the trail's car; the first zone bare and each neighbour through its
+// portal; the lab; a throwaway play of the first zone made, launched, drawn
+// as entered and as driven (thrust and fast time, its flames and thrust
+// indicator first alone), fading out through a portal, with path select
+// (its parts first alone), and arriving in the next zone. Changes nothing
+// the player keeps: the music asked for before each piece is asked for
+// again. Main thread only, with Team::current set and its world loaded.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,8 +26,8 @@ class PlayWarmUp {
   PlayWarmUp(const PlayWarmUp&) = delete;
   PlayWarmUp& operator=(const PlayWarmUp&) = delete;
 
-  // Draws the next piece and answers true; false, drawing nothing, once
-  // every piece has been drawn.
+  // Draws the next piece (and the ones after it while they are quick) and
+  // answers true; false, drawing nothing, once every piece has been drawn.
   bool step();
 
  private:

@@ -408,19 +408,22 @@ void TeamMenu::play_team(Team* team, bool shift) {
   start_paths_loading(nullptr);
   const std::string name = paths_name(team);
   auto loaded = [name] { return PathsDB::is_loaded(name) && PathsDB::is_loaded(std::string()); };
-  // Once the paths are in, the lab is launched and what the first frames of
-  // play draw is drawn unseen behind the loading screen, a piece a frame,
-  // so that no frame shown waits on the driver's first use of a way of
-  // drawing.
+  // Once the paths are in, the lab is launched in a frame of its own, then
+  // what the first frames of play draw is drawn unseen behind the loading
+  // screen, a piece a frame, so that no frame shown waits on the driver's
+  // first use of a way of drawing.
   std::unique_ptr<Play> play;
   std::unique_ptr<PlayWarmUp> warm;
   auto ready = [&] {
     if (warm) return !warm->step();
     if (!loaded()) return false;
     if (shift) return true;
-    Team::set_current_team(team);
-    play = std::make_unique<Play>();
-    play->launch_lab();
+    if (!play) {
+      Team::set_current_team(team);
+      play = std::make_unique<Play>();
+      play->launch_lab();
+      return false;
+    }
     warm = std::make_unique<PlayWarmUp>(*play);
     return !warm->step();
   };

@@ -219,3 +219,25 @@ TEST_F(EditScreenTest, SimulationShowsTheColliderOfTheChosenPolygonAndEdge) {
   sim->debug_edge = 99;
   EXPECT_EQ(frame(), without);
 }
+
+// What the first frames draw is drawn behind the loading screen, a piece a
+// call, and none of it reaches the window; then the warm-up ends and the
+// screen draws as ever.
+TEST_F(EditScreenTest, WarmUpDrawsUnseenAndEnds) {
+  auto screen = screen_with_poly();
+  screen->view.edit->layers.emplace_back();
+  GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  int pieces = 0;
+  while (screen->warm_up_step()) ASSERT_LT(++pieces, 100) << "the warm-up should end";
+  EXPECT_GE(pieces, 2);
+  EXPECT_FALSE(screen->warm_up_step());
+  glFinish();
+  for (int y = 0; y < 48; y += 6)
+    for (int x = 0; x < 64; x += 8) EXPECT_EQ(pixel(x, y), (std::array<int, 3>{0, 255, 0})) << x << ", " << y;
+  screen->draw();
+  const auto p = brightest(40, 10, 14);
+  EXPECT_GT(p[0], 200);
+  EXPECT_GT(p[2], 200);
+}
