@@ -304,8 +304,12 @@ void TeamMenu::draw() {
   const Vector3f c = letters_camera(intro_camera, intro_t);
   glScalef(1.0f / c[2], 1.0f / c[2], 1.0f);
   glTranslatef(-c[0], -c[1], 0.0f);
+  // The letters are opaque: blending would only read back what they cover.
+  const GLboolean blend = glIsEnabled(GL_BLEND);
+  glDisable(GL_BLEND);
   if (letters.draw_outlines) letters.draw_outlines();
   if (letters.draw_fills) letters.draw_fills();
+  if (blend) glEnable(GL_BLEND);
   glPopMatrix();
 
   if (intro_t >= 1.0f && version_label.ref) version_label.ref->draw();
