@@ -13,8 +13,8 @@
 // its neighbours, the lab and path select (PlayWarmUp), a piece a frame;
 // warm_worst_ms is the slowest of those loading frames, lab_make_ms the one
 // before them that makes and launches the lab, labels_worst_ms the slowest
-// of the label_frames before that which make the lab's labels a few a frame. ORMIK_BENCH_COLD=1 skips the
-// warm-up, for comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
+// of the label_frames before that, which make the lab's labels a few a
+// frame. ORMIK_BENCH_COLD=1 skips the warm-up, for comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
 // name.first.png (the lab's as name.lab.png).
 //
 // Counters: median_ms and worst_ms over the timed frames (worst_at the

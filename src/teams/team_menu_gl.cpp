@@ -409,10 +409,10 @@ void TeamMenu::play_team(Team* team, bool shift) {
   start_paths_loading(nullptr);
   const std::string name = paths_name(team);
   auto loaded = [name] { return PathsDB::is_loaded(name) && PathsDB::is_loaded(std::string()); };
-  // Once the paths are in, the lab's labels are made a few a frame, the lab
-  // is launched in a frame of its own, then what the first frames of play
-  // draw is drawn unseen behind the loading screen, a piece a frame, so that
-  // no frame shown waits on the driver's first use of a way of drawing.
+  // Once the paths are in, the lab's labels are made a few a frame and the
+  // lab is launched, then what the first frames of play draw is drawn unseen
+  // behind the loading screen, a piece a frame, so that no frame shown waits
+  // on baking or on the driver's first use of a way of drawing.
   std::unique_ptr<Play> play;
   std::unique_ptr<PlayWarmUp> warm;
   auto ready = [&] {
