@@ -12,8 +12,9 @@
 // As a team's play begins, the loading screen draws unseen the first zone,
 // its neighbours, the lab and path select (PlayWarmUp), a piece a frame;
 // warm_worst_ms is the slowest of those loading frames, lab_make_ms the one
-// before them that makes and launches the lab. ORMIK_BENCH_COLD=1 skips the
-// warm-up, for comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
+// before them that makes and launches the lab, labels_worst_ms the slowest
+// of the label_frames before that, which make the lab's labels a few a
+// frame. ORMIK_BENCH_COLD=1 skips the warm-up, for comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
 // name.first.png (the lab's as name.lab.png).
 //
 // Counters: median_ms and worst_ms over the timed frames (worst_at the
@@ -50,6 +51,7 @@
 #include "core/config.h"
 #include "core/loader.h"
 #include "core/work_queue.h"
+#include "play/lab.h"
 #include "play/play.h"
 #include "play/play_warm_up.h"
 #include "resources/load_screen.h"
@@ -102,22 +104,37 @@ double warm_up(Play& lab) {
   return worst;
 }
 
-// The loading frame that makes and launches the lab as a team's play
-// begins, before the warm-up's frames.
+// The loading frames that make the lab's labels a few a frame, then the
+// one that makes and launches the lab, as a team's play begins, before the
+// warm-up's frames.
 std::unique_ptr<Play> make_lab(benchmark::State& state) {
   LoadScreen loading([] { return false; }, nullptr);
   // The game has shown loading screens before this one.
   loading.draw();
   glFinish();
-  const Clock::time_point t = Clock::now();
-  auto lab = std::make_unique<Play>();
-  lab->launch_lab();
-  loading.update(FrameSeconds);
-  loading.draw();
-  SDL_GL_SwapWindow(Graphics::window);
-  glFinish();
-  state.counters["lab_make_ms"] = ms_since(t);
-  return lab;
+  double labels_worst = 0.0;
+  int label_frames = 0;
+  for (;;) {
+    const Clock::time_point t = Clock::now();
+    const bool done = make_lab_labels_in_a_frame();
+    std::unique_ptr<Play> lab;
+    if (done) {
+      lab = std::make_unique<Play>();
+      lab->launch_lab();
+    }
+    loading.update(FrameSeconds);
+    loading.draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
+    if (done) {
+      state.counters["lab_make_ms"] = ms_since(t);
+      state.counters["labels_worst_ms"] = labels_worst;
+      state.counters["label_frames"] = label_frames;
+      return lab;
+    }
+    labels_worst = std::max(labels_worst, ms_since(t));
+    ++label_frames;
+  }
 }
 
 // The same from a lab of the current team, which is then dropped.

@@ -5,6 +5,7 @@
 // boxes the camera, the parking and the highlights read from them.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,18 @@ SpriteRef make_computer_label(const SpriteBox& box, const std::string& title, co
 
 // One label per challenge zone, by column (c, b, a tiers).
 extern std::vector<std::vector<SpriteRef>> file_labels;
+// Brings file_labels up to date: a label is made again only when what it
+// shows (name, par, the team's best) or how it is baked (window size,
+// baking, font, file front) changed.
 void update_file_labels();
+// What init_lab_computers and update_file_labels make, a label at a time
+// while more() answers true after each, so that the work can be spread over
+// loading frames (at least one label a call); true, making nothing, once
+// every label is made and up to date. Main thread only.
+bool make_lab_labels(const std::function<bool()>& more);
+// make_lab_labels for a loading frame: labels while the call has taken
+// under 15 ms.
+bool make_lab_labels_in_a_frame();
 // A challenge zone's name as its file shows it: "x-a-01-jump" is "jump".
 std::string file_label_name(const std::string& zone_name);
 // The par of a challenge zone (its last claim from portal 0 in world state 0

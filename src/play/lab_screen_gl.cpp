@@ -2,8 +2,12 @@
 // computer labels and the challenge file labels.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <sstream>
+#include <utility>
 
 #include "Scene/font.h"
 #include "Scene/font_load.h"
@@ -17,6 +21,8 @@
 #include "sprites/mesh_sprite.h"
 #include "story/script.h"
 #include "teams/team.h"
+#include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/Graphics.h"
 
 std::vector<std::vector<SpriteRef>> file_labels;
 
@@ -218,10 +224,12 @@ SpriteRef make_computer_label(const SpriteBox& box, const std::string& title, co
   return result;
 }
 
-void init_lab_computers() {
+namespace {
+
+// The twelve computer labels, made one at a time until stop is set (by
+// more() answering false after a label); true once all exist.
+bool make_computer_labels(const std::function<bool()>& more, bool& stop) {
   ComputerLabels& L = computer_labels();
-  if (L.recall_label.ref) return;
-  const SpriteRef S = make_overlay(Vector3d(0, 0, 0), ComputerLights{}, false);
   struct Row {
     const char* box;
     const char* title;
@@ -236,11 +244,24 @@ void init_lab_computers() {
       {"computer", "Path Computer", "(provide in-world directions)", &L.computer_label, &L.computer_label_lit},
       {"challenge", "Challenge Files", "(hone your skills)", &L.challenge_label, &L.challenge_label_lit},
   };
+  SpriteRef S;
   for (const Row& r : rows) {
-    const SpriteBox b = S.ref->get_box(r.box);
-    *r.dim = make_computer_label(b, r.title, r.subtitle, 0.5f);
-    *r.lit = make_computer_label(b, r.title, r.subtitle, 1.0f);
+    for (const auto& [label, weight] : {std::pair(r.dim, 0.5f), std::pair(r.lit, 1.0f)}) {
+      if (label->ref) continue;
+      if (stop) return false;
+      if (!S.ref) S = make_overlay(Vector3d(0, 0, 0), ComputerLights{}, false);
+      *label = make_computer_label(S.ref->get_box(r.box), r.title, r.subtitle, weight);
+      stop = !more();
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+void init_lab_computers() {
+  bool stop = false;
+  make_computer_labels([] { return true; }, stop);
 }
 
 // [SECTION] Challenge file labels
@@ -285,56 +306,103 @@ uint32_t file_best(const Zone& zone) {
   return best;
 }
 
-void update_file_labels() {
+namespace {
+
+// What each file label was made from (file_label_source), by column.
+std::vector<std::vector<std::string>> file_label_sources;
+
+// Everything a file label's picture follows from: two labels with the same
+// source look the same.
+std::string file_label_source(const Zone& zone, float aspect, const Scene::Font* font) {
+  std::ostringstream s;
+  s << std::hexfloat << file_label_name(zone.name) << '\n'
+    << file_par(zone) << ' ' << file_best(zone) << ' ' << aspect << ' ' << font << ' '
+    << Graphics::screen_x << 'x' << Graphics::screen_y << ' ' << Framebuffer::baking();
+  return s.str();
+}
+
+SpriteRef make_file_label(const Zone& zone, float A, Scene::Font* font) {
+  Scene::Mesh mesh;
+  if (font) {
+    Vector2f size(0.0f, 0.0f);
+    Scene::Mesh name = font->get_mesh(font->to_glyphs(Scene::Font::to_chars(file_label_name(zone.name))), &size);
+    float s = 0.25f;
+    if (0.25f * size[0] > A - 0.06f && size[0] > 0.0f) s = (A - 0.06f) / size[0];
+    for (Scene::Vert v : name.verts) {
+      v.pos = Vector2f(s * v.pos[0] + 0.03f, s * v.pos[1] + 1.0f - (s + 0.25f) / 2.0f);
+      v.color = Vector<uint8_t, 4>(0, 0, 0, 255);
+      mesh.verts.push_back(v);
+    }
+    mesh.triangles = name.triangles;
+  }
+  const auto add_text = [&](const std::string& text, float dy) {
+    TypesetParams t;
+    t.height = 0.2;
+    t.box = Box2d(Vector2d(0.0, -std::numeric_limits<double>::infinity()),
+                  Vector2d(std::numeric_limits<double>::infinity(), 0.2));
+    t.justify = JustifyLeft;
+    t.wrap = false;
+    t.dark_color = Vector4f(1, 1, 1, 0);
+    t.light_color = Vector4f(0, 0, 0, 1);
+    if (!font) return;
+    Scene::Mesh m = typeset_mesh(text, t);
+    const unsigned base = unsigned(mesh.verts.size());
+    for (Scene::Vert v : m.verts) {
+      v.pos = v.pos + Vector2f(0.1f, dy);
+      mesh.verts.push_back(v);
+    }
+    for (auto tri : m.triangles) mesh.triangles.push_back(tri + Vector<unsigned int, 3>(base, base, base));
+  };
+  const uint32_t par = file_par(zone), you = file_best(zone);
+  if (par != 0xFFFFFFFF) add_text("par: " + ticks_to_string(par, DoColor), 0.45f);
+  if (you != 0xFFFFFFFF) add_text("you: " + ticks_to_string(you, DoColor), 0.45f - 0.3f);
+  mesh.compute_bounds();
+  auto* sprite = new MeshSprite(mesh);
+  sprite->boxes["label"] = SpriteBox(Vector2d(A / 2.0, 0.5), Vector2d(A / 2.0, 0.0), Vector2d(0.0, 0.5));
+  if (font) sprite->bake(0.25f, 0.25f);
+  return SpriteRef(sprite);
+}
+
+// Remakes the file labels whose source changed, one at a time until stop
+// is set (by more() answering false after a label); true once every label
+// is up to date.
+bool make_file_labels(const std::function<bool()>& more, bool& stop) {
   file_labels.resize(3);
-  for (unsigned c = 0; c < 3; ++c) file_labels[c].resize(column(c).size());
+  file_label_sources.resize(3);
   const SpriteRef front = play_sprite("lab-filefront");
   const SpriteBox lb = box_of(front, "label");
   const float A = length(lb.up) == 0.0 ? 1.0f : float(length(lb.right) / length(lb.up));
   Scene::Font* font = blank_check_font();
   for (unsigned c = 0; c < 3; ++c) {
+    file_labels[c].resize(column(c).size());
+    file_label_sources[c].resize(column(c).size());
     for (size_t r = 0; r < column(c).size(); ++r) {
       const Zone* z = column(c)[r];
       ASSERT(z && "zone");
-      Scene::Mesh mesh;
-      if (font) {
-        Vector2f size(0.0f, 0.0f);
-        Scene::Mesh name = font->get_mesh(font->to_glyphs(Scene::Font::to_chars(file_label_name(z->name))), &size);
-        float s = 0.25f;
-        if (0.25f * size[0] > A - 0.06f && size[0] > 0.0f) s = (A - 0.06f) / size[0];
-        for (Scene::Vert v : name.verts) {
-          v.pos = Vector2f(s * v.pos[0] + 0.03f, s * v.pos[1] + 1.0f - (s + 0.25f) / 2.0f);
-          v.color = Vector<uint8_t, 4>(0, 0, 0, 255);
-          mesh.verts.push_back(v);
-        }
-        mesh.triangles = name.triangles;
-      }
-      const auto add_text = [&](const std::string& text, float dy) {
-        TypesetParams t;
-        t.height = 0.2;
-        t.box = Box2d(Vector2d(0.0, -std::numeric_limits<double>::infinity()),
-                      Vector2d(std::numeric_limits<double>::infinity(), 0.2));
-        t.justify = JustifyLeft;
-        t.wrap = false;
-        t.dark_color = Vector4f(1, 1, 1, 0);
-        t.light_color = Vector4f(0, 0, 0, 1);
-        if (!font) return;
-        Scene::Mesh m = typeset_mesh(text, t);
-        const unsigned base = unsigned(mesh.verts.size());
-        for (Scene::Vert v : m.verts) {
-          v.pos = v.pos + Vector2f(0.1f, dy);
-          mesh.verts.push_back(v);
-        }
-        for (auto tri : m.triangles) mesh.triangles.push_back(tri + Vector<unsigned int, 3>(base, base, base));
-      };
-      const uint32_t par = file_par(*z), you = file_best(*z);
-      if (par != 0xFFFFFFFF) add_text("par: " + ticks_to_string(par, DoColor), 0.45f);
-      if (you != 0xFFFFFFFF) add_text("you: " + ticks_to_string(you, DoColor), 0.45f - 0.3f);
-      mesh.compute_bounds();
-      auto* sprite = new MeshSprite(mesh);
-      sprite->boxes["label"] = SpriteBox(Vector2d(A / 2.0, 0.5), Vector2d(A / 2.0, 0.0), Vector2d(0.0, 0.5));
-      if (font) sprite->bake(0.25f, 0.25f);
-      file_labels[c][r] = SpriteRef(sprite);
+      std::string source = file_label_source(*z, A, font);
+      if (file_labels[c][r].ref && file_label_sources[c][r] == source) continue;
+      if (stop) return false;
+      file_labels[c][r] = make_file_label(*z, A, font);
+      file_label_sources[c][r] = std::move(source);
+      stop = !more();
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void update_file_labels() {
+  bool stop = false;
+  make_file_labels([] { return true; }, stop);
+}
+
+bool make_lab_labels(const std::function<bool()>& more) {
+  bool stop = false;
+  return make_computer_labels(more, stop) && make_file_labels(more, stop);
+}
+
+bool make_lab_labels_in_a_frame() {
+  const auto start = std::chrono::steady_clock::now();
+  return make_lab_labels([start] { return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(15); });
 }

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/loader.h"
 #include "play/idle_pace.h"
+#include "play/lab.h"
 #include "play/play.h"
 #include "play/play_warm_up.h"
 #include "sim/path_store.h"
@@ -412,10 +413,10 @@ void TeamMenu::play_team(Team* team, bool shift) {
   start_paths_loading(nullptr);
   const std::string name = paths_name(team);
   auto loaded = [name] { return PathsDB::is_loaded(name) && PathsDB::is_loaded(std::string()); };
-  // Once the paths are in, the lab is launched in a frame of its own, then
-  // what the first frames of play draw is drawn unseen behind the loading
-  // screen, a piece a frame, so that no frame shown waits on the driver's
-  // first use of a way of drawing.
+  // Once the paths are in, the lab's labels are made a few a frame and the
+  // lab is launched, then what the first frames of play draw is drawn unseen
+  // behind the loading screen, a piece a frame, so that no frame shown waits
+  // on baking or on the driver's first use of a way of drawing.
   std::unique_ptr<Play> play;
   std::unique_ptr<PlayWarmUp> warm;
   auto ready = [&] {
@@ -424,6 +425,7 @@ void TeamMenu::play_team(Team* team, bool shift) {
     if (shift) return true;
     if (!play) {
       Team::set_current_team(team);
+      if (!make_lab_labels_in_a_frame()) return false;
       play = std::make_unique<Play>();
       play->launch_lab();
       return false;

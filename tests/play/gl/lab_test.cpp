@@ -10,6 +10,7 @@
 #include "play/lab.h"
 #include "sprites/loadable_sprite.h"
 #include "teams/team.h"
+#include "util/Graphics/Graphics.h"
 #include "util/Graphics/screen_target.h"
 
 namespace {
@@ -122,6 +123,59 @@ TEST_F(LabTest, FileLabelsShowTheLevelsShortName) {
       {"x-c-12-", "12-"},     {"plain", "plain"},
   };
   for (auto [name, label] : cases) EXPECT_EQ(file_label_name(name), label) << name;
+}
+
+// The labels can be made a few a frame: one a call when the caller asks for
+// no more, then nothing once all are made; a file label is made again only
+// when what it shows or its size on screen changed.
+TEST_F(LabTest, LabLabelsAreMadeALabelACallAndRemadeOnlyWhenTheyChange) {
+  std::vector<std::unique_ptr<Zone>> owned;
+  for (int i = 0; i < 3; ++i) owned.push_back(make_floor_zone("x-c-0" + std::to_string(i) + "-f"));
+  Zone::c_zones = {owned[0].get(), owned[1].get()};
+  Zone::b_zones = {owned[2].get()};
+  Zone::a_zones.clear();
+  computer_labels() = ComputerLabels();
+  file_labels.clear();
+  int calls = 1;
+  while (!make_lab_labels([] { return false; }) && calls < 100) ++calls;
+  EXPECT_EQ(calls, 12 + 3) << "twelve computer labels and three file labels";
+  const ComputerLabels& L = computer_labels();
+  for (const SpriteRef* s : {&L.recall_label, &L.start_label_lit, &L.challenge_label, &L.challenge_label_lit})
+    EXPECT_TRUE(s->ref);
+  const auto labels = [] {
+    std::vector<Sprite*> out;
+    for (const auto& column : file_labels)
+      for (const SpriteRef& s : column) out.push_back(s.ref);
+    return out;
+  };
+  const std::vector<Sprite*> made = labels();
+  ASSERT_EQ(made.size(), 3u);
+  for (Sprite* s : made) EXPECT_TRUE(s);
+  const Sprite* recall = L.recall_label.ref;
+  EXPECT_TRUE(make_lab_labels([] { return false; }));
+  update_file_labels();
+  EXPECT_EQ(labels(), made);
+  EXPECT_EQ(L.recall_label.ref, recall);
+
+  // A par for the second file of the first column.
+  Claim all;
+  all.gems = 3;
+  all.ticks = 600;
+  owned[1]->claims.push_back(all);
+  ASSERT_NE(file_par(*owned[1]), 0xFFFFFFFFu);
+  update_file_labels();
+  std::vector<Sprite*> now = labels();
+  EXPECT_EQ(now[0], made[0]);
+  EXPECT_NE(now[1], made[1]);
+  EXPECT_EQ(now[2], made[2]);
+
+  // A new window size: every label is remade (its baked size follows the window).
+  const int x = Graphics::screen_x;
+  Graphics::screen_x = x + 100;
+  update_file_labels();
+  Graphics::screen_x = x;
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(labels()[i], now[i]) << i;
+  computer_labels() = ComputerLabels();
 }
 
 TEST_F(LabTest, ParIsTheLastClaimTakingEveryGemFromTheFirstPortal) {
