@@ -83,22 +83,7 @@ IdleMenu make_menu(benchmark::State& state) {
     state.SkipWithError("no product name letters");
     return m;
   }
-  IntroOrmik* of = m.intro.get();
-  MenuLetters letters{[of] {
-                        for (Letter& l : of->letters) l.update();
-                      },
-                      [of] {
-                        for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw();
-                      },
-                      [of] {
-                        for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw_fill();
-                      },
-                      [of] {
-                        Box2f box;
-                        for (const Letter& l : of->letters) box.add(l.extent());
-                        return box;
-                      }};
-  m.menu = std::make_unique<TeamMenu>(std::move(letters),
+  m.menu = std::make_unique<TeamMenu>(menu_letters(*m.intro),
                                       Vector3f(m.intro->view_center.x, m.intro->view_center.y, m.intro->view_scale));
   for (int i = 0; i < WarmUp; ++i) frame(*m.menu);
   return m;

@@ -102,23 +102,7 @@ void run_normal_start(const Args& args) {
   Loadable::allow_phase(kLoadAll);
   std::unique_ptr<IntroOrmik> intro = run_start_intros(args.mode == "pause", quit_while_loading);
   if (!intro) return;
-  IntroOrmik* letters_of = intro.get();
-  MenuLetters letters{
-      [letters_of] {
-        for (Letter& l : letters_of->letters) l.update();
-      },
-      [letters_of] {
-        for (auto l = letters_of->letters.rbegin(); l != letters_of->letters.rend(); ++l) l->draw();
-      },
-      [letters_of] {
-        for (auto l = letters_of->letters.rbegin(); l != letters_of->letters.rend(); ++l) l->draw_fill();
-      },
-      [letters_of] {
-        Box2f box;
-        for (const Letter& l : letters_of->letters) box.add(l.extent());
-        return box;
-      }};
-  TeamMenu menu(std::move(letters),
+  TeamMenu menu(menu_letters(*intro),
                 Vector3f(intro->view_center.x, intro->view_center.y, intro->view_scale));
   Basis::run(&menu, nullptr);
 }

@@ -10,6 +10,7 @@
 
 #include "Sound/sample_nodes.h"
 #include "story/intro_model.h"
+#include "teams/team_menu.h"
 #include "util/Basis/Screen.h"
 
 class Intro : public Basis::Screen {
@@ -45,6 +46,10 @@ class IntroOrmik : public Basis::Screen {
   float time = 0.0f;
   bool hold = false;
 };
+
+// The intro's letters as the menu of teams steps and draws them; the intro
+// must outlive what is returned.
+MenuLetters menu_letters(IntroOrmik& intro);
 
 // A sample node on the manifest's sample of that name (silent when it is
 // missing), feeding both game-sound buses.

@@ -281,6 +281,24 @@ void Letter::draw_fill() const {
   glEnd();
 }
 
+MenuLetters menu_letters(IntroOrmik& intro) {
+  IntroOrmik* of = &intro;
+  return MenuLetters{[of] {
+                       for (Letter& l : of->letters) l.update();
+                     },
+                     [of] {
+                       for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw();
+                     },
+                     [of] {
+                       for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw_fill();
+                     },
+                     [of] {
+                       Box2f box;
+                       for (const Letter& l : of->letters) box.add(l.extent());
+                       return box;
+                     }};
+}
+
 IntroOrmik::IntroOrmik() {
   static const char* const samples[5] = {"intro-ormik-o", "intro-ormik-r", "intro-ormik-m",
                                          "intro-ormik-i", "intro-ormik-k"};

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/work_queue.h"
@@ -18,6 +19,7 @@
 #include "sprites/sprite.h"
 #include "util/Basis/Basis.h"
 #include "util/Graphics/window_fixture.h"
+#include "world/world.h"
 
 class PlayTest : public ProcessWindowTest {
  public:
@@ -66,6 +68,20 @@ class PlayTest : public ProcessWindowTest {
     e.key.keysym.sym = SDL_GetKeyFromScancode(code);
     e.key.keysym.mod = mod;
     return e;
+  }
+
+  // The world "two": the start leads into floor's first portal, floor's
+  // second portal and box's first lead into each other.
+  static std::unique_ptr<World> floor_and_box(Zone* floor, Zone* box) {
+    auto w = std::make_unique<World>();
+    w->name = "two";
+    w->zones = {floor, box};
+    w->connections[&w->start_side] = PortalConnection{floor, &floor->portals[0], false};
+    w->connections[&floor->portals[0]] = PortalConnection{nullptr, &w->start_side, false};
+    w->connections[&floor->portals[1]] = PortalConnection{box, &box->portals[0], false};
+    w->connections[&box->portals[0]] = PortalConnection{floor, &floor->portals[1], false};
+    w->init();
+    return w;
   }
 
   // A run that leaves "floor" through "out".

@@ -36,15 +36,7 @@ class TravelTest : public PlayTest {
     // Team files name the world's gem styles; this world has none.
     World::style_list = [] { return std::vector<const GemStyle*>(); };
     floor->gems.clear();
-    auto w = std::make_unique<World>();
-    w->name = "two";
-    w->zones = {floor, box};
-    w->connections[&w->start_side] = PortalConnection{floor, &floor->portals[0], false};
-    w->connections[&floor->portals[0]] = PortalConnection{nullptr, &w->start_side, false};
-    w->connections[&floor->portals[1]] = PortalConnection{box, &box->portals[0], false};
-    w->connections[&box->portals[0]] = PortalConnection{floor, &floor->portals[1], false};
-    w->init();
-    team.world = std::move(w);
+    team.world = floor_and_box(floor, box);
     team.cutscenes.insert("flag-did-basic-tutorial");  // no tutorial offer
     Team::current = &team;
     PathsDB::start_loading_for(paths_name(nullptr));

@@ -43,15 +43,7 @@ class WarmUpTest : public PlayTest {
     floor->gems.clear();
     floor->music = "floor-tune";
     box->music = "box-tune";
-    auto w = std::make_unique<World>();
-    w->name = "two";
-    w->zones = {floor, box};
-    w->connections[&w->start_side] = PortalConnection{floor, &floor->portals[0], false};
-    w->connections[&floor->portals[0]] = PortalConnection{nullptr, &w->start_side, false};
-    w->connections[&floor->portals[1]] = PortalConnection{box, &box->portals[0], false};
-    w->connections[&box->portals[0]] = PortalConnection{floor, &floor->portals[1], false};
-    w->init();
-    team.world = std::move(w);
+    team.world = floor_and_box(floor, box);
     team.cutscenes.insert("flag-did-basic-tutorial");
     team.filename = "Ann-Cy-Bo-Dot";
     Team::current = &team;

@@ -172,22 +172,7 @@ TEST_P(IdleRedrawTest, TeamMenuRedrawsOnlyTheLetters) {
   IntroOrmik intro;
   ASSERT_FALSE(intro.letters.empty());
   for (Letter& l : intro.letters) l.sound = nullptr;
-  IntroOrmik* of = &intro;
-  MenuLetters letters{[of] {
-                        for (Letter& l : of->letters) l.update();
-                      },
-                      [of] {
-                        for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw();
-                      },
-                      [of] {
-                        for (auto l = of->letters.rbegin(); l != of->letters.rend(); ++l) l->draw_fill();
-                      },
-                      [of] {
-                        Box2f box;
-                        for (const Letter& l : of->letters) box.add(l.extent());
-                        return box;
-                      }};
-  TeamMenu menu(std::move(letters), Vector3f(intro.view_center.x, intro.view_center.y, intro.view_scale));
+  TeamMenu menu(menu_letters(intro), Vector3f(intro.view_center.x, intro.view_center.y, intro.view_scale));
   Basis::layers.push_back(Basis::Layer{&menu, false});
   // The camera eases away and the menu slides in over the first second.
   for (int i = 0; i < 150; ++i) frame(menu, 0.01f);
