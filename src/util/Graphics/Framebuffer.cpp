@@ -72,13 +72,14 @@ void drop_kept() {
   keeping = clipping = scissor_wanted = false;
 }
 
-// The kept copy, made on first use: RGBA8, one sample, the window's size.
+// The kept copy, made on first use: one sample, the window's size, and RGB8
+// as the output is (a multisampled blit may not change the format).
 bool make_kept() {
   if (kept_fb) return true;
   if (kept_broken) return false;
   fbo::glGenRenderbuffers(1, &kept_rb);
   fbo::glBindRenderbuffer(GL_RENDERBUFFER, kept_rb);
-  fbo::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Graphics::screen_x, Graphics::screen_y);
+  fbo::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, Graphics::screen_x, Graphics::screen_y);
   fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
   fbo::glGenFramebuffers(1, &kept_fb);
   fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_fb);
