@@ -5,6 +5,9 @@
 
 #include <GL/gl.h>
 
+#include <functional>
+#include <iterator>
+
 #include "audio/background_music.h"
 #include "core/loader.h"
 #include "core/world_state.h"
@@ -80,37 +83,20 @@ bool EditScreen::warm_up_step() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   };
   const Vector2f at(0.0f, 0.0f);
-  const bool gems = !view.edit->gems.empty();
-  if (warm_stage == 0) {
-    warm_stage = 1;
-    if (gems) {
-      Graphics::draw_unseen([&] {
-        bind_out();
-        Gem::draw_body(at, 0.0f, nullptr);
-      });
-      return true;
-    }
-  }
-  if (warm_stage == 1) {
-    warm_stage = 2;
-    if (gems) {
-      Graphics::draw_unseen([&] {
-        bind_out();
-        Gem::draw_burst(at, 0.0f, 0, 0.0f, 0);
-      });
-      return true;
-    }
-  }
-  if (warm_stage == 2) {
-    warm_stage = 3;
-    if (gems) {
-      Graphics::draw_unseen([&] {
-        bind_out();
+  const std::function<void()> gem_pieces[] = {
+      [&] { Gem::draw_body(at, 0.0f, nullptr); },
+      [&] { Gem::draw_burst(at, 0.0f, 0, 0.0f, 0); },
+      [&] {
         Gem::draw_burst_marker(at, 0.0f);
         Gem::draw_gem_marker(at, 0.0f);
-      });
-      return true;
-    }
+      }};
+  if (!view.edit->gems.empty() && warm_gem_pieces < std::size(gem_pieces)) {
+    const std::function<void()>& piece = gem_pieces[warm_gem_pieces++];
+    Graphics::draw_unseen([&] {
+      bind_out();
+      piece();
+    });
+    return true;
   }
   if (warm_frames == 2) return false;
   update(0.0f);

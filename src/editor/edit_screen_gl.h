@@ -2,6 +2,7 @@
 // The level editor's screen: runs an EditView in the main loop and draws
 // the level through its modes (world pass under the editor camera, then
 // the screen pass in view units), into the output target.
+#include <cstddef>
 #include <memory>
 #include <set>
 
@@ -30,7 +31,7 @@ class EditScreen : public Basis::Screen {
   EditView view;
 
  private:
-  int warm_stage = 0;
+  size_t warm_gem_pieces = 0;
   int warm_frames = 0;
   std::set<const StyleLayer*> warm_layers;
 };

@@ -214,6 +214,9 @@ class Play : public Basis::Screen, public PlayCamera {
   // Drawing helpers (play_draw_gl.cpp).
   void update_result_flags();
   void draw_lab_highlights();
+  // With the computer open, the box of the chosen memory or file in the lab
+  // screen sprite S, which pulses; false when there is none.
+  bool chosen_box(const Sprite& S, SpriteBox& box) const;
   // Starts the frame: the idle lab redraws only what moves by itself.
   void begin_lab_frame();
   // The path computer's readout in the lower right corner.

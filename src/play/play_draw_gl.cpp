@@ -177,6 +177,24 @@ void Play::update_result_flags() {
   }
 }
 
+bool Play::chosen_box(const Sprite& S, SpriteBox& B) const {
+  std::string box;
+  if (lab_choice == Vector2ui(0u, 0u)) {
+    box = "lab-memory-" + memory_choice + ".box";
+  } else if (lab_choice == Vector2ui(0u, 1u)) {
+    const std::vector<Zone*>* vec[3] = {&Zone::c_zones, &Zone::b_zones, &Zone::a_zones};
+    ASSERT(challenge_choice[0] < 3 && "challenge_choice.x < 3");
+    // An empty column has no file to mark.
+    if (challenge_choice[1] >= vec[challenge_choice[0]]->size()) return false;
+    box = "file-" + std::to_string(challenge_choice[0]) + "-" + std::to_string(challenge_choice[1]) + ".box";
+  } else {
+    return false;
+  }
+  bool found = false;
+  B = S.get_box(box, &found);
+  return found;
+}
+
 void Play::draw_lab_highlights() {
   const SpriteRef S = lab_screen_sprite(*this, false, false);
   const char* name = "recall";
@@ -210,21 +228,8 @@ void Play::draw_lab_highlights() {
       if (l.ref) l.ref->draw();
     return;
   }
-  std::string box;
-  if (lab_choice == Vector2ui(0u, 0u)) {
-    box = "lab-memory-" + memory_choice + ".box";
-  } else if (lab_choice == Vector2ui(0u, 1u)) {
-    const std::vector<Zone*>* vec[3] = {&Zone::c_zones, &Zone::b_zones, &Zone::a_zones};
-    ASSERT(challenge_choice[0] < 3 && "challenge_choice.x < 3");
-    // An empty column has no file to mark.
-    if (challenge_choice[1] >= vec[challenge_choice[0]]->size()) return;
-    box = "file-" + std::to_string(challenge_choice[0]) + "-" + std::to_string(challenge_choice[1]) + ".box";
-  } else {
-    return;
-  }
-  bool found = false;
-  const SpriteBox B = S.ref->get_box(box, &found);
-  if (!found) return;
+  SpriteBox B;
+  if (!chosen_box(*S.ref, B)) return;
   glColor4f(1, 1, 1, float(0.2 + 0.1 * std::sin(2.0 * M_PI * 15.0 * screen_phase)));
   glBegin(GL_QUADS);
   for (const Vector2d& v : {B.pos - B.right * 1.1 - B.up * 1.1, B.pos + B.right * 1.1 - B.up * 1.1,
@@ -338,15 +343,9 @@ void Play::begin_lab_frame() {
   }
   if (computer_lights != drawn_lights)
     for (const SpriteBox& b : lab_light_boxes()) moving = Framebuffer::unite(moving, rect(corners(b.pos, b.right, b.up)));
-  if (computer_open) {
-    std::string name;
-    if (lab_choice == Vector2ui(0u, 0u)) name = "lab-memory-" + memory_choice + ".box";
-    if (lab_choice == Vector2ui(0u, 1u))
-      name = "file-" + std::to_string(challenge_choice[0]) + "-" + std::to_string(challenge_choice[1]) + ".box";
-    bool found = false;
-    const SpriteBox B = name.empty() ? SpriteBox() : lab_screen_sprite(*this, false, false).ref->get_box(name, &found);
-    if (found) moving = Framebuffer::unite(moving, rect(corners(B.pos, B.right * 1.1, B.up * 1.1)));
-  }
+  SpriteBox chosen;
+  if (computer_open && chosen_box(*lab_screen_sprite(*this, false, false).ref, chosen))
+    moving = Framebuffer::unite(moving, rect(corners(chosen.pos, chosen.right * 1.1, chosen.up * 1.1)));
   bool gems = !journey_gems.empty();
   for (const Gem& g : zone.gems) gems = gems || g.collectable();
   if (gems) moving = Framebuffer::unite(moving, Framebuffer::Rect{0, int(0.78 * 0.5 * H + 0.5 * H) - 3, W, H});

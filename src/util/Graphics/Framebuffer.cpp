@@ -542,8 +542,6 @@ bool begin_frame(const void* owner, bool idle, const Rect& dirty, int margin) {
   return true;
 }
 
-const Rect* frame_clip() { return clipping ? &clip : nullptr; }
-
 bool last_frame_clipped(Rect* c) {
   if (shown_clipped && c) *c = clip;
   return shown_clipped;

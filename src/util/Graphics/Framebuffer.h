@@ -88,8 +88,6 @@ Rect intersect(const Rect& a, const Rect& b);
 // many pixels: enough for every lookup of a scratch picture that lands in
 // dirty to read a pixel drawn in this frame.
 bool begin_frame(const void* owner, bool idle, const Rect& dirty, int margin = -1);
-// The clip of the frame being drawn; null when it is drawn whole.
-const Rect* frame_clip();
 // Whether the last frame shown was drawn inside a clip, and which.
 bool last_frame_clipped(Rect* clip);
 // Clips drawing (the scissor) to r, or lifts the clip with null; while the
