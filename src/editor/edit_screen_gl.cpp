@@ -14,6 +14,7 @@
 #include "editor/edit.h"
 #include "editor/edit_view.h"
 #include "editor/mode_drawing_gl.h"
+#include "play/lab.h"
 #include "play/play.h"
 #include "resources/load_screen.h"
 #include "sim/start.h"
@@ -39,7 +40,10 @@ struct RequireExtensions {
 void GLModeServices::play(Edit& edit, std::unique_ptr<Zone> zone, unsigned portal, bool keep_name) {
   Loadable::allow_phase(4294967294u);
   {
-    LoadScreen load(4294967294u, nullptr);
+    // Every phase, then the lab's labels that play makes when built, a few
+    // a frame.
+    LoadScreen load([] { return Loadable::phase_done(4294967294u) && make_lab_labels_in_a_frame(); },
+                    nullptr);
     bool quit = false;
     Basis::run(&load, &quit);
     if (quit) return;

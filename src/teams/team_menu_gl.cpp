@@ -422,7 +422,8 @@ void TeamMenu::play_team(Team* team, bool shift) {
   auto ready = [&] {
     if (warm) return !warm->step();
     if (!loaded()) return false;
-    if (shift) return true;
+    // The level menu's plays make the lab's labels when built: made here.
+    if (shift) return make_lab_labels_in_a_frame();
     if (!play) {
       Team::set_current_team(team);
       if (!make_lab_labels_in_a_frame()) return false;

@@ -16,6 +16,7 @@
 #include "sim/path_store.h"
 #include "sprites/mesh_sprite.h"
 #include "core/work_queue.h"
+#include "play/lab.h"
 #include "play/overlay.h"
 #include "teams/team_menu.h"
 #include "teams/teams_fixture.h"
@@ -182,6 +183,20 @@ TEST_F(TeamMenuTest, ReadyShowsTheBubbleAndHelpNamesTheWorld) {
   EXPECT_TRUE(menu->team_objects[menu->candidate.get()]->hide_info);
 }
 
+// The shipped text and key-cap fonts, there for the real typesetter while
+// this lives.
+struct ShippedFonts {
+  LoadableFont text{0, "blank_check", true}, keys{0, "control", true};
+  bool load() {
+    for (LoadableFont* f : {&text, &keys}) {
+      std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/" + f->name + ".svg");
+      f->font = Scene::load_svg_font(in);
+      if (!f->font) return false;
+    }
+    return true;
+  }
+};
+
 TEST_F(TeamMenuTest, ConfirmWithShiftCreatesSavesAndOpensTheLevelMenu) {
   std::vector<unsigned> phases;
   bool level_menu = false;
@@ -200,9 +215,15 @@ TEST_F(TeamMenuTest, ConfirmWithShiftCreatesSavesAndOpensTheLevelMenu) {
     }
     return pred();
   };
+  // The level menu's plays find the lab's labels made by the loading frames.
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  computer_labels() = ComputerLabels();
+  bool labels_made = false;
   TeamMenuHooks::level_menu = [&] {
     level_menu = true;
     current_in_menu = Team::current;
+    labels_made = make_lab_labels([] { return false; });
   };
   std::unique_ptr<TeamMenu> menu(make_menu());
   menu->update(1.0f);
@@ -218,6 +239,8 @@ TEST_F(TeamMenuTest, ConfirmWithShiftCreatesSavesAndOpensTheLevelMenu) {
   EXPECT_EQ(waits, 1);
   EXPECT_TRUE(PathsDB::is_loaded("Ada-Cy-Bo-Dee"));
   EXPECT_TRUE(level_menu);
+  EXPECT_TRUE(labels_made);
+  computer_labels() = ComputerLabels();
   EXPECT_EQ(current_in_menu, nullptr);
   EXPECT_EQ(Team::current, nullptr);
   EXPECT_EQ(menu->selected, 0u);
@@ -375,20 +398,6 @@ TEST_F(TeamMenuTest, NamesStayWithinTheirPanelsInTheMainFont) {
   EXPECT_EQ(menu->kid2_text->text, "Bo");
   EXPECT_EQ(menu->prof_text->text, typed);
 }
-
-// The shipped text and key-cap fonts, there for the real typesetter while
-// this lives.
-struct ShippedFonts {
-  LoadableFont text{0, "blank_check", true}, keys{0, "control", true};
-  bool load() {
-    for (LoadableFont* f : {&text, &keys}) {
-      std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_fonts/" + f->name + ".svg");
-      f->font = Scene::load_svg_font(in);
-      if (!f->font) return false;
-    }
-    return true;
-  }
-};
 
 TEST_F(TeamMenuTest, HelpPanelShowsDarkTextOnALightGround) {
   ShippedFonts fonts;
