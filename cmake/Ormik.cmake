@@ -53,7 +53,12 @@ function(ormik_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${ORMIK_TESTS} ${ORMIK_SRC})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE ORMIK_TEST_DATA="${ORMIK_TESTS}/data")
+  if(NOT TARGET ormik_test_data)
+    add_library(ormik_test_data STATIC ${ORMIK_TESTS}/helpers/test_data.cpp)
+    target_include_directories(ormik_test_data PRIVATE ${ORMIK_TESTS})
+    target_compile_definitions(ormik_test_data PRIVATE ORMIK_TEST_DATA_DIR="${ORMIK_TESTS}/data")
+  endif()
+  target_link_libraries(${name} PRIVATE ormik_test_data)
   # Test code itself is built unoptimised: it compiles in about half the time,
   # and what it checks runs in the optimised libraries.
   target_compile_options(${name} PRIVATE -O0)

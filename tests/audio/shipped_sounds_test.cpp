@@ -19,6 +19,7 @@
 #include "Sound/node.h"
 #include "Sound/sample_data.h"
 #include "Sound/vorbis_node.h"
+#include "test_data.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;

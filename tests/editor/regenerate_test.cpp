@@ -16,6 +16,7 @@
 #include "world/gen_level.h"
 #include "world/level_file.h"
 #include "world/load_zones.h"
+#include "test_data.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;

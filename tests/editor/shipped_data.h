@@ -15,6 +15,7 @@
 #include "editor/edit.h"
 #include "sim/path.h"
 #include "world/zone.h"
+#include "test_data.h"
 
 inline const std::string ShippedRoot = std::string(ORMIK_TEST_DATA) + "/../../data";
 

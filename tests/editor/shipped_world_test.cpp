@@ -14,6 +14,7 @@
 
 #include "editor/edit.h"
 #include "world/world.h"
+#include "test_data.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;

@@ -9,6 +9,7 @@
 
 #include "geometry/svg.h"
 #include "geometry/transform.h"
+#include "test_data.h"
 
 namespace {
 

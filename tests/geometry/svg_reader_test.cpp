@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/svg.h"
+#include "test_data.h"
 
 namespace {
 

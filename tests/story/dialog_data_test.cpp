@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "story/script.h"
+#include "test_data.h"
 
 namespace {
 

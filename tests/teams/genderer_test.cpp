@@ -9,6 +9,7 @@
 #include "core/user_dir_fixture.h"
 #include "teams/genderer.h"
 #include "teams/team_build.h"
+#include "test_data.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "test_data.h"
 
 namespace {
 

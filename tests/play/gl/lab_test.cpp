@@ -12,6 +12,7 @@
 #include "teams/team.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/screen_target.h"
+#include "test_data.h"
 
 namespace {
 

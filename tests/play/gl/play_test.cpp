@@ -9,6 +9,7 @@
 #include "play/path_text.h"
 #include "play/gl/play_fixture.h"
 #include "sim/path_store.h"
+#include "test_data.h"
 
 namespace {
 

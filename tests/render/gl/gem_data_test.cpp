@@ -17,6 +17,7 @@
 #include "util/Graphics/Cache.h"
 #include "util/Graphics/image/png.h"
 #include "world/zone.h"
+#include "test_data.h"
 
 namespace {
 

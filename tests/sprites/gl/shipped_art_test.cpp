@@ -17,6 +17,7 @@
 #include "Scene/scene_fixture.h"
 #include "sprites/loadable_sprite.h"
 #include "sprites/mesh_sprite.h"
+#include "test_data.h"
 
 namespace {
 

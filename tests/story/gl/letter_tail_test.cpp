@@ -14,6 +14,7 @@
 #include "sprites/mesh_sprite.h"
 #include "story/intro.h"
 #include "story_fixture.h"
+#include "test_data.h"
 
 namespace {
 

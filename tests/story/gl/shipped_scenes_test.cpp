@@ -26,6 +26,7 @@
 #include "teams/team.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/window_fixture.h"
+#include "test_data.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "Scene/font_load.h"
 #include "core/work_queue.h"
 #include "util/Graphics/window_fixture.h"
+#include "test_data.h"
 
 class StoryTest : public ProcessWindowTest {
  protected:

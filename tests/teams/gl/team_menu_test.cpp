@@ -23,6 +23,7 @@
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/screen_target.h"
 #include "util/Graphics/window_fixture.h"
+#include "test_data.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "util/Graphics/Cache.h"
 #include "util/Graphics/window_fixture.h"
+#include "test_data.h"
 
 class ResourceTest : public WindowTest {
  protected:
