@@ -519,11 +519,13 @@ def lab_lights():
 
 
 # ---- The team platform and the name entry, both in the platform's frame ----
-# Members stand on the slab top (y = -0.15); the vehicle to their right.
+# Members stand on the slab top (y = -0.15); the vehicle to their right. The
+# slab is thin enough that, at full size during name entry, it stays above
+# the key hints at the bottom of the window.
 
 def platform():
-    body = [rect(-0.95, -0.25, 0.95, -0.15, "#5b4e66"), rect(-0.95, -0.17, 0.95, -0.15, "#8a7a96"),
-            rect(-0.9, -0.27, -0.8, -0.25, "#3e3447"), rect(0.8, -0.27, 0.9, -0.25, "#3e3447"),
+    body = [rect(-0.95, -0.21, 0.95, -0.15, "#5b4e66"), rect(-0.95, -0.17, 0.95, -0.15, "#8a7a96"),
+            rect(-0.9, -0.23, -0.8, -0.21, "#3e3447"), rect(0.8, -0.23, 0.9, -0.21, "#3e3447"),
             box("prof", -0.75, 0.15, 0.12, 0.3), box("kid1", -0.45, 0.15, 0.12, 0.3),
             box("kid2", -0.2, 0.15, 0.12, 0.3), box("car", 0.45, 0.0, 0.42, 0.15),
             box("info-names", 0, -0.34, 0.9, 0.06), box("info-other", 0, -0.47, 0.9, 0.05)]

@@ -3,6 +3,7 @@
 // code places its parts by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,31 @@ TEST_F(ShippedArtTest, IntroNameIsFiveColouredLettersOfOneOutlineEach) {
     EXPECT_EQ(walked, edges.size()) << std::hex << key;
   }
 }
+
+// During name entry the menu shows the team platform at full size with its
+// origin at y = -0.7, over the line of key hints along the window's bottom
+// (0.06 high from -0.99): the slab must stay above that line. Only the feet
+// at the ends reach further, beside the hint text.
+TEST_F(ShippedArtTest, TeamPlatformAtFullSizeStaysAboveTheKeyHints) {
+  std::unique_ptr<MeshSprite> sprite;
+  capture([&] { sprite.reset(load_sprite("team-platform")); });
+  ASSERT_TRUE(sprite);
+  const Scene::Mesh& mesh = sprite->mesh;
+  ASSERT_FALSE(mesh.triangles.empty());
+  float lowest = 1.0f;
+  for (const auto& t : mesh.triangles) {
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f;
+    for (int k = 0; k < 3; ++k) {
+      const auto& p = mesh.verts[t.c[k]].pos;
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+    }
+    if (x1 > -0.8f && x0 < 0.8f) lowest = std::min(lowest, y0);
+  }
+  EXPECT_GE(-0.7f + lowest, -0.99f + 0.06f - 1e-4f);
+}
+
 
 }  // namespace
 
