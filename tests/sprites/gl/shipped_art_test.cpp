@@ -211,7 +211,6 @@ TEST_F(ShippedArtTest, TeamPlatformAtFullSizeStaysAboveTheKeyHints) {
   EXPECT_GE(-0.7f + lowest, -0.99f + 0.06f - 1e-4f);
 }
 
-
 }  // namespace
 
 namespace {
