@@ -63,12 +63,21 @@ TEST(SvgStroke, SinglePoint) {
 
 TEST(SvgStroke, ClosedLoopGivesTwoRings) {
   const Polylines square = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}};
-  for (int join : {SVG::JoinBevel, SVG::JoinRound, SVG::JoinMiter}) {
-    Polylines rings = stroke(join, SVG::CapRound, square, 2);
+  // The inner ring is the 8 by 8 hole less a half-unit crossing at each
+  // corner (both offset points); the outer ring is the 12 by 12 square less
+  // what its join cuts off the four corners (a round one is 8 segments).
+  const struct {
+    int join;
+    double outer;
+  } joins[] = {{SVG::JoinBevel, 144 - 4 * 0.5},
+               {SVG::JoinRound, 140 + 16 * std::sin(Pi / 16)},
+               {SVG::JoinMiter, 144}};
+  for (const auto& j : joins) {
+    Polylines rings = stroke(j.join, SVG::CapRound, square, 2);
     ASSERT_EQ(rings.size(), 2u);
     // Opposite directions, so the band between them is inside under either rule.
-    EXPECT_GT(area(rings[0]) * area(rings[1]), -1e9);
-    EXPECT_LT(area(rings[0]) * area(rings[1]), 0.0);
+    EXPECT_NEAR(area(rings[0]), 62, 1e-5) << j.join;
+    EXPECT_NEAR(area(rings[1]), -j.outer, 1e-5) << j.join;
   }
   Polylines mitred = stroke(SVG::JoinMiter, SVG::CapButt, square, 2);
   // The inner side gets both offset points at every corner; the outer ring
