@@ -5,6 +5,7 @@
 #include "editor/edit.h"
 #include "editor/show_modes.h"
 #include "mode_test_util.h"
+#include "sim/path_store.h"
 
 TEST(GemTestPanel, HundredTicksASecondAndPause) {
   IFModeController con;
@@ -41,6 +42,9 @@ TEST(ClaimsMode, CameraStaysWithoutASelectionAndComesBackExactly) {
   EXPECT_EQ(con.stack.size(), 1u);
   EXPECT_EQ(edit.camera, Vector2d(1.1, -2.3));
   EXPECT_EQ(edit.zoom, 7.7);
+  // The reader must not outlive the test: at the process's exit it would
+  // read the user folder while that goes.
+  PathsDB::shutdown();
 }
 
 TEST(DecompMode, PiecesCoverAnLShape) {
