@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "captured_output.h"
 #include "core/config.h"
 #include "sim/paths_fixture.h"
 
@@ -153,14 +154,14 @@ TEST_F(PathValidation, EveryVerdict) {
     EXPECT_EQ(c.path->validation_info->state, ValidationInfo::PENDING);
   }
   // The same verdicts in the background.
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::Stdout);
   for (const Case& c : cases) {
     ValidationInfo info = background(c.path);
     EXPECT_EQ(info.state, ValidationInfo::DONE) << c.message;
     EXPECT_EQ(info.valid, c.message.empty());
     EXPECT_EQ(info.message, c.message);
   }
-  const std::string log = testing::internal::GetCapturedStdout();
+  const std::string log = out.text();
   EXPECT_NE(log.find("Path " + w->key() + " is invalid: Won early.\n"), std::string::npos) << log;
   (void)n;
 }
@@ -177,9 +178,11 @@ TEST_F(PathValidation, GoldStateDifferencesBothWays) {
   EXPECT_EQ(message,
             "data mis-match at .valid_state[3].front_wheel.body.pos.c0 [also] "
             "data mis-match at .path_state[3].front_wheel.body.pos.c0");
-  testing::internal::CaptureStdout();
-  ValidationInfo info = background(c);
-  testing::internal::GetCapturedStdout();
+  ValidationInfo info;
+  {
+    CapturedOutput quiet(CapturedOutput::Stdout);
+    info = background(c);
+  }
   EXPECT_EQ(info.message,
             "different gold state: data mis-match at .valid_state[3].front_wheel.body.pos.c0 [also] "
             "different gold state: data mis-match at .path_state[3].front_wheel.body.pos.c0");
@@ -222,7 +225,7 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
     auto busy = record_run(start_of(box), {{thrust(0, 1), 100}});
     busy->segs = {{thrust(0, 1), 29999 - round}};
     auto a = fall_path(50 + 3 * round), b = fall_path(51 + 3 * round), c = fall_path(52 + 3 * round);
-    testing::internal::CaptureStdout();
+    CapturedOutput out(CapturedOutput::Stdout);
     ValidationInfo info;
     Path::poll_validation(busy, info);
     for (int i = 0; i < 20000 && info.state == ValidationInfo::PENDING; ++i) {
@@ -241,7 +244,7 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
     // back (the next to go) changes nothing. So wait on them in the order
     // they are expected to go.
     for (const auto& p : {a, c, b}) EXPECT_EQ(background(p).state, ValidationInfo::DONE);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = out.text();
     if (!tried) continue;
     const size_t pa = log.find("Path " + a->key()), pb = log.find("Path " + b->key()),
                  pc = log.find("Path " + c->key());
@@ -256,7 +259,7 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
 
 TEST_F(PathValidation, DroppedPathsAreDiscarded) {
   auto w = copy(*winning());
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::Stdout);
   auto busy = record_run(start_of(box), {{thrust(0, 1), 10}});
   busy->segs = {{thrust(0, 1), 20000}};
   PathPtr keep = copy(*busy);
@@ -279,7 +282,7 @@ TEST_F(PathValidation, DroppedPathsAreDiscarded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(watch.expired());
   Path::stop_validation();
-  const std::string log = testing::internal::GetCapturedStdout();
+  const std::string log = out.text();
   EXPECT_NE(log.find("Discarding a path.\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Waiting for validation thread to quit.\nValidation thread quitting.\n"),
             std::string::npos)

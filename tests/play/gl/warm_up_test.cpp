@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "captured_output.h"
 #include "audio/background_music.h"
 #include "core/frame_hooks.h"
 #include "play/gl/play_fixture.h"
@@ -84,14 +85,15 @@ TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  testing::internal::CaptureStderr();
   size_t pieces = 0;
+  std::string err;
   {
+    CapturedOutput captured(CapturedOutput::Stderr);
     PlayWarmUp warm(lab);
     while (warm.step()) ASSERT_LT(++pieces, 1000u) << "the warm-up should end";
     EXPECT_FALSE(warm.step()) << "an ended warm-up stays ended";
+    err = captured.text();
   }
-  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_GT(pieces, 0u);
   EXPECT_EQ(err.find("OpenGL error"), std::string::npos) << err;
   glFinish();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "captured_output.h"
 #include "render/draw_info.h"
 #include "render/gl/render_fixture.h"
 #include "sim/draw_state.h"
@@ -322,9 +323,10 @@ class MultisampledZoneDrawTest : public RenderTest {
     RenderTest::SetUp();
     Framebuffer::deinit();
     window_aa_samples = 4;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(Framebuffer::init());
-    testing::internal::GetCapturedStderr();
+    {
+      CapturedOutput quiet(CapturedOutput::Stderr);
+      ASSERT_TRUE(Framebuffer::init());
+    }
     Framebuffer::output().bind();
     clear(0, 0, 0);
   }

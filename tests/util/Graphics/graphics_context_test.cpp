@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "util/Graphics/Graphics.h"
 
 namespace {
@@ -113,9 +114,12 @@ TEST(GraphicsContext, GrantedSizeIsAdoptedOrAccepted) {
   Graphics::screen_x = 64;
   Graphics::screen_y = 48;
   Graphics::fullscreen = true;
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(Graphics::init(0));
-  std::string err = without_wayland_probe(testing::internal::GetCapturedStderr());
+  std::string err;
+  {
+    CapturedOutput captured(CapturedOutput::Stderr);
+    ASSERT_TRUE(Graphics::init(0));
+    err = without_wayland_probe(captured.text());
+  }
   ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
   if (mode.w == 64 && mode.h == 48) GTEST_SKIP() << "display mode matches the request";
   const std::string mismatch = "Asked for a screen of size 64x48; got one of size " +
@@ -131,9 +135,11 @@ TEST(GraphicsContext, GrantedSizeIsAdoptedOrAccepted) {
 
   Graphics::screen_x = 64;
   Graphics::screen_y = 48;
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_ACCEPT_SIZE));
-  err = without_wayland_probe(testing::internal::GetCapturedStderr());
+  {
+    CapturedOutput captured(CapturedOutput::Stderr);
+    ASSERT_TRUE(Graphics::init(Graphics::GRAPHICS_ACCEPT_SIZE));
+    err = without_wayland_probe(captured.text());
+  }
   EXPECT_EQ(err, mismatch);
   EXPECT_EQ(Graphics::screen_x, 64);
   EXPECT_EQ(Graphics::screen_y, 48);
