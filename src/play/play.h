@@ -43,6 +43,8 @@
 #include "world/zone.h"
 
 class PathSelectOverlay;
+struct World;
+struct PortalConnection;
 
 // One level of the portal glimmer's noise texture (every level alike).
 void glimmer_level(uint32_t level, const Vector2ui& size, std::vector<Vector4ub>& pixels);
@@ -221,4 +223,53 @@ class Play : public Basis::Screen, public PlayCamera {
   void begin_lab_frame();
   // The path computer's readout in the lower right corner.
   void draw_readout(const FutureInfo& fi);
+
+ private:
+  // ---- Steps of the frame, in the order update runs them (play_update_gl.cpp) ----
+  // Cut scenes, then the one-time tutorial offer.
+  void show_queued_scenes();
+  void run_overlay(float dt);
+  // A journey replay goes on into the next zone.
+  void hand_over_replay();
+  void read_time_keys(float dt, double& rate, int& dir);
+  void animate_lab(float dt);
+  void step_lab_lights(float dt);
+  void ease_challenge_columns(float dt);
+  void travel_out(float dt);
+  // The connection the travel goes through (null without a travel portal);
+  // false when the world has none, and the team is sent back to the lab.
+  bool find_travel_connection(const PortalConnection*& conn);
+  void travel_in(float dt);
+  // The keys (or the queued replay) into control.
+  void read_control();
+  // Adds this frame's time to tick_acc; returns the speed of play.
+  double owe_time(float dt, double rate, int dir);
+  // Whole ticks back while tick_acc owes them; true when it owed any.
+  bool tick_backward(bool& moved);
+  // Whole ticks forward while tick_acc owes them; true when any was run.
+  bool tick_forward(bool queued);
+  // The next control of a replay into control; false when none is left.
+  bool take_queued_control();
+  // A won run is recorded, a lost one queues its scene.
+  void record_outcome(bool was_over, bool queued);
+  // Queues the scene of each gem taken between the two ticks.
+  void announce_gems(uint32_t start_tick, uint32_t end_tick);
+
+  // ---- Steps of drawing, in the order draw runs them (play_draw_gl.cpp) ----
+  // Loads the world view; returns its centre and half height.
+  Vector3f set_world_view() const;
+  void draw_zone_and_vehicle(const Zone& zone, bool lab);
+  DrawInfo zone_draw_info(const Zone& zone, bool lab);
+  void park_lab_car(DrawState& ds, DrawInfo& info);
+  // Moves the wheels toward the travel portal's mouth by the fade.
+  void place_travelling_wheels(DrawState& ds) const;
+  void draw_portals(const Zone& zone, const World& world, bool lab);
+  // The zone behind portal i of the current zone.
+  void draw_neighbour(size_t i, const Zone& to_zone, const PortalSide& to_portal, bool flip);
+  void draw_path_select_or_smoke(const Vector3f& view);
+  void draw_best_route_marker(FutureInfo& fi);
+  void draw_result_marker();
+  void set_screen_view() const;
+  void draw_times_and_gem_rows(const Zone& zone, const World* world, bool lab);
+  void draw_travel_tint() const;
 };

@@ -363,8 +363,45 @@ void Play::begin_lab_frame() {
 
 void Play::draw() {
   ASSERT(at && "at");
+  const Vector3f view = set_world_view();
+  begin_lab_frame();
+  Framebuffer::output().bind();
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-  // View.
+  const Zone& zone = at->get_zone();
+  const bool lab = &zone == lab_zone();
+  const World* world = Team::current ? Team::current->world.get() : nullptr;
+  draw_zone_and_vehicle(zone, lab);
+  if (!is_single_level() && world) draw_portals(zone, *world, lab);
+  if (lab) draw_lab_highlights();
+  if (!lab) draw_path_select_or_smoke(view);
+  FutureInfo fi;
+  const bool asked = !is_single_level() && !lab && paths_computer;
+  if (asked) draw_best_route_marker(fi);
+  if (!lab && mode == MODE_DIRECT && at->get_status() != STATUS_PLAYING) draw_result_marker();
+
+  set_screen_view();
+  draw_times_and_gem_rows(zone, world, lab);
+  if (debug_draw_zone_filename && !lab) {
+    glColor4f(1, 1, 1, 0.7f);
+    draw_text("\u201c" + zone.name + "\u201d", Vector2f(0.0f, 0.927f), TextCentered, nullptr, 0.063f);
+  }
+  if (asked && !path_select_overlay) draw_readout(fi);
+  if (mode == MODE_DIRECT && !lab) draw_time_indicator(time_indicator, 0.0, -0.95, 0.08);
+  draw_travel_tint();
+  glColor4f(1, 1, 1, 1);
+  if (overlay) {
+    overlay->draw();
+  } else {
+    for (const SpriteRef& s : key_help_choice())
+      if (s.ref) s.ref->draw();
+  }
+  Framebuffer::output().resolve_screen();
+  Graphics::gl_errors("draw");
+}
+
+Vector3f Play::set_world_view() const {
   Vector2f c = view_centre();
   float r = half_height();
   if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && travel_portal) {
@@ -385,18 +422,30 @@ void Play::draw() {
   const GLfloat view_m[16] = {u[1] * m, u[0], 0, 0, -u[0] * m, u[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   glMultMatrixf(view_m);
   glTranslatef(-c[0], -c[1], 0.0f);
+  return Vector3f(c[0], c[1], r);
+}
 
-  begin_lab_frame();
-  Framebuffer::output().bind();
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+void Play::set_screen_view() const {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glScalef(1.0f / aspect(), 1.0f, 1.0f);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
 
+void Play::draw_zone_and_vehicle(const Zone& zone, bool lab) {
   DrawState ds;
   at->extract_draw_state(ds, float((0.01 + tick_acc) / 0.01));
-  const Zone& zone = at->get_zone();
-  const bool lab = &zone == lab_zone();
-  const World* world = Team::current ? Team::current->world.get() : nullptr;
+  DrawInfo info = zone_draw_info(zone, lab);
+  if (lab) park_lab_car(ds, info);
+  if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && travel_portal) place_travelling_wheels(ds);
+  zone.draw(info, &ds);
+  if (mode == MODE_DIRECT && !lab)
+    draw_thrust_indicator(control, Vector2f(ds.front_wheel.body.pos[0], ds.front_wheel.body.pos[1]),
+                          Vector2f(ds.back_wheel.body.pos[0], ds.back_wheel.body.pos[1]));
+}
 
+DrawInfo Play::zone_draw_info(const Zone& zone, bool lab) {
   DrawInfo info;
   info.sub_tick = float(tick_acc);
   info.mirrored = at->get_world_state().mirrored();
@@ -415,53 +464,51 @@ void Play::draw() {
   }
   info.car = car;
   info.gem_styles = gem_styles_for(*this, zone);
+  return info;
+}
 
-  if (lab) {
-    const SpriteBox B = lab_screen_box(*this, "car");
-    const auto n = [](Vector2d v) {
-      const double l = length(v);
-      return l == 0.0 ? Vector2d(1.0, 0.0) : v / l;
-    };
-    const Vector2d f = B.pos + n(B.right) * 0.5 - B.up + n(B.up) * 0.25;
-    const Vector2d b = B.pos - n(B.right) * 0.5 - B.up + n(B.up) * 0.25;
-    ds.front_wheel.body.pos = Vector3f(float(f[0]), float(f[1]), 0.0f);
-    ds.back_wheel.body.pos = Vector3f(float(b[0]), float(b[1]), 0.0f);
-    if (has_journey()) info.draw_car = false;
-    info.extra = lab_screen_sprite(*this, true, paths_computer != nullptr);
+void Play::park_lab_car(DrawState& ds, DrawInfo& info) {
+  const SpriteBox B = lab_screen_box(*this, "car");
+  const auto n = [](Vector2d v) {
+    const double l = length(v);
+    return l == 0.0 ? Vector2d(1.0, 0.0) : v / l;
+  };
+  const Vector2d f = B.pos + n(B.right) * 0.5 - B.up + n(B.up) * 0.25;
+  const Vector2d b = B.pos - n(B.right) * 0.5 - B.up + n(B.up) * 0.25;
+  ds.front_wheel.body.pos = Vector3f(float(f[0]), float(f[1]), 0.0f);
+  ds.back_wheel.body.pos = Vector3f(float(b[0]), float(b[1]), 0.0f);
+  if (has_journey()) info.draw_car = false;
+  info.extra = lab_screen_sprite(*this, true, paths_computer != nullptr);
+}
+
+void Play::place_travelling_wheels(DrawState& ds) const {
+  ASSERT(!is_single_level() && "!is_single_level()");
+  Vector2d p = perp(up_of(*travel_portal));
+  if (mode == MODE_TRAVEL_IN) p = -p;
+  if (travel_prev_at) p = -p;
+  const Vector2d mm = mouth(*travel_portal);
+  const float tf = float(travel_fade);
+  for (int w = 0; w < 2; ++w) {
+    Vector3f& pos = (w == 0 ? ds.front_wheel : ds.back_wheel).body.pos;
+    pos[2] = std::fmod(pos[2], float(2.0 * M_PI));
+    const Vector2d t = w == 0 ? mm + p * 0.5 : mm - p * 0.5;
+    pos[0] += (float(t[0]) - pos[0]) * tf;
+    pos[1] += (float(t[1]) - pos[1]) * tf;
+    pos[2] += (0.0f - pos[2]) * tf;
   }
-  if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && travel_portal) {
-    ASSERT(!is_single_level() && "!is_single_level()");
-    Vector2d p = perp(up_of(*travel_portal));
-    if (mode == MODE_TRAVEL_IN) p = -p;
-    if (travel_prev_at) p = -p;
-    const Vector2d mm = mouth(*travel_portal);
-    const float tf = float(travel_fade);
-    for (int w = 0; w < 2; ++w) {
-      Vector3f& pos = (w == 0 ? ds.front_wheel : ds.back_wheel).body.pos;
-      pos[2] = std::fmod(pos[2], float(2.0 * M_PI));
-      const Vector2d t = w == 0 ? mm + p * 0.5 : mm - p * 0.5;
-      pos[0] += (float(t[0]) - pos[0]) * tf;
-      pos[1] += (float(t[1]) - pos[1]) * tf;
-      pos[2] += (0.0f - pos[2]) * tf;
-    }
-  }
-  zone.draw(info, &ds);
+}
 
-  if (mode == MODE_DIRECT && !lab)
-    draw_thrust_indicator(control, Vector2f(ds.front_wheel.body.pos[0], ds.front_wheel.body.pos[1]),
-                          Vector2f(ds.back_wheel.body.pos[0], ds.back_wheel.body.pos[1]));
-
-  // Neighbour zones behind the portals.
-  if (!is_single_level() && world) {
-    for (int pass = 0; pass < 2; ++pass)
+// Two passes: first every portal's glimmer, then the neighbour zones.
+void Play::draw_portals(const Zone& zone, const World& world, bool lab) {
+  for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < zone.portals.size(); ++i) {
       const PortalSide* p = &zone.portals[i];
-      auto f = world->connections.find(p);
-      if (f == world->connections.end() && lab) {
+      auto f = world.connections.find(p);
+      if (f == world.connections.end() && lab) {
         ASSERT(zone.portals.size() == 1 && "zone->portals.size() == 1");
-        f = world->connections.find(&world->start_side);
+        f = world.connections.find(&world.start_side);
       }
-      if (f == world->connections.end()) {
+      if (f == world.connections.end()) {
         log_warning() << "Disconnected portal" << std::endl;
         continue;
       }
@@ -469,7 +516,7 @@ void Play::draw() {
       const PortalSide* to_portal = f->second.side;
       const bool flip = f->second.flip;
       if (!to_zone) {
-        ASSERT(to_portal == &world->start_side && "to_portal == &world->start_side");
+        ASSERT(to_portal == &world.start_side && "to_portal == &world->start_side");
         to_zone = lab_zone();
         to_portal = &to_zone->portals[0];
       }
@@ -486,177 +533,150 @@ void Play::draw() {
       }
       const Vector2d mt = mouth(*to_portal);
       glTranslated(-mt[0], -mt[1], 0.0);
-      if (pass == 0) {
+      if (pass == 0)
         draw_glimmer(*to_portal, glimmer_offset, float(1.0 - travel_fade));
-        glPopMatrix();
-        Graphics::gl_errors("draw");
-        continue;
-      }
-      ASSERT(zone.portals.size() == portal_fades.size() && "zone->portals.size() == portal_fades.size()");
-      DrawInfo n;
-      float fade = portal_fades[i].fade;
-      if (mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) {
-        if (p == travel_portal)
-          fade += (1.0f - fade) * float(travel_fade);
-        else
-          fade -= fade * float(travel_fade);
-      }
-      n.fade = std::min(fade, 1.0f);
-      n.portal = to_portal;
-      n.mirrored = flip ? at->get_world_state().mirrored() : !at->get_world_state().mirrored();
-      n.gem_styles = gem_styles_for(*this, *to_zone);
-      if (to_zone == lab_zone()) n.extra = lab_screen_sprite(*this, true, paths_computer != nullptr);
-      if (n.fade > 0.0f) to_zone->draw(n, nullptr);
+      else
+        draw_neighbour(i, *to_zone, *to_portal, flip);
       glPopMatrix();
       Graphics::gl_errors("draw");
     }
-  }
+}
 
-  if (lab) draw_lab_highlights();
-
-  if (!lab) {
-    if (mode == MODE_PATH_SELECT) {
-      ASSERT(path_select_overlay && "path_select_overlay");
-      path_select_overlay->draw_in_world();
-    } else {
-      const float s = 1.0f - float(travel_fade) / 0.75f;
-      if (s > 0.0f) draw_smoke(at.get(), float(tick_acc), Vector3f(c[0], c[1], r), s);
-    }
-  }
-
-  // Best-route marker.
-  FutureInfo fi;
-  bool asked = false;
-  if (!is_single_level() && !lab && paths_computer) {
-    const Start& start = sim_thread->start;
-    paths_computer->best_from(&start.zone->portals[start.portal], at->get_world_state(), journey_gems, fi);
-    asked = true;
-    SpriteRef marker = play_sprite("computer-message-marker");
-    if (fi.target_portal && marker.ref) {
-      const Vector2d uu = up_of(*fi.target_portal);
-      SpriteBox B(fi.target_portal->pos + perp(uu) * (0.1 * std::cos(2.0 * M_PI * 3.0 * screen_phase)),
-                  perp(uu), uu * 1.5);
-      const Transform2d T = box_transform(marker.ref->get_box("portal"), B, 4, 4, BoxRight | BoxUp);
-      glPushMatrix();
-      const GLdouble tm[16] = {T.m[0][0], T.m[1][0], 0, 0, T.m[0][1], T.m[1][1], 0, 0,
-                               0, 0, 1, 0, T.m[0][2], T.m[1][2], 0, 1};
-      glMultMatrixd(tm);
-      marker.ref->draw();
-      glPopMatrix();
-    }
-  }
-
-  // Result marker.
-  if (!lab && mode == MODE_DIRECT && at->get_status() != STATUS_PLAYING) {
-    if (result_pending) update_result_flags();
-    const char* name = nullptr;
-    if (at->get_status() == STATUS_WON)
-      name = result_team_best && result_par ? "marker-wonbestpar"
-             : result_team_best             ? "marker-wonbest"
-             : result_par                   ? "marker-wonpar"
-                                            : "marker-won";
+void Play::draw_neighbour(size_t i, const Zone& to_zone, const PortalSide& to_portal, bool flip) {
+  const Zone& zone = at->get_zone();
+  ASSERT(zone.portals.size() == portal_fades.size() && "zone->portals.size() == portal_fades.size()");
+  DrawInfo n;
+  float fade = portal_fades[i].fade;
+  if (mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) {
+    if (&zone.portals[i] == travel_portal)
+      fade += (1.0f - fade) * float(travel_fade);
     else
-      name = at->get_tick() == TickLimit ? "marker-losttime" : "marker-lost";
-    SpriteRef marker = play_sprite(name);
-    if (marker.ref) {
-      DrawState own;
-      at->extract_draw_state(own, 1.0f);
-      const WorldState ws = at->get_world_state();
-      const Vector2f uu = -Vector2f(DirectionVectors[ws.gravity_dir()]);
-      Vector2f pos((own.front_wheel.body.pos[0] + own.back_wheel.body.pos[0]) / 2.0f,
-                   (own.front_wheel.body.pos[1] + own.back_wheel.body.pos[1]) / 2.0f);
-      pos += uu * 0.275f;
-      Vector2f x(uu[1], -uu[0]);
-      if (ws.mirrored()) x = -x;
-      const GLfloat mm[16] = {x[0], x[1], 0, 0, uu[0], uu[1], 0, 0, 0, 0, 1, 0, pos[0], pos[1], 0, 1};
-      glPushMatrix();
-      glMultMatrixf(mm);
-      marker.ref->draw();
-      glPopMatrix();
-    }
+      fade -= fade * float(travel_fade);
   }
+  n.fade = std::min(fade, 1.0f);
+  n.portal = &to_portal;
+  n.mirrored = flip ? at->get_world_state().mirrored() : !at->get_world_state().mirrored();
+  n.gem_styles = gem_styles_for(*this, to_zone);
+  if (&to_zone == lab_zone()) n.extra = lab_screen_sprite(*this, true, paths_computer != nullptr);
+  if (n.fade > 0.0f) to_zone.draw(n, nullptr);
+}
 
-  // ---- Screen pass ----
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glScalef(1.0f / asp, 1.0f, 1.0f);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+// view: the centre and half height of the world view.
+void Play::draw_path_select_or_smoke(const Vector3f& view) {
+  if (mode == MODE_PATH_SELECT) {
+    ASSERT(path_select_overlay && "path_select_overlay");
+    path_select_overlay->draw_in_world();
+    return;
+  }
+  const float s = 1.0f - float(travel_fade) / 0.75f;
+  if (s > 0.0f) draw_smoke(at.get(), float(tick_acc), view, s);
+}
 
+void Play::draw_best_route_marker(FutureInfo& fi) {
+  const Start& start = sim_thread->start;
+  paths_computer->best_from(&start.zone->portals[start.portal], at->get_world_state(), journey_gems, fi);
+  SpriteRef marker = play_sprite("computer-message-marker");
+  if (!fi.target_portal || !marker.ref) return;
+  const Vector2d uu = up_of(*fi.target_portal);
+  SpriteBox B(fi.target_portal->pos + perp(uu) * (0.1 * std::cos(2.0 * M_PI * 3.0 * screen_phase)), perp(uu),
+              uu * 1.5);
+  const Transform2d T = box_transform(marker.ref->get_box("portal"), B, 4, 4, BoxRight | BoxUp);
+  glPushMatrix();
+  const GLdouble tm[16] = {T.m[0][0], T.m[1][0], 0, 0, T.m[0][1], T.m[1][1], 0, 0,
+                           0, 0, 1, 0, T.m[0][2], T.m[1][2], 0, 1};
+  glMultMatrixd(tm);
+  marker.ref->draw();
+  glPopMatrix();
+}
+
+void Play::draw_result_marker() {
+  if (result_pending) update_result_flags();
+  const char* name = nullptr;
+  if (at->get_status() == STATUS_WON)
+    name = result_team_best && result_par ? "marker-wonbestpar"
+           : result_team_best             ? "marker-wonbest"
+           : result_par                   ? "marker-wonpar"
+                                          : "marker-won";
+  else
+    name = at->get_tick() == TickLimit ? "marker-losttime" : "marker-lost";
+  SpriteRef marker = play_sprite(name);
+  if (!marker.ref) return;
+  DrawState own;
+  at->extract_draw_state(own, 1.0f);
+  const WorldState ws = at->get_world_state();
+  const Vector2f uu = -Vector2f(DirectionVectors[ws.gravity_dir()]);
+  Vector2f pos((own.front_wheel.body.pos[0] + own.back_wheel.body.pos[0]) / 2.0f,
+               (own.front_wheel.body.pos[1] + own.back_wheel.body.pos[1]) / 2.0f);
+  pos += uu * 0.275f;
+  Vector2f x(uu[1], -uu[0]);
+  if (ws.mirrored()) x = -x;
+  const GLfloat mm[16] = {x[0], x[1], 0, 0, uu[0], uu[1], 0, 0, 0, 0, 1, 0, pos[0], pos[1], 0, 1};
+  glPushMatrix();
+  glMultMatrixf(mm);
+  marker.ref->draw();
+  glPopMatrix();
+}
+
+void Play::draw_times_and_gem_rows(const Zone& zone, const World* world, bool lab) {
+  const float asp = aspect();
   const float a = std::max(0.0f, 1.0f - 2.0f * float(travel_fade));
   if (is_single_level()) {
     glColor4f(1, 1, 1, a);
     draw_text(ticks_to_string(at->get_tick(), DontColor), Vector2f(0.01f - asp, 0.92f), TextLeft, nullptr, 0.07f);
-  } else {
-    const uint32_t shown = mode == MODE_PATH_SELECT ? path_select_overlay->get_tick() : at->get_tick();
-    Vector2f pen(0.0f, 0.0f);
-    glColor4f(1, 1, 1, lab ? 0.0f : a);
-    draw_text("+", Vector2f(0.01f - asp, 0.84f), TextLeft, &pen, 0.07f);
-    draw_text(ticks_to_string(shown, DontColor), pen, TextLeft, &pen, 0.07f);
-    glColor4f(1, 1, 1, a);
-    draw_text(ticks_to_string(journey_ticks, DontColor), Vector2f(pen[0], 0.92f), TextLeft, &pen, 0.07f);
+    return;
+  }
+  const uint32_t shown = mode == MODE_PATH_SELECT ? path_select_overlay->get_tick() : at->get_tick();
+  Vector2f pen(0.0f, 0.0f);
+  glColor4f(1, 1, 1, lab ? 0.0f : a);
+  draw_text("+", Vector2f(0.01f - asp, 0.84f), TextLeft, &pen, 0.07f);
+  draw_text(ticks_to_string(shown, DontColor), pen, TextLeft, &pen, 0.07f);
+  glColor4f(1, 1, 1, a);
+  draw_text(ticks_to_string(journey_ticks, DontColor), Vector2f(pen[0], 0.92f), TextLeft, &pen, 0.07f);
 
-    // Gem rows.
-    std::vector<std::pair<uint32_t, const GemStyle*>> run_gems;
-    const auto style_of = [&](const Gem* g, bool ghost) -> const GemStyle* {
-      if (!world) return nullptr;
-      auto f = world->gem_styles.find(g);
-      if (f == world->gem_styles.end() || !f->second) return nullptr;
-      const bool in_journey = std::find(journey_gems.begin(), journey_gems.end(), g) != journey_gems.end();
-      return ghost && in_journey ? &f->second->ghost() : f->second;
-    };
-    if (mode == MODE_PATH_SELECT) {
-      for (const Gem* g : path_select_overlay->get_gems()) run_gems.emplace_back(0u, style_of(g, true));
-    } else {
-      DrawState own;
-      at->extract_draw_state(own, 1.0f);
-      for (size_t i = 0; i < own.gems.size() && i < zone.gems.size(); ++i)
-        if (zone.gems[i].collectable() && own.gems[i].activated_tick <= at->get_tick())
-          run_gems.emplace_back(own.gems[i].activated_tick, style_of(&zone.gems[i], true));
+  const auto style_of = [&](const Gem* g, bool ghost) -> const GemStyle* {
+    if (!world) return nullptr;
+    auto f = world->gem_styles.find(g);
+    if (f == world->gem_styles.end() || !f->second) return nullptr;
+    const bool in_journey = std::find(journey_gems.begin(), journey_gems.end(), g) != journey_gems.end();
+    return ghost && in_journey ? &f->second->ghost() : f->second;
+  };
+  // The run's gems in the order they were taken.
+  std::vector<std::pair<uint32_t, const GemStyle*>> run_gems;
+  if (mode == MODE_PATH_SELECT) {
+    for (const Gem* g : path_select_overlay->get_gems()) run_gems.emplace_back(0u, style_of(g, true));
+  } else {
+    DrawState own;
+    at->extract_draw_state(own, 1.0f);
+    for (size_t i = 0; i < own.gems.size() && i < zone.gems.size(); ++i)
+      if (zone.gems[i].collectable() && own.gems[i].activated_tick <= at->get_tick())
+        run_gems.emplace_back(own.gems[i].activated_tick, style_of(&zone.gems[i], true));
+  }
+  std::stable_sort(run_gems.begin(), run_gems.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  pen[0] += 0.02f;
+  const auto row = [&](float y, size_t count, const auto& style_at) {
+    glPushMatrix();
+    glTranslatef(pen[0] + 0.035f, y, 0.0f);
+    glScalef(0.1f, 0.1f, 1.0f);
+    for (size_t i = 0; i < count; ++i) {
+      const float x = float(double((float(i) * 1.1f) * 2.0f) * 0.35);
+      Gem::draw_body(Vector2f(x, 0.0f), 0.2f * std::cos(float(2.0 * M_PI * screen_phase) + x), style_at(i));
     }
-    std::stable_sort(run_gems.begin(), run_gems.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    pen[0] += 0.02f;
-    const auto row = [&](float y, size_t count, const auto& style_at) {
-      glPushMatrix();
-      glTranslatef(pen[0] + 0.035f, y, 0.0f);
-      glScalef(0.1f, 0.1f, 1.0f);
-      for (size_t i = 0; i < count; ++i) {
-        const float x = float(double((float(i) * 1.1f) * 2.0f) * 0.35);
-        Gem::draw_body(Vector2f(x, 0.0f), 0.2f * std::cos(float(2.0 * M_PI * screen_phase) + x), style_at(i));
-      }
-      glPopMatrix();
-    };
-    row(0.955f, journey_gems.size(), [&](size_t i) { return style_of(journey_gems[i], false); });
-    if (!run_gems.empty()) row(0.875f, run_gems.size(), [&](size_t i) { return run_gems[i].second; });
-  }
+    glPopMatrix();
+  };
+  row(0.955f, journey_gems.size(), [&](size_t i) { return style_of(journey_gems[i], false); });
+  if (!run_gems.empty()) row(0.875f, run_gems.size(), [&](size_t i) { return run_gems[i].second; });
+}
 
-  if (debug_draw_zone_filename && !lab) {
-    glColor4f(1, 1, 1, 0.7f);
-    draw_text("\u201c" + zone.name + "\u201d", Vector2f(0.0f, 0.927f), TextCentered, nullptr, 0.063f);
-  }
-
-  if (asked && !path_select_overlay) draw_readout(fi);
-
-  if (mode == MODE_DIRECT && !lab) draw_time_indicator(time_indicator, 0.0, -0.95, 0.08);
-
-  if ((mode == MODE_TRAVEL_OUT || mode == MODE_TRAVEL_IN) && !travel_portal) {
-    glColor4f(0.2f, 0.0f, 0.2f, float(travel_fade));
-    glBegin(GL_QUADS);
-    glVertex2f(-asp - 0.1f, -1.1f);
-    glVertex2f(asp + 0.1f, -1.1f);
-    glVertex2f(asp + 0.1f, 1.1f);
-    glVertex2f(-asp - 0.1f, 1.1f);
-    glEnd();
-  }
-
-  glColor4f(1, 1, 1, 1);
-  if (overlay) {
-    overlay->draw();
-  } else {
-    for (const SpriteRef& s : key_help_choice())
-      if (s.ref) s.ref->draw();
-  }
-  Framebuffer::output().resolve_screen();
-  Graphics::gl_errors("draw");
+// The fade of a travel without a portal (quitting, going back): a tint over
+// the whole screen.
+void Play::draw_travel_tint() const {
+  if ((mode != MODE_TRAVEL_OUT && mode != MODE_TRAVEL_IN) || travel_portal) return;
+  const float asp = aspect();
+  glColor4f(0.2f, 0.0f, 0.2f, float(travel_fade));
+  glBegin(GL_QUADS);
+  glVertex2f(-asp - 0.1f, -1.1f);
+  glVertex2f(asp + 0.1f, -1.1f);
+  glVertex2f(asp + 0.1f, 1.1f);
+  glVertex2f(-asp - 0.1f, 1.1f);
+  glEnd();
 }
