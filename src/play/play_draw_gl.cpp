@@ -385,7 +385,7 @@ void Play::draw() {
   draw_times_and_gem_rows(zone, world, lab);
   if (debug_draw_zone_filename && !lab) {
     glColor4f(1, 1, 1, 0.7f);
-    draw_text("\u201c" + zone.name + "\u201d", Vector2f(0.0f, 0.927f), TextCentered, nullptr, 0.063f);
+    draw_text("\"" + zone.name + "\"", Vector2f(0.0f, 0.927f), TextCentered, nullptr, 0.063f);
   }
   if (asked && !path_select_overlay) draw_readout(fi);
   if (mode == MODE_DIRECT && !lab) draw_time_indicator(time_indicator, 0.0, -0.95, 0.08);

@@ -2,6 +2,7 @@
 // and the levels the game ships.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,6 +159,31 @@ TEST_F(RegenerateTest, TextSavesReplaceTheFileOnlyWhenComplete) {
   EXPECT_TRUE(std::filesystem::is_directory(user() + "/e_levels/blocked"));
 }
 
+// Whether a main-pass layer of the zone covers the portal's box (2 across,
+// 3 along its up direction) with a shape that shows: a triangle layer with
+// a vertex at each of the box's corners, not all of them clear.
+bool portal_drawn(const Zone& z, const PortalSide& p) {
+  const Vector2d u = DirectionVectors[p.up_dir % Directions];
+  const Vector2d w(u.y, -u.x);
+  const Vector2d corners[] = {p.pos - w - u * 1.5, p.pos + w - u * 1.5, p.pos + w + u * 1.5, p.pos - w + u * 1.5};
+  for (const StyleLayer& l : z.layers) {
+    if (l.disrupt != 0 || l.mode != 0) continue;
+    size_t found = 0;
+    bool shows = false;
+    for (const Vector2d& c : corners)
+      for (size_t i = 0; i < l.verts.size(); ++i) {
+        if (std::abs(l.verts[i].x - c.x) > 1e-3 || std::abs(l.verts[i].y - c.y) > 1e-3) continue;
+        ++found;
+        const Vector4ub color = l.colors.empty() ? Vector4ub(255, 255, 255, 255)
+                                : l.colors.size() == 1 ? l.colors[0] : l.colors[i];
+        shows = shows || color.c[3] > 0;
+        break;
+      }
+    if (found == 4 && shows) return true;
+  }
+  return false;
+}
+
 TEST(ShippedLevels, EachBuildsIntoAPlayableZone) {
   install_headless_style_drawing();
   size_t count = 0;
@@ -187,6 +213,9 @@ TEST(ShippedLevels, EachBuildsIntoAPlayableZone) {
       EXPECT_FALSE(zone->gems.empty()) << name;
     }
     EXPECT_FALSE(zone->statics.empty()) << name;
+    // Every level is drawn with art of its own, and every way in or out shows.
+    EXPECT_FALSE(zone->layers.empty()) << name;
+    for (const PortalSide& p : zone->portals) EXPECT_TRUE(portal_drawn(*zone, p)) << name << " " << p.name;
     // Saved again, the text is unchanged: the files are in the editor's own form.
     std::ostringstream out;
     edit.save(out);

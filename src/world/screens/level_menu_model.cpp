@@ -105,6 +105,5 @@ std::vector<PathPass> level_menu_path_passes(const ValidationInfo& info) {
 }
 
 std::string level_menu_title(const Zone& zone, WorldState state) {
-  return "\u201c" + zone.name + "-" + std::to_string(state.gravity_dir()) +
-         (state.mirrored() ? "1" : "0") + "\u201d";
+  return "\"" + zone.name + "-" + std::to_string(state.gravity_dir()) + (state.mirrored() ? "1" : "0") + "\"";
 }

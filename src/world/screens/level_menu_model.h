@@ -66,5 +66,6 @@ struct PathPass {
 };
 std::vector<PathPass> level_menu_path_passes(const ValidationInfo& info);
 
-// "“<zone>-<gravity><mirrored 0/1>”".
+// The zone's name, gravity and mirror flag in straight double quotes, such
+// as "x-lab-51" (the text font draws printable ASCII only).
 std::string level_menu_title(const Zone& zone, WorldState state);

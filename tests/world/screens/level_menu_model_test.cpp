@@ -149,8 +149,8 @@ TEST(LevelMenuModel, PathPassesByValidation) {
 TEST(LevelMenuModel, TitleNamesZoneGravityAndMirroring) {
   Zone z;
   z.name = "x-lab";
-  EXPECT_EQ(level_menu_title(z, WorldState(5, true)), "\xe2\x80\x9cx-lab-51\xe2\x80\x9d");
-  EXPECT_EQ(level_menu_title(z, WorldState(0, false)), "\xe2\x80\x9cx-lab-00\xe2\x80\x9d");
+  EXPECT_EQ(level_menu_title(z, WorldState(5, true)), "\"x-lab-51\"");
+  EXPECT_EQ(level_menu_title(z, WorldState(0, false)), "\"x-lab-00\"");
 }
 
 }  // namespace
