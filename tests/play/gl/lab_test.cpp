@@ -316,11 +316,7 @@ class LabPictureTest : public LabTest {
     LabTest::SetUp();
     if (HasFatalFailure()) return;
     const std::filesystem::path data = std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
-    for (auto [font, file] : {std::pair{&text_font, "blank_check.svg"}, {&key_font, "control.svg"}}) {
-      std::ifstream in(data / "e_fonts" / file);
-      font->font = Scene::load_svg_font(in);
-      ASSERT_TRUE(font->font) << file;
-    }
+    ASSERT_TRUE(fonts.load());
     const auto load = [&](const std::string& file, const std::string& name, const std::string& sel) {
       std::ifstream in(data / "e_sprites" / (file + ".svg"));
       SpriteRef s(LoadableSprite::load_svg_mesh_sprite(in, sel.empty() ? std::vector<std::string>{}
@@ -358,8 +354,7 @@ class LabPictureTest : public LabTest {
     play.draw_lab_highlights();
   }
 
-  LoadableFont text_font{0, "blank_check", true};
-  LoadableFont key_font{0, "control", true};
+  ShippedFonts fonts;
   std::vector<std::string> registered;
 };
 

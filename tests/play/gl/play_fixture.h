@@ -9,9 +9,13 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "Scene/font_load.h"
+#include "Sound/engine.h"
+#include "audio/background_music.h"
 #include "core/work_queue.h"
 #include "play/overlay.h"
 #include "play/play.h"
@@ -20,6 +24,35 @@
 #include "util/Basis/Basis.h"
 #include "util/Graphics/window_fixture.h"
 #include "world/world.h"
+#include "test_data.h"
+
+// The shipped text and key-cap fonts in the typesetter's hands while this
+// lives. The typesetter takes the first font registered under a name, so the
+// two that hold them are registered once for the process, and emptied after.
+struct ShippedFonts {
+  static LoadableFont& text() {
+    static LoadableFont f(0, "blank_check", true);
+    return f;
+  }
+  static LoadableFont& keys() {
+    static LoadableFont f(0, "control", true);
+    return f;
+  }
+  ::testing::AssertionResult load() {
+    const std::filesystem::path dir =
+        std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts";
+    for (LoadableFont* f : {&text(), &keys()}) {
+      std::ifstream in(dir / (f->name + ".svg"), std::ios::binary);
+      f->font = Scene::load_svg_font(in);
+      if (!f->font) return ::testing::AssertionFailure() << "no font " << f->name;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  ~ShippedFonts() {
+    text().font.reset();
+    keys().font.reset();
+  }
+};
 
 class PlayTest : public ProcessWindowTest {
  public:
@@ -51,12 +84,18 @@ class PlayTest : public ProcessWindowTest {
     setenv("HOME", home.c_str(), 1);
     main_thread_id = SDL_ThreadID();
     main_queue = std::make_unique<MainThreadQueue>();
+    // The engine's output, silent, as the program has it: music asked for by
+    // one test keeps its frame hook for the process, and the hook needs it.
+    ASSERT_TRUE(Sound::init(false));
     PromptOverlay::typeset = white_text;
     Play::typeset = white_text;
   }
   void TearDown() override {
     PromptOverlay::typeset = typeset_sprite;
     Play::typeset = typeset_sprite;
+    // The music loader posts to the main queue: it stops before the queue
+    // goes (for good: later tests of the process load no music).
+    BackgroundMusic::stop();
     main_queue.reset();
     std::filesystem::remove_all(home);
   }

@@ -382,14 +382,8 @@ TEST_F(PlayTest, HelpAndPromptTextsNameTheBoundKeys) {
 
 TEST_F(PlayTest, LabKeyListClearsTheCentredMenuLine) {
   // The shipped fonts, at the test window's aspect (where the menu line wraps).
-  static LoadableFont text_font(0, "blank_check", true), key_font(0, "control", true);
-  const std::filesystem::path fonts = std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_fonts";
-  for (auto [loadable, file] : {std::pair{&text_font, "blank_check.svg"}, {&key_font, "control.svg"}}) {
-    std::ifstream in(fonts / file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    loadable->font = Scene::load_svg_font(in);
-    ASSERT_TRUE(loadable->font) << file;
-  }
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
   Play::typeset = [](const std::string& text, const TypesetParams& params) {
     typeset_texts.push_back(text);
     typeset_bounds.push_back(typeset_mesh(text, params).bounds);
@@ -410,8 +404,6 @@ TEST_F(PlayTest, LabKeyListClearsTheCentredMenuLine) {
   EXPECT_GT(list->min.c[1], menu->max.c[1]);
   EXPECT_GT(list->min.c[1], open->max.c[1]);
   EXPECT_LT(list->max.c[1], 0.0f);  // still in the lower half
-  text_font.font.reset();
-  key_font.font.reset();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/stderr_capture.h"
+#include "own_process.h"
 #include "render/flames.h"
 #include "render/gl/render_fixture.h"
 #include "sim/paths_fixture.h"
@@ -73,7 +74,10 @@ GLboolean APIENTRY always_lost(GLenum target) {
 
 }  // namespace
 
+// The buffer is made once a process and kept: in a process of its own, no
+// test has made it before.
 TEST_F(FlamesTest, ABufferThatKeepsLosingItsContentsDropsTheParticles) {
+  if (ran_in_own_process()) return;
   SimThread thread(start_of(box));
   TreePtRef burning(&thread);
   burning.apply_control({{thrust(1, 1), 40}}, 0);

@@ -17,6 +17,7 @@
 
 #include "core/loader.h"
 #include "core/work_queue.h"
+#include "own_process.h"
 #include "play/overlay.h"
 #include "resources/load_screen.h"
 #include "resources/manifest.h"
@@ -116,6 +117,7 @@ class ManifestLoading : public ::testing::Test {
 };
 
 TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
+  if (ran_in_own_process()) return;  // the manifest loads once a process
   // Nothing raised the allowed phase: only the fonts load.
   ASSERT_TRUE(load(0));
   EXPECT_NE(font_blank_check.font, nullptr);
@@ -197,6 +199,7 @@ TEST_F(ManifestLoading, PhasesLoadOneAfterAnotherAsTheyAreAllowed) {
 }
 
 TEST_F(ManifestLoading, EveryPhaseAllowedAtOnceStillLoadsInOrder) {
+  if (ran_in_own_process()) return;  // the manifest loads once a process
   // Checked every frame, on what the main-thread steps publish: a phase's
   // results show only once every lower phase is done, and the teams are
   // triggered before phase 5 starts.

@@ -24,7 +24,11 @@ class ConfigOverlayTest : public StoryTest {
  protected:
   void SetUp() override {
     StoryTest::SetUp();
-    home_ = std::filesystem::path(testing::TempDir()) / ("config-home-" + std::to_string(getpid()));
+    // A folder of its own for each test: the user folder once made is not
+    // looked for again while HOME names it.
+    home_ = std::filesystem::path(testing::TempDir()) /
+            ("config-home-" + std::to_string(getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(home_);
     std::filesystem::create_directories(home_);
     old_home_ = getenv("HOME") ? getenv("HOME") : "";

@@ -325,7 +325,7 @@ TEST_F(CutSceneTest, PromptReadsOverAPaleRoomAtWindowSize) {
     v.pos = v.pos * 3.0f;  // past every edge of the window
   }
   cream->mesh.compute_bounds();
-  loaded_sprites()["room-lab"] = SpriteRef(cream);
+  RegisteredSprite room("room-lab", SpriteRef(cream));
   ScreenTarget screen;
   for (const char* script : {"<Room:lab>\n[#] Words.\n", "<Room:lab>\n[#] Words.\n[#] More.\n"}) {
     SCOPED_TRACE(script);

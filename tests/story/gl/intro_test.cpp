@@ -115,7 +115,7 @@ TEST_F(IntroTest, ProductIntroLettersComeFromTheSpriteAndFadeInFromWhite) {
     m.triangles.push_back(Vector3ui(base, base + 2, base + 3));
   }
   m.compute_bounds();
-  loaded_sprites().emplace("intro-ormik", SpriteRef(new MeshSprite(m)));
+  RegisteredSprite sprite("intro-ormik", SpriteRef(new MeshSprite(m)));
   IntroOrmik intro;
   push(&intro);
   ASSERT_EQ(intro.letters.size(), 5u);

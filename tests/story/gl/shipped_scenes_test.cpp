@@ -25,7 +25,7 @@
 #include "teams/genderer.h"
 #include "teams/team.h"
 #include "util/Graphics/Graphics.h"
-#include "util/Graphics/window_fixture.h"
+#include "story_fixture.h"
 #include "test_data.h"
 
 namespace {
@@ -41,26 +41,23 @@ void in_data(F&& f) {
   std::filesystem::current_path(old);
 }
 
-class ShippedScenesTest : public ProcessWindowTest {
+// The game's own text and key-cap fonts in the typesetter's hands (through
+// the story fixture's fonts, which any earlier test of the process has
+// registered first).
+class ShippedScenesTest : public StoryTest {
  protected:
   void SetUp() override {
-    ProcessWindowTest::SetUp();
+    StoryTest::SetUp();
     if (HasFatalFailure()) return;
-    main_thread_id = SDL_ThreadID();
-    for (auto [font, file] :
-         {std::pair{&text_font, "blank_check.svg"}, {&key_font, "control.svg"}}) {
-      std::ifstream in(kData / "e_fonts" / file);
-      ASSERT_TRUE(in) << file;
-      font->font = Scene::load_svg_font(in);
-      ASSERT_TRUE(font->font) << file;
-    }
-    ASSERT_EQ(blank_check_font(), text_font.font.get());
+    fonts = std::make_unique<ShippedFonts>();
+    ASSERT_TRUE(fonts->load());
+    ASSERT_EQ(blank_check_font(), text_loadable().font.get());
     for (const char* room : {"forest", "pasture", "temple", "pad"}) {
       std::ifstream in(kData / "e_sprites" / "room.svg");
       ASSERT_TRUE(in);
       SpriteRef s(LoadableSprite::load_svg_mesh_sprite(in, {room}));
       ASSERT_TRUE(s.ref) << room;
-      loaded_sprites().emplace(std::string("room-") + room, s);
+      rooms.push_back(std::make_unique<RegisteredSprite>(std::string("room-") + room, s));
     }
     // The pronouns of the name table, as in the game.
     static LoadTable names(0);
@@ -72,8 +69,13 @@ class ShippedScenesTest : public ProcessWindowTest {
     ASSERT_TRUE(genderer);
   }
 
-  LoadableFont text_font{0, "blank_check", true};
-  LoadableFont key_font{0, "control", true};
+  void TearDown() override {
+    fonts.reset();
+    rooms.clear();
+  }
+
+  std::unique_ptr<ShippedFonts> fonts;
+  std::vector<std::unique_ptr<RegisteredSprite>> rooms;
 };
 
 // One variant's scene of a tag, loaded and registered the way the game

@@ -10,12 +10,42 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Scene/font.h"
 #include "Scene/font_load.h"
 #include "core/work_queue.h"
+#include "sprites/loadable_sprite.h"
 #include "util/Graphics/window_fixture.h"
 #include "test_data.h"
+
+// A sprite in the registry under a name while this lives; what was there
+// (or nothing) is put back after, so no test leaves its sprites to the next.
+class RegisteredSprite {
+ public:
+  RegisteredSprite(std::string name, SpriteRef sprite) : name_(std::move(name)) {
+    auto& reg = loaded_sprites();
+    auto f = reg.find(name_);
+    if (f != reg.end()) {
+      had_ = true;
+      old_ = f->second;
+    }
+    reg[name_] = sprite;
+  }
+  ~RegisteredSprite() {
+    if (had_)
+      loaded_sprites()[name_] = old_;
+    else
+      loaded_sprites().erase(name_);
+  }
+  RegisteredSprite(const RegisteredSprite&) = delete;
+  RegisteredSprite& operator=(const RegisteredSprite&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  SpriteRef old_;
+};
 
 class StoryTest : public ProcessWindowTest {
  protected:

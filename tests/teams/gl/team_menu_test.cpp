@@ -12,6 +12,7 @@
 #include "Scene/font.h"
 #include "Scene/font_load.h"
 #include "Sound/engine.h"
+#include "audio/background_music.h"
 #include "core/frame_hooks.h"
 #include "sim/path_store.h"
 #include "sprites/mesh_sprite.h"
@@ -77,6 +78,9 @@ class TeamMenuTest : public TeamsTest {
     TeamMenuHooks::level_menu = nullptr;
     sprites.clear();
     texts.clear();
+    // The menu's music loader posts to the main queue: it stops first (for
+    // good: later tests of the process load no music).
+    BackgroundMusic::stop();
     main_queue.reset();
     TeamsTest::TearDown();
   }

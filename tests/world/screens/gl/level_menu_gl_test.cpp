@@ -40,6 +40,7 @@ class LevelMenuGlTest : public ScreensGlTest {
   void TearDown() override {
     Play::typeset = typeset_sprite;
     Zone::all_zones = saved;
+    ScreensGlTest::TearDown();
   }
   static SpriteRef blank_text(const std::string&, const TypesetParams&) {
     return SpriteRef(
@@ -72,7 +73,8 @@ Vector2f LevelMenuGlTest::play_centre;
 float LevelMenuGlTest::play_size = 0.0f;
 
 TEST_F(LevelMenuGlTest, TrailsAreBrightOnTheSelectedTraversalAndMirrorWithTheView) {
-  PathsDB::add_path("", trail("out", 3, 11));
+  const auto path = trail("out", 3, 11);
+  PathsDB::add_path("", path);
   LevelMenu menu;
   EXPECT_EQ(menu.camera, Vector3f(0.0f, 0.0f, 20.0f));  // the border box framed
   menu.claims_view->to = 1;                             // in -> out: the trail's traversal
@@ -93,6 +95,14 @@ TEST_F(LevelMenuGlTest, TrailsAreBrightOnTheSelectedTraversalAndMirrorWithTheVie
   EXPECT_TRUE(menu.claims_view->state.mirrored());
   settle(menu);
   EXPECT_FLOAT_EQ(menu.flip, -1.0f);
+  // Drawn once the validation is done: while it runs, the trail is a grey
+  // too faint to tell from the ground when dimmed.
+  ValidationInfo info;
+  for (int i = 0; i < 10000 && info.state != ValidationInfo::DONE; ++i) {
+    Path::poll_validation(path, info);
+    SDL_Delay(1);
+  }
+  ASSERT_EQ(info.state, ValidationInfo::DONE);
   menu.claims_view->to = 1;  // the path's mirrored state differs: dim, but placed
   menu.draw();
   EXPECT_RGB(zone_px(7.3, 6.3), 0, 0, 0, 3);

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "audio/background_music.h"
 #include "util/Graphics/window_fixture.h"
 #include "world/screens/screens_fixture.h"
 
@@ -23,6 +24,9 @@ class ScreensGlTest : public ProcessWindowTest {
     }
     screens_process_setup();
   }
+  // The level menu's music loader posts to the main queue, which goes after
+  // the last test: it stops (for good) before then.
+  void TearDown() override { BackgroundMusic::stop(); }
 
   // The window pixel under a point of the screen view (-4/3..4/3, -1..1).
   static std::array<int, 3> at_view(double x, double y) {
