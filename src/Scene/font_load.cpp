@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "Scene/mesh_check.h"
@@ -222,9 +223,16 @@ bool regenerate(const std::string& name, std::istream& source, uint64_t source_t
       write_mesh_font(*built, out.stream());
       saved = out.commit();
     }
-    if (!saved)
+    if (!saved) {
       log_error() << " Error creating mf cache for " << name << " during regeneration."
                   << std::endl;
+      // This run still gets the font, read from what the cache would hold.
+      std::ostringstream bytes(std::ios::out | std::ios::binary);
+      write_mesh_font(*built, bytes);
+      cache = std::make_unique<std::istringstream>(std::move(bytes).str(),
+                                                   std::ios::in | std::ios::binary);
+      return true;
+    }
   }
   built.reset();
   uint64_t cache_time = 0;

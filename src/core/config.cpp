@@ -195,6 +195,32 @@ SETTING(unsigned, window_width, "window.width", 1280)
 
 #undef SETTING
 
+namespace {
+
+// No screen is wider or taller than this; X11 and the GL drivers stop well
+// before it.
+constexpr unsigned kMaxWindowSide = 16384;
+
+// A window side no screen can have gives way to the default.
+void check_window_side(const char* key, unsigned& side, unsigned def) {
+  if (side >= 1 && side <= kMaxWindowSide) return;
+  log_warning() << "No screen is " << side << " pixels for '" << key << "'; using " << def << "."
+                << std::endl;
+  side = def;
+}
+
+// A volume outside 0 to 1 is taken as its nearest bound.
+void check_volume(const char* key, float& volume) {
+  if (volume >= 0.0f && volume <= 1.0f) return;
+  const float bound = volume > 1.0f ? 1.0f : 0.0f;
+  log_warning() << "Volume " << static_cast<double>(volume) << " for '" << key
+                << "' is outside 0 to 1; using " << static_cast<double>(bound) << "."
+                << std::endl;
+  volume = bound;
+}
+
+}  // namespace
+
 bool load_config() {
   std::unique_ptr<std::istream> in = GameData::read(GamePath(P_USER, "ormik.conf"));
   if (!in) return true;
@@ -202,6 +228,8 @@ bool load_config() {
   std::set<std::string> seen;
   std::string line;
   while (std::getline(*in, line)) {
+    // A file written on another system may end its lines with CR LF.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     size_t blank = line.find(' ');
     if (blank == std::string::npos || blank == 0) {
@@ -223,6 +251,11 @@ bool load_config() {
     }
     if (!found->second->parse(key, value)) clean = false;
   }
+  check_window_side("window.width", window_width, 1280);
+  check_window_side("window.height", window_height, 720);
+  check_volume("sound.music-volume", sound_music_volume);
+  check_volume("sound.omk-volume", sound_omk_volume);
+  check_volume("sound.sound-volume", sound_sound_volume);
   return clean;
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,7 @@ std::string user_dir() {
 std::string errno_text(int e) { return e ? strerror(e) : "unknown error"; }
 
 std::atomic<unsigned> temp_counter{0};
+std::atomic<unsigned> failed_save_count{0};
 
 }  // namespace
 
@@ -305,6 +307,8 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
   GamePath dir = target.parent();
   if (!dir.exists() && !dir.make_dirs()) {
     log_error() << "Could not create directories for: " << target.to_string() << std::endl;
+    reason_ = "cannot make its folder";
+    ++failed_save_count;
     return;
   }
   target_fs_ = target.to_fs_path();
@@ -318,6 +322,8 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
     int e = errno;
     log_error() << "Error saving " << target.to_string() << ": cannot create " << temp_fs_ << ": "
                 << errno_text(e) << "." << std::endl;
+    reason_ = errno_text(e);
+    ++failed_save_count;
     return;
   }
   open_ = true;
@@ -345,20 +351,77 @@ bool SaveFile::commit() {
   if (!ok) {
     log_error() << "Error saving " << target_.to_string() << ": writing failed: " << errno_text(e)
                 << "." << std::endl;
+    reason_ = errno_text(e);
     unlink(temp_fs_.c_str());
     done_ = true;
+    ++failed_save_count;
     return false;
   }
   if (rename(temp_fs_.c_str(), target_fs_.c_str()) != 0) {
     e = errno;
     log_error() << "Error saving " << target_.to_string() << ": cannot replace " << target_fs_
                 << ": " << errno_text(e) << "." << std::endl;
+    reason_ = errno_text(e);
     unlink(temp_fs_.c_str());
     done_ = true;
+    ++failed_save_count;
     return false;
   }
   done_ = true;
   return true;
+}
+
+unsigned failed_saves() { return failed_save_count; }
+
+namespace {
+
+// The process id in a SaveFile's temporary name, or 0 when the name is not
+// one.
+pid_t save_temp_pid(const std::string& name) {
+  const std::string suffix = ".tmp";
+  if (name.size() < 2 + suffix.size() || name[0] != '.' ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  const std::string stem = name.substr(0, name.size() - suffix.size());
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string::npos || dot < 2) return 0;
+  const std::string ids = stem.substr(dot + 1);
+  const size_t dash = ids.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == ids.size() || dash > 9) return 0;
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (i != dash && (ids[i] < '0' || ids[i] > '9')) return 0;
+  const long pid = std::stol(ids.substr(0, dash));
+  return pid > 1 ? static_cast<pid_t>(pid) : 0;
+}
+
+bool process_runs(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+unsigned remove_stale_saves(const GamePath& dir) {
+  const std::string fs = dir.to_fs_path();
+  DIR* d = opendir(fs.c_str());
+  if (!d) return 0;
+  std::vector<std::string> stale;
+  while (dirent* ent = readdir(d)) {
+    const std::string name = ent->d_name;
+    const pid_t pid = save_temp_pid(name);
+    if (pid != 0 && !process_runs(pid)) stale.push_back(name);
+  }
+  closedir(d);
+  unsigned removed = 0;
+  for (const std::string& name : stale) {
+    const std::string path = fs + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlink(path.c_str()) == 0) {
+      ++removed;
+    } else {
+      int e = errno;
+      log_warning() << "Error removing " << path << ": " << errno_text(e) << "." << std::endl;
+    }
+  }
+  return removed;
 }
 
 bool save(const GamePath& path, const std::string& bytes) {

@@ -92,15 +92,27 @@ class SaveFile {
   // Flushes, closes, checks and renames. False (and the target untouched)
   // when anything failed, including a stream already in a failed state.
   bool commit();
+  // Why the save failed, in the system's words (empty while nothing failed).
+  const std::string& reason() const { return reason_; }
 
  private:
   GamePath target_;
+  std::string reason_;
   std::string target_fs_;
   std::string temp_fs_;
   std::ofstream out_;
   bool open_ = false;
   bool done_ = false;
 };
+
+// Removes the temporary files of SaveFiles in `dir` (hidden names of the form
+// ".NAME.PID-N.tmp") whose process no longer runs: what saves that were
+// killed left behind. Returns how many it removed.
+unsigned remove_stale_saves(const GamePath& dir);
+
+// How many saves through a SaveFile have failed in this process (the folder
+// or temporary file could not be made, or commit failed).
+unsigned failed_saves();
 
 // Saves a whole byte string through a SaveFile; false on failure (logged).
 bool save(const GamePath& path, const std::string& bytes);

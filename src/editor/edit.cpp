@@ -120,11 +120,14 @@ void Edit::save(std::ostream& out) {
   out << "z " << music << '\n';
 }
 
-bool Edit::save_file(const GamePath& path) {
+bool Edit::save_file(const GamePath& path, std::string* reason) {
   GameData::SaveFile file(path);
-  if (!file.is_open()) return false;
-  save(file.stream());
-  return file.commit();
+  if (file.is_open()) {
+    save(file.stream());
+    if (file.commit()) return true;
+  }
+  if (reason) *reason = file.reason();
+  return false;
 }
 
 // [SECTION] Loading

@@ -66,8 +66,9 @@ class Edit {
   // Writes the level text; the stream's state is the caller's to check.
   void save(std::ostream& out);
   // Replaces the level text file at `path` safely: on failure (logged) the
-  // old file stays and false is returned.
-  bool save_file(const GamePath& path);
+  // old file stays and false is returned, with the reason in *reason when
+  // given.
+  bool save_file(const GamePath& path, std::string* reason = nullptr);
   // Replaces the content with the level text's. On failure (logged) the
   // model is left empty, filename included, and false is returned.
   bool load(std::istream& in);

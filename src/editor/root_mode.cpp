@@ -408,7 +408,8 @@ void IFMRoot::play_or_simulate(IFModeController* con) {
 
 void IFMRoot::save_level() {
   const std::string name = edit->filename;
-  if (!edit->save_file(child(editor_levels_dir(), name))) {
+  save_error.clear();
+  if (!edit->save_file(child(editor_levels_dir(), name), &save_error)) {
     log_error() << "Can't open file for saving." << std::endl;
     return;
   }
@@ -416,7 +417,7 @@ void IFMRoot::save_level() {
   std::unique_ptr<Zone> zone = edit->make_zone(true);
   GamePath zone_path = debug_userlevels_in_game_dir ? GamePath(P_GAME, "userlevels", name)
                                                     : GamePath(P_USER, "levels", name);
-  if (!::save_level(zone_path, *zone)) {
+  if (!::save_level(zone_path, *zone, &save_error)) {
     log_warning() << "Can't open zone file for saving." << std::endl;
     return;
   }
@@ -450,5 +451,12 @@ void IFMRoot::returned_from(IFModeController* con, IFMode* returned) {
   if (p->option_provider == prompt_options.get()) {
     prompt_options.reset();
     p->option_provider = nullptr;
+  }
+  // A failed save says why on the save prompt, which is open again to retry.
+  if (!save_error.empty()) {
+    prompt_options = std::make_unique<ListOptionProvider>(editor_level_names());
+    con->push_mode(new IFMPrompt("(not saved: " + save_error + ")", &edit->filename,
+                                 prompt_options.get(), false, true));
+    save_error.clear();
   }
 }

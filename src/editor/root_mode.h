@@ -61,6 +61,8 @@ class IFMRoot : public IFMode {
   void play_or_simulate(IFModeController* con);
   void save_level();
   void load_level();
+  // Why the last save failed; the save prompt opens again with it.
+  std::string save_error;
 
   std::string* create_text = nullptr;  // the create prompt's target, while it is open
   // The options of the prompt the root has open; kept here so that they

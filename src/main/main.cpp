@@ -14,6 +14,7 @@
 #include "audio/game_sound.h"
 #include "core/assert.h"
 #include "core/config.h"
+#include "core/game_data.h"
 #include "core/loader.h"
 #include "core/log.h"
 #include "core/startup_options.h"
@@ -24,6 +25,7 @@
 #include "editor/show_modes.h"
 #include "play/play.h"
 #include "resources/load_screen.h"
+#include "resources/manifest.h"
 #include "sim/path.h"
 #include "sim/path_store.h"
 #include "story/intro.h"
@@ -77,8 +79,19 @@ const StartupOptions kNoTeams{.skip_level_loading = false, .skip_team_loading = 
 const StartupOptions kNoLevels{.skip_level_loading = true, .skip_team_loading = false};
 const StartupOptions kNoLevelsNoTeams{.skip_level_loading = true, .skip_team_loading = true};
 
+// Every cache is rebuilt as the phases load; a cache that could not be
+// written fails the build.
 void run_build_data(const Args&) {
-  if (run_load_screen(kLoadAll, nullptr)) log_info() << "Data built." << std::endl;
+  const unsigned failed_before = GameData::failed_saves();
+  if (!run_load_screen(kLoadAll, nullptr)) return;
+  const unsigned failed = GameData::failed_saves() - failed_before;
+  if (failed > 0) {
+    log_error() << "Data not built: " << failed << (failed == 1 ? " file" : " files")
+                << " could not be written." << std::endl;
+    exit_status = 1;
+    return;
+  }
+  log_info() << "Data built." << std::endl;
 }
 
 // The offline data tools need every level loaded, and no team.
@@ -135,6 +148,20 @@ std::unique_ptr<EditScreen> make_edit_screen(std::unique_ptr<Edit> edit, bool ge
   return screen;
 }
 
+// A name as shown in messages: a long one is cut, between characters.
+std::string shown_name(const std::string& name) {
+  constexpr size_t kShown = 100;
+  if (name.size() <= kShown) return name;
+  size_t n = kShown;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return name.substr(0, n) + "...";
+}
+
+void report_unknown_name(const std::string& name) {
+  log_error() << "File '" << shown_name(name) << "' isn't dialog, level, or 'edit'" << std::endl;
+  exit_status = 1;
+}
+
 // Any name no row claims: the editor on the level file of that name (or on
 // none for "edit" and "gem-test"), else a cut-scene script played alone.
 // The editor is made once every level has loaded, while the loading screen
@@ -179,7 +206,7 @@ void run_editor_or_cut_scene(const Args& args) {
   }
   auto script = cut_scripts().find(args.mode);
   if (script == cut_scripts().end() || !script->second) {
-    log_error() << "File '" << args.mode << "' isn't dialog, level, or 'edit'" << std::endl;
+    report_unknown_name(args.mode);
     return;
   }
   CutSceneTest screen(*script->second);
@@ -263,6 +290,18 @@ const ModeRow kModes[] = {
      kNoLevelsNoTeams, run_svg_view},
 };
 
+// Whether a name no row claims can be a level text or a cut-scene script;
+// known before anything loads.
+bool names_level_or_script(const std::string& mode) {
+  if (mode == "edit" || mode == "gem-test") return true;
+  GamePath path = editor_levels_dir();
+  path.path.push_back(mode);
+  if (path.exists()) return true;
+  for (const ManifestEntry& e : manifest_entries())
+    if (e.kind == ManifestEntry::CutScript && e.name == mode) return true;
+  return false;
+}
+
 void run_mode(const Args& args) {
   for (const ModeRow& row : kModes) {
     if (row.matches(args.mode)) {
@@ -271,8 +310,31 @@ void run_mode(const Args& args) {
       return;
     }
   }
+  if (!names_level_or_script(args.mode)) {
+    report_unknown_name(args.mode);
+    return;
+  }
   set_startup_options(kNoLevels);
   run_editor_or_cut_scene(args);
+}
+
+// Temporary files of saves that were killed, in every folder the program
+// saves to; those of a process that still runs are left alone.
+void remove_stale_saves() {
+  std::vector<GamePath> dirs = {
+      GamePath(P_USER),          GamePath(P_USER, "levels"),    GamePath(P_USER, "e_levels"),
+      GamePath(P_USER, "paths"), GamePath(P_USER, "screenshots"), GamePath(P_GAME),
+      GamePath(P_GAME, "levels"), GamePath(P_GAME, "e_levels"),  GamePath(P_GAME, "userlevels"),
+      GamePath(P_GAME, "e_userlevels"), GamePath(P_GAME, "sprites"), GamePath(P_GAME, "fonts"),
+      GamePath(P_GAME, "paths"), GamePath(P_GAME, "worlds")};
+  for (const std::string& team : GameData::list(GamePath(P_USER, "teams"))) {
+    dirs.push_back(GamePath(P_USER, "teams", team));
+    dirs.push_back(GamePath(P_USER, "teams", team, "paths"));
+  }
+  unsigned removed = 0;
+  for (const GamePath& dir : dirs) removed += GameData::remove_stale_saves(dir);
+  if (removed > 0)
+    log_info() << "Removed " << removed << " temporary files of interrupted saves." << std::endl;
 }
 
 bool forces_small_window(const std::string& mode) {
@@ -313,6 +375,7 @@ int main(int argc, char** argv) {
   if (!load_config()) {
     log_warning() << "Config did not load cleanly, things may not be as you expect." << std::endl;
   }
+  remove_stale_saves();
   // The marker stays set in the saved configuration until the start-up has
   // shown its first frames, so a start that crashes is followed by a
   // conservative one.

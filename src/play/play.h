@@ -186,12 +186,19 @@ class Play : public Basis::Screen, public PlayCamera {
   // replay has re-recorded less than this, the team is not saved, so the
   // saved journey is never cut short.
   std::vector<PathPtr> replayed_journey;
-  // Team::save unless that would cut the saved journey short.
+  // Team::save unless that would cut the saved journey short; runs whose
+  // save failed are tried again.
   void save_team();
+  // What failed to save, shown at the top of the screen until a later save
+  // succeeds; remade when the reasons change.
+  std::string save_notice_text;
+  SpriteRef save_notice;
+  void update_save_notice();
 
   // ---- Used by the overlays and the lab ----
   void build_key_help();
-  // The key-help sprites to draw this frame (none, one or two).
+  // The key-help sprites to draw this frame (none, one or two), and the
+  // notice of a failed save.
   std::vector<SpriteRef> key_help_choice() const;
   void rewind_input(const SDL_Event& event, bool& done);
   void tutorial_offer_input(const SDL_Event& event, bool& done);

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "Scene/font_load.h"
 #include "play/play.h"
+#include "sim/path_store.h"
 #include "teams/team.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
@@ -217,14 +218,42 @@ void Play::build_key_help() {
 }
 
 std::vector<SpriteRef> Play::key_help_choice() const {
-  if (overlay || !video_queue.empty() || !at) return {};
-  if (in_lab()) {
+  const auto lines = [this]() -> std::vector<SpriteRef> {
+    if (overlay || !video_queue.empty() || !at) return {};
+    if (in_lab()) {
+      if (!show_keys) return {key_help_hidden};
+      return {key_help_lab, computer_open ? key_help_lab_open : key_help_lab_menu};
+    }
     if (!show_keys) return {key_help_hidden};
-    return {key_help_lab, computer_open ? key_help_lab_open : key_help_lab_menu};
-  }
-  if (!show_keys) return {key_help_hidden};
-  if (mode != MODE_DIRECT) return {};
-  if (at->get_tick() == 0) return {key_help_at_start};
-  if (at->get_status() == STATUS_WON) return {key_help_won};
-  return {key_help_playing};
+    if (mode != MODE_DIRECT) return {};
+    if (at->get_tick() == 0) return {key_help_at_start};
+    if (at->get_status() == STATUS_WON) return {key_help_won};
+    return {key_help_playing};
+  };
+  std::vector<SpriteRef> out = lines();
+  if (save_notice.ref && !overlay) out.push_back(save_notice);
+  return out;
+}
+
+void Play::update_save_notice() {
+  std::string text;
+  if (Team::current && !Team::current->save_error.empty())
+    text += "{col:f66}The team could not be saved:{col} " + Team::current->save_error + ".\n";
+  if (!PathsDB::save_error().empty())
+    text += "{col:f66}A run could not be saved:{col} " + PathsDB::save_error() + ".\n";
+  if (text == save_notice_text) return;
+  save_notice_text = text;
+  save_notice = SpriteRef();
+  if (text.empty()) return;
+  text += "Saving again at the next save point.";
+  const double a = double(Graphics::screen_x) / double(Graphics::screen_y);
+  TypesetParams params;
+  params.height = 0.06;
+  params.box = Box2d(Vector2d(0.05 - a, 0.0), Vector2d(a - 0.05, 0.95));
+  params.justify = JustifyCenter | AlignTop | AlignCenter;
+  params.panel = 1;
+  params.panel_fits_text = true;
+  params.panel_padding = 0.03;
+  params.panel_border = 0.006;
+  save_notice = typeset(text, params);
 }

@@ -236,4 +236,5 @@ void Play::save_team() {
   }
   replayed_journey.clear();
   team->save();
+  PathsDB::save_unsaved();
 }

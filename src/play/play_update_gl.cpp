@@ -29,6 +29,7 @@ void Play::update(float dt) {
   // The lab with no overlay open, as the top screen, is drawn at the idle
   // rate: only its lights and glimmer move until a key is pressed.
   pace_idle_frame(idle_since_ms, this, in_lab() && mode == MODE_DIRECT && !overlay && cutscene_queue.empty());
+  update_save_notice();
 
   show_queued_scenes();
   if (overlay) {

@@ -139,22 +139,39 @@ bool PathStore::add_new_path(const std::string& team, const PathPtr& path) {
   }
   bool saved = false;
   if (!dominated) {
-    GamePath file = folder_for(team);
-    file.path.push_back(file_name_for(path->key()));
-    file = file.fresh();
-    GameData::SaveFile out(file);
-    if (out.is_open()) {
-      path->save(out.stream());
-      saved = out.commit();
-    }
-    if (saved)
-      log_info() << "Saving path to " << file.to_string() << std::endl;
-    else
-      log_error() << "Path " << path->key() << " kept in memory only: it could not be saved."
-                  << std::endl;
+    save_unsaved();
+    saved = save_path(team, path);
+    if (!saved) unsaved.emplace_back(team, path);
   }
   add_path(team, path);
   return saved;
+}
+
+bool PathStore::save_path(const std::string& team, const PathPtr& path) {
+  GamePath file = folder_for(team);
+  file.path.push_back(file_name_for(path->key()));
+  file = file.fresh();
+  GameData::SaveFile out(file);
+  if (out.is_open()) {
+    path->save(out.stream());
+    if (out.commit()) {
+      log_info() << "Saving path to " << file.to_string() << std::endl;
+      return true;
+    }
+  }
+  log_error() << "Path " << path->key() << " kept in memory only: it could not be saved."
+              << std::endl;
+  save_error_ = out.reason();
+  return false;
+}
+
+bool PathStore::save_unsaved() {
+  std::vector<std::pair<std::string, PathPtr>> left;
+  for (auto& [team, path] : unsaved)
+    if (!save_path(team, path)) left.emplace_back(team, path);
+  unsaved = std::move(left);
+  if (unsaved.empty()) save_error_.clear();
+  return unsaved.empty();
 }
 
 void PathStore::disband(const std::string& team) {
@@ -168,6 +185,9 @@ void PathStore::disband(const std::string& team) {
   }
   loaded_teams.erase(team);
   loading_teams.erase(team);
+  // Its unsaved runs go to the shared folder too, never to its old one.
+  for (auto& entry : unsaved)
+    if (entry.first == team) entry.first.clear();
 }
 
 std::vector<PathPtr> PathStore::get_all_paths() const {

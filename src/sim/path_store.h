@@ -40,6 +40,12 @@ class PathStore {
   // enters it. A failed save keeps the path in memory only, with an error
   // line. True when a file was written.
   bool add_new_path(const std::string& team, const PathPtr& path);
+  // Tries again to save the paths whose save failed (also done by every
+  // add_new_path first). True when none is left unsaved.
+  bool save_unsaved();
+  // Why the last failed save failed, while a path is left unsaved; else
+  // empty.
+  const std::string& save_error() const { return save_error_; }
 
   // A disbanded team's runs become shared paths, as their files do; its
   // name then counts as never loaded, so a later team given the same
@@ -72,6 +78,9 @@ class PathStore {
  private:
   // The worker's job: reads one folder, posting each path to main_queue.
   void threaded_loading(const std::string& team, const GamePath& folder);
+  // Writes the path to a fresh file in the team's folder; false, with the
+  // reason in save_error_, when that failed.
+  bool save_path(const std::string& team, const PathPtr& path);
 
   struct PairHash {
     size_t operator()(const std::pair<std::string, const Zone*>& p) const {
@@ -81,6 +90,9 @@ class PathStore {
   std::unordered_multimap<std::string, PathPtr> paths_by_team;
   std::unordered_multimap<const Zone*, PathPtr> paths_by_zone;
   std::unordered_multimap<std::pair<std::string, const Zone*>, PathPtr, PairHash> paths_by_team_zone;
+  // Paths entered whose files could not be written, with their teams.
+  std::vector<std::pair<std::string, PathPtr>> unsaved;
+  std::string save_error_;
   std::unordered_set<std::string> loaded_teams;
   std::unordered_set<std::string> loading_teams;
   std::atomic<bool> quitting{false};
@@ -100,6 +112,8 @@ struct PathsDB {
   static bool add_new_path(const std::string& team, const PathPtr& path) {
     return path_store().add_new_path(team, path);
   }
+  static bool save_unsaved() { return path_store().save_unsaved(); }
+  static const std::string& save_error() { return path_store().save_error(); }
   static std::vector<PathPtr> get_all_paths() { return path_store().get_all_paths(); }
   static std::vector<PathPtr> get_team_paths(const std::string& team) {
     return path_store().get_team_paths(team);

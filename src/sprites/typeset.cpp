@@ -12,9 +12,6 @@
 #include "core/log.h"
 
 void TypesetParams::assert_valid() const {
-  ASSERT(height > 0.0);
-  ASSERT(box.min.x < box.max.x);
-  ASSERT(box.min.y < box.max.y);
   ASSERT(((justify & JustifyLeft) ? 1 : 0) + ((justify & JustifyCenter) ? 1 : 0) +
              ((justify & JustifyRight) ? 1 : 0) ==
          1);
@@ -240,6 +237,10 @@ uint8_t recolor_channel(uint8_t c, float dark, float light) {
 
 Scene::Mesh typeset_mesh(const std::string& text, const TypesetParams& params) {
   params.assert_valid();
+  // A window a pixel wide leaves no room: nothing is set.
+  if (!(params.height > 0.0) || !(params.box.min.x < params.box.max.x) ||
+      !(params.box.min.y < params.box.max.y))
+    return Mesh();
   ASSERT(blank_check_font());
   ASSERT(control_font());
   FontInfo text_font(blank_check_font());

@@ -124,6 +124,8 @@ class Team {
   // in %USER%/teams. False, with "Error saving team." on the error stream
   // and the old file intact, when it could not be written.
   bool save();
+  // Why the last save failed, in the system's words; empty once one succeeds.
+  std::string save_error;
   // Reads %USER%/teams/<name>/info. Null on failure: the reason is appended
   // to *error when given, else logged as "Error loading team: " + reason.
   // The file is never changed.

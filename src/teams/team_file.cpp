@@ -49,6 +49,7 @@ bool Team::save() {
   if (!world) {
     // A team without a world would be written as a file that cannot load.
     log_error() << "Error saving team." << std::endl;
+    save_error = "the team has no world";
     return false;
   }
   GameData::SaveFile file(GamePath(P_USER, "teams", filename, "info"));
@@ -68,9 +69,13 @@ bool Team::save() {
     w("journey_length", &journey_length);
     world->save(file.stream());
     for (const PathPtr& p : journey) p->save(file.stream());
-    if (file.commit()) return true;
+    if (file.commit()) {
+      save_error.clear();
+      return true;
+    }
   }
   log_error() << "Error saving team." << std::endl;
+  save_error = file.reason();
   return false;
 }
 

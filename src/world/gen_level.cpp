@@ -1,12 +1,14 @@
 #include "world/gen_level.h"
 
+#include <sstream>
+
 #include "core/assert.h"
 #include "core/log.h"
 #include "world/level_file.h"
 
 std::function<std::unique_ptr<EditorLevel>(const std::string& filename)> make_editor_level;
 
-bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file) {
+bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file, std::string* built) {
   ASSERT(e_file);
   log_warning() << "Regenerating level " << path.to_string() << "." << std::endl;
 
@@ -25,12 +27,19 @@ bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file) {
     return false;
   }
 
+  // A failed write keeps the old file; the reason is already logged.
   GameData::SaveFile file(path);
+  bool saved = false;
   if (!file.is_open()) {
     log_warning() << " ... opening for writing failed." << std::endl;
-    return false;
+  } else {
+    write_level(file.stream(), *zone);
+    saved = file.commit();
   }
-  write_level(file.stream(), *zone);
-  // A failed write keeps the old file; the reason is already logged.
-  return file.commit();
+  if (!saved && built) {
+    std::ostringstream bytes(std::ios::out | std::ios::binary);
+    write_level(bytes, *zone);
+    *built = std::move(bytes).str();
+  }
+  return saved;
 }

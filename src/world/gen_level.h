@@ -32,5 +32,7 @@ extern std::function<std::unique_ptr<EditorLevel>(const std::string& filename)> 
 // (which must hold a stream). The text stream is released as soon as the
 // model has read it. The file is replaced safely: a failed write leaves the
 // old file and returns false. True when the text read, the zone was built
-// and the file was written.
-bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file);
+// and the file was written. When the zone was built but could not be
+// written, `built` (if given) receives the bytes the file would have held.
+bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file,
+               std::string* built = nullptr);

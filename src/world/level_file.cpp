@@ -174,9 +174,12 @@ std::string check_zone_values(const Zone& zone) {
   return c.lines;
 }
 
-bool save_level(const GamePath& path, const Zone& zone) {
+bool save_level(const GamePath& path, const Zone& zone, std::string* reason) {
   GameData::SaveFile file(path);
-  if (!file.is_open()) return false;
-  write_level(file.stream(), zone);
-  return file.commit();
+  if (file.is_open()) {
+    write_level(file.stream(), zone);
+    if (file.commit()) return true;
+  }
+  if (reason) *reason = file.reason();
+  return false;
 }

@@ -40,5 +40,6 @@ std::string read_level(std::istream& in, Zone& zone);
 std::string check_zone_values(const Zone& zone);
 
 // Replaces the level file at path safely (temporary file + rename); false,
-// with the reason logged, when anything failed; the old file then stays.
-bool save_level(const GamePath& path, const Zone& zone);
+// with the reason logged (and in *reason when given), when anything failed;
+// the old file then stays.
+bool save_level(const GamePath& path, const Zone& zone, std::string* reason = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/assert.h"
@@ -71,7 +72,17 @@ class LevelFiles {
     ASSERT(text_);
     compiled_.reset();
     log_info() << "Regenerating: " << name_ << std::endl;
-    if (!gen_level(compiled_path_, text_)) return false;
+    std::string built;
+    if (!gen_level(compiled_path_, text_, &built)) {
+      if (built.empty()) return false;
+      // A folder that cannot be written (read-only, full) still gets the
+      // level for this run.
+      log_warning() << " Cache for " << name_ << " could not be written; using the level built now."
+                    << std::endl;
+      compiled_ = std::make_unique<std::istringstream>(std::move(built),
+                                                       std::ios::in | std::ios::binary);
+      return true;
+    }
     open_compiled();
     if (!compiled_) {
       log_warning() << " Cache for " << name_ << " is missing!" << std::endl;

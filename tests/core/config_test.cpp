@@ -170,7 +170,6 @@ TEST_F(ConfigTest, BadLinesAreReportedAndLeaveTheValue) {
       {"window.width ", "Failed to read 'window.width' from ''\n"},
       {"sound.music-volume loud", "Failed to read 'sound.music-volume' from 'loud'\n"},
       {"sound.enabled 2", "Failed to parse boolean value '2' for key 'sound.enabled'\n"},
-      {"sound.enabled true\r", "Failed to parse boolean value 'true\r' for key 'sound.enabled'\n"},
       {"key.quit left shift", "Unknown keysym: 'left shift' for key 'key.quit'\n"},
       {"key.quit unknown", "Unknown keysym: 'unknown' for key 'key.quit'\n"},
       {"window.width", "Malformed config line: window.width\n"},
@@ -209,6 +208,70 @@ TEST_F(ConfigTest, GoodLinesStillApplyAroundBadOnes) {
   EXPECT_EQ(load("window.width 800\nwindow.width 1024\n", false),
             "Key 'window.width' repeated in config.\n");
   EXPECT_EQ(window_width, 1024u);
+}
+
+// A file with CR LF line ends reads as one with LF ends; only the one CR
+// that ends a line goes.
+TEST_F(ConfigTest, CarriageReturnEndsTheLine) {
+  EXPECT_EQ(load("# saved elsewhere\r\n\r\nkey.fore up\r\nkey.quit left-shift\r\n"
+                 "sound.enabled false\r\nwindow.fullscreen TRUE\r\nwindow.width 1024\r\n"
+                 "sound.music-volume 0.5\r",
+                 true),
+            "");
+  EXPECT_EQ(key_fore, SDL_SCANCODE_UP);
+  EXPECT_EQ(key_quit, SDL_SCANCODE_LSHIFT);
+  EXPECT_FALSE(sound_enabled);
+  EXPECT_TRUE(window_fullscreen);
+  EXPECT_EQ(window_width, 1024u);
+  EXPECT_EQ(sound_music_volume, 0.5f);
+  EXPECT_EQ(load("sound.enabled true\r\r\n", false),
+            "Failed to parse boolean value 'true\r' for key 'sound.enabled'\n");
+  EXPECT_FALSE(sound_enabled);
+}
+
+// Window sides no screen can have fall back to the defaults, volumes outside
+// 0 to 1 to their nearest bound, each with a warning; what is saved next is
+// the value in force.
+TEST_F(ConfigTest, ValuesOutOfRangeAreMended) {
+  const struct {
+    const char* line;
+    const char* warning;  // empty: taken as written
+    unsigned width, height;
+    float music, sound, omk;
+  } cases[] = {
+      {"window.width -5", "No screen is 4294967291 pixels for 'window.width'; using 1280.\n", 1280,
+       720, 0.8f, 1, 1},
+      {"window.width 0", "No screen is 0 pixels for 'window.width'; using 1280.\n", 1280, 720, 0.8f,
+       1, 1},
+      {"window.height 16385", "No screen is 16385 pixels for 'window.height'; using 720.\n", 1280,
+       720, 0.8f, 1, 1},
+      {"window.height -1", "No screen is 4294967295 pixels for 'window.height'; using 720.\n", 1280,
+       720, 0.8f, 1, 1},
+      {"window.width 1", "", 1, 720, 0.8f, 1, 1},
+      {"window.height 16384", "", 1280, 16384, 0.8f, 1, 1},
+      {"sound.music-volume 1e38",
+       "Volume 1e+38 for 'sound.music-volume' is outside 0 to 1; using 1.\n", 1280, 720, 1, 1, 1},
+      {"sound.sound-volume -7", "Volume -7 for 'sound.sound-volume' is outside 0 to 1; using 0.\n",
+       1280, 720, 0.8f, 0, 1},
+      {"sound.omk-volume 1.5", "Volume 1.5 for 'sound.omk-volume' is outside 0 to 1; using 1.\n",
+       1280, 720, 0.8f, 1, 1},
+      {"sound.sound-volume 0", "", 1280, 720, 0.8f, 0, 1},
+      {"sound.omk-volume 1", "", 1280, 720, 0.8f, 1, 1},
+  };
+  for (const auto& c : cases) {
+    restore_defaults();
+    EXPECT_EQ(load(std::string(c.line) + "\n", true), c.warning) << c.line;
+    EXPECT_EQ(window_width, c.width) << c.line;
+    EXPECT_EQ(window_height, c.height) << c.line;
+    EXPECT_EQ(sound_music_volume, c.music) << c.line;
+    EXPECT_EQ(sound_sound_volume, c.sound) << c.line;
+    EXPECT_EQ(sound_omk_volume, c.omk) << c.line;
+  }
+  load("window.width 4294967295\nsound.music-volume -0.5\n", true);
+  ASSERT_TRUE(save_config());
+  const std::string text = slurp(user() + "/ormik.conf");
+  EXPECT_NE(text.find("\nwindow.width 1280\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nsound.music-volume 0\n"), std::string::npos) << text;
 }
 
 TEST_F(ConfigTest, SavedValuesLoadBack) {

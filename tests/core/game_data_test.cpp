@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -266,4 +268,69 @@ TEST_F(SaveFileTest, LongestNamesCanBeSaved) {
   EXPECT_TRUE(GameData::save(GamePath(P_USER, name), "x"));
   EXPECT_EQ(slurp(user() + "/" + name), "x");
   EXPECT_EQ(entries(user()), 1);
+}
+
+// Every failed save is counted and says why in the system's words.
+TEST_F(SaveFileTest, FailuresAreCountedWithTheirReasons) {
+  put(user() + "/a", "file");
+  std::filesystem::create_directories(user() + "/folder/inside");
+  const unsigned before = GameData::failed_saves();
+  CaptureStderr();
+  {
+    GameData::SaveFile file(GamePath(P_USER, "a", "b", "c"));
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.reason(), "cannot make its folder");
+  }
+  {
+    GameData::SaveFile file(GamePath(P_USER, "a", "b"));
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.reason(), "Not a directory");
+  }
+  {
+    GameData::SaveFile file(GamePath(P_USER, "folder"));
+    file.stream() << "x";
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.reason(), "Is a directory");
+  }
+  {
+    GameData::SaveFile file(GamePath(P_USER, "fine"));
+    file.stream() << "x";
+    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(file.reason(), "");
+  }
+  GetCapturedStderr();
+  EXPECT_EQ(GameData::failed_saves() - before, 3u);
+}
+
+// What a killed save leaves is removed once its process is gone; the files
+// of a running process and names of other forms stay.
+TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string d = std::to_string(dead), me = std::to_string(getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".ormik.conf." + d + "-0.tmp", true},
+      {".p-ledge." + d + "-12.tmp", true},
+      {".info." + me + "-2.tmp", false},  // its process runs
+      {"info." + d + "-2.tmp", false},    // not hidden
+      {".info." + d + "-2.tmp.bak", false},
+      {".info." + d + ".tmp", false},
+      {".info." + d + "-x.tmp", false},
+      {"." + d + "-2.tmp", false},
+      {".info.1-2.tmp", false},  // no save runs as process 1
+      {".info.0-2.tmp", false},
+      {"ormik.conf", false},
+  };
+  for (const auto& c : cases) put(user() + "/" + c.name, "x");
+  std::filesystem::create_directories(user() + "/.dir." + d + "-1.tmp");
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER)), 2u);
+  for (const auto& c : cases)
+    EXPECT_EQ(std::filesystem::exists(user() + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(user() + "/.dir." + d + "-1.tmp"));
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "missing")), 0u);
 }

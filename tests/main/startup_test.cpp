@@ -3,6 +3,7 @@
 // configuration.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,7 +111,7 @@ TEST_F(StartupTest, CrashMarkerConservativeRestartAndUnknownName) {
   set_config("window.fullscreen", "true");
   set_config("window.aa-samples", "8");
   Result second = run("nosuchname", display);
-  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(second.status, 1) << second.out;
   EXPECT_NE(
       find_after(second.out,
                  "Failed to start cleanly last time, so trying some conservative settings.\n"),
@@ -144,7 +145,7 @@ TEST_F(StartupTest, ModeNamedOnlySvgIsNotASpriteFile) {
   const char* display = std::getenv("DISPLAY");
   ASSERT_TRUE(display && *display) << "needs the test's display";
   Result r = run(".svg", display);
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("File '.svg' isn't dialog, level, or 'edit'\n"), std::string::npos) << r.out;
 }
 
@@ -168,6 +169,118 @@ TEST_F(StartupTest, BadConfigLinesAreReportedAndGoodOnesApply) {
   EXPECT_TRUE(has_line("window.height 720"));
   EXPECT_TRUE(has_line("window.fullscreen false"));
   EXPECT_EQ(config_lines().size(), 61u);
+}
+
+// A name no mode, level text or script has is answered before anything
+// loads (no font is built), fails the run, and is shown cut when long.
+TEST_F(StartupTest, UnknownNamesFailBeforeLoading) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display && *display) << "needs the test's display";
+  const std::string long_name(100000, 'x');
+  const struct {
+    std::string arg;
+    std::string shown;
+  } cases[] = {
+      {"--help", "--help"},
+      {"nosuchname", "nosuchname"},
+      {long_name, std::string(100, 'x') + "..."},
+  };
+  for (const auto& c : cases) {
+    Result r = run("'" + c.arg + "'", display);
+    EXPECT_EQ(r.status, 1) << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find("File '" + c.shown + "' isn't dialog, level, or 'edit'\n"),
+              std::string::npos)
+        << r.out.substr(0, 2000);
+    EXPECT_EQ(r.out.find("Regenerating font"), std::string::npos) << r.out.substr(0, 2000);
+    EXPECT_LT(r.out.size(), 5000u);
+  }
+  EXPECT_FALSE(fs::exists(root / "game" / "fonts"));
+  EXPECT_TRUE(has_line("debug.startup-paranoia false"));
+}
+
+// A settings file from another system (CR LF line ends) and values no
+// screen or mixer can have still give a clean start, and the file is
+// mended.
+TEST_F(StartupTest, HostileSettingsStillStart) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display && *display) << "needs the test's display";
+  fs::create_directories(root / "home" / ".ormik");
+  std::ofstream(root / "home" / ".ormik" / "ormik.conf", std::ios::binary)
+      << "window.width -5\r\nwindow.height 600\r\nsound.enabled false\r\n"
+         "key.fore w\r\nsound.music-volume 1e38\r\nsound.sound-volume -7\r\n";
+  for (int run_no = 0; run_no < 2; ++run_no) {
+    Result r = run("nosuchname", display);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("Unknown keysym"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Config did not load cleanly"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Failed to start cleanly"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("File 'nosuchname' isn't dialog, level, or 'edit'\n"), std::string::npos)
+        << r.out;
+    if (run_no == 0) {
+      for (const char* line :
+           {"No screen is 4294967291 pixels for 'window.width'; using 1280.\n",
+            "Volume 1e+38 for 'sound.music-volume' is outside 0 to 1; using 1.\n",
+            "Volume -7 for 'sound.sound-volume' is outside 0 to 1; using 0.\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("No screen is"), std::string::npos) << r.out;
+    }
+    for (const char* line : {"window.width 1280", "window.height 600", "sound.enabled false",
+                             "key.fore w", "sound.music-volume 1", "sound.sound-volume 0",
+                             "debug.startup-paranoia false"})
+      EXPECT_TRUE(has_line(line)) << line;
+  }
+}
+
+// What killed saves left is swept at start in the folders saves go to; the
+// files of a running process stay.
+TEST_F(StartupTest, StaleTemporaryFilesAreRemovedAtStart) {
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string d = std::to_string(dead), me = std::to_string(getpid());
+  const fs::path user = root / "home" / ".ormik";
+  const fs::path stale[] = {user / (".ormik.conf." + d + "-0.tmp"),
+                            user / "teams" / "A-B-C-D" / (".info." + d + "-2.tmp"),
+                            user / "teams" / "A-B-C-D" / "paths" / (".p." + d + "-3.tmp"),
+                            root / "game" / "levels" / (".p-ledge." + d + "-2.tmp"),
+                            root / "game" / "sprites" / (".s." + d + "-1.tmp")};
+  const fs::path kept[] = {user / (".ormik.conf." + me + "-0.tmp"),
+                           root / "game" / "levels" / "p-ledge"};
+  for (const fs::path& p : stale) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+  }
+  for (const fs::path& p : kept) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+  }
+  Result r = run("", "");  // no display: the sweep comes before the window
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Removed 5 temporary files of interrupted saves.\n"), std::string::npos)
+      << r.out;
+  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+// A cache that cannot be written fails build-data with a count, though the
+// data itself was built in memory.
+TEST_F(StartupTest, BuildDataFailsWhenACacheCannotBeWritten) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display && *display) << "needs the test's display";
+  std::ofstream(root / "game" / "fonts") << "a file where the font caches go";
+  Result r = run("build-data", display);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Data not built: 2 files could not be written.\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Data built."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Missing font"), std::string::npos) << r.out;
+
+  fs::remove(root / "game" / "fonts");
+  Result again = run("build-data", display);
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("Data built.\n"), std::string::npos) << again.out;
 }
 
 TEST_F(StartupTest, ToolModeFailureReportsTheConfiguredSize) {

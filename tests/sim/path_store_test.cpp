@@ -159,6 +159,35 @@ TEST_F(PathStoreTest, AFailedSaveKeepsThePathInMemory) {
             std::string::npos)
       << err;
   EXPECT_EQ(store.get_zone_paths(cave).size(), 1u);
+  EXPECT_EQ(store.save_error(), "cannot make its folder");
+
+  // Tried again at the next save, until the folder can be made.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(store.save_unsaved());
+  EXPECT_FALSE(store.add_new_path("kim", make_path(cave, "left", 0, {"a"}, "right", 6)));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(store.save_error(), "cannot make its folder");
+  EXPECT_TRUE(GameData::list(PathStore::folder_for("kim")).empty());
+  std::filesystem::remove(GamePath(P_USER, "teams", "kim").to_fs_path());
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(store.save_unsaved());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(store.save_error(), "");
+  EXPECT_EQ(GameData::list(PathStore::folder_for("kim")),
+            (std::vector<std::string>{"cave-00-left-a-right-6", "cave-00-left-right-5"}));
+  EXPECT_EQ(store.get_zone_paths(cave).size(), 2u);
+
+  // A disbanded team's unsaved run goes to the shared folder.
+  write_file(GamePath(P_USER, "teams", "lee"), "not a folder");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(store.add_new_path("lee", make_path(cave, "left", 0, {"b"}, "right", 7)));
+  testing::internal::GetCapturedStderr();
+  store.disband("lee");
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(store.save_unsaved());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(GameData::list(PathStore::folder_for("")),
+            (std::vector<std::string>{"cave-00-left-b-right-7"}));
 }
 
 TEST_F(PathStoreTest, LongKeysGetShortFileNamesThatStayApart) {

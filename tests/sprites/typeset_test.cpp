@@ -140,6 +140,29 @@ TEST_F(TypesetTest, ShrinksUntilItFits) {
   EXPECT_FLOAT_EQ(m.bounds.max.c[1] - m.bounds.min.c[1], 5.2f * 0.5625f);
 }
 
+// A window a pixel wide or high gives screens empty or inverted boxes: the
+// text is left out, with no assertion and no endless shrinking.
+TEST_F(TypesetTest, NoRoomSetsNothing) {
+  const struct {
+    Box2d box;
+    double height;
+  } cases[] = {
+      {Box2d(Vector2d(0.0, -10.0), Vector2d(0.0, 0.0)), 1.0},
+      {Box2d(Vector2d(0.0, 0.0), Vector2d(10.0, 0.0)), 1.0},
+      {Box2d(Vector2d(0.5, -10.0), Vector2d(-0.5, 0.0)), 1.0},
+      {Box2d(Vector2d(0.0, -10.0), Vector2d(10.0, 0.0)), 0.0},
+  };
+  for (const auto& c : cases) {
+    params_.box = c.box;
+    params_.height = c.height;
+    params_.panel = 1;
+    Logs logs;
+    Scene::Mesh m = set("Some {col:f00}text\non two lines", &logs);
+    EXPECT_TRUE(m.verts.empty());
+    EXPECT_EQ(logs.out, "");
+  }
+}
+
 TEST_F(TypesetTest, JustifyAndAlign) {
   params_.box = Box2d(Vector2d(1.0, -10.0), Vector2d(5.0, 2.0));
   params_.justify = JustifyRight;

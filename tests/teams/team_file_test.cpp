@@ -122,6 +122,8 @@ TEST_F(TeamFile, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_NE(err.text().find("Error saving team.\n"), std::string::npos);
   EXPECT_EQ(t->filename, "A-B-C-D");
   EXPECT_TRUE(std::filesystem::exists(team_file("A-B-C-D") + "/kept"));
+  // The reason stays for the screen to show until a save succeeds.
+  EXPECT_EQ(t->save_error, "Is a directory");
   // Only the blocking folder is left beside it.
   size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(user() + "/teams/A-B-C-D")) {
@@ -129,6 +131,9 @@ TEST_F(TeamFile, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
     ++entries;
   }
   EXPECT_EQ(entries, 1u);
+  std::filesystem::remove_all(team_file("A-B-C-D"));
+  EXPECT_TRUE(t->save());
+  EXPECT_EQ(t->save_error, "");
 }
 
 TEST_F(TeamFile, SavingWithoutAWorldWritesNothing) {

@@ -382,6 +382,29 @@ TEST_F(LoadZonesTest, GenLevelWritesTheBuiltZoneAndReleasesTheText) {
   EXPECT_NE(blocked.find(" ... opening for writing failed.\n"), std::string::npos) << blocked;
 }
 
+// A cache that cannot be written (a read-only or full game folder) still
+// gives this run the level as built from its text.
+TEST_F(LoadZonesTest, UnwritableCacheUsesTheLevelBuiltInMemory) {
+  put_file(GamePath(P_GAME, "e_levels", "stale"), "", T);
+  // No place to write: a file stands where the cache folder should be.
+  put_file(GamePath(P_GAME, "levels"), "", std::nullopt);
+  load();
+  ASSERT_NE(find("stale"), nullptr) << err;
+  EXPECT_EQ(*find("stale"), make_level("stale", "m", true, true, "rebuilt"));
+  EXPECT_NE(err.find(" Cache for stale could not be written; using the level built now.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(built, (std::vector<std::string>{"stale"}));
+
+  // gen_level hands back the bytes the file would have held.
+  std::unique_ptr<std::istream> text = std::make_unique<std::istringstream>("");
+  std::string bytes;
+  CaptureStderr();
+  EXPECT_FALSE(gen_level(GamePath(P_GAME, "levels", "again"), text, &bytes));
+  GetCapturedStderr();
+  EXPECT_EQ(bytes, level_bytes(make_level("again", "m", true, true, "rebuilt")));
+}
+
 TEST_F(LoadZonesTest, SkipLevelLoadingLoadsNothingButStillTriggersTeams) {
   put_level(P_GAME, "levels", "alpha", make_level("alpha", "m"));
   put_file(GamePath(P_GAME, "e_levels", "fresh"), "", T);
