@@ -64,6 +64,17 @@ uint8_t* block_bytes(BlockHeader* h) { return reinterpret_cast<uint8_t*>(h + 1);
 
 constexpr size_t PageSize = StoredBlock::PageSize;
 
+size_t pages_in(size_t bytes) { return (bytes + PageSize - 1) / PageSize; }
+
+// The check behind SimAllocator::check_marks: the bytes past a block's mark
+// are still zero.
+void check_past_mark(BlockHeader* b) {
+  const uint8_t* bytes = block_bytes(b);
+  bool nothing_written_past_the_mark = true;
+  for (size_t i = b->used; i < b->size; ++i) nothing_written_past_the_mark &= bytes[i] == 0;
+  ASSERT(nothing_written_past_the_mark);
+}
+
 // The stored bytes of a whole block from offset ofs on, as far as they are
 // contiguous: the rest of a page, or all of a block kept in `data`.
 const uint8_t* whole_bytes_at(const StoredBlock* b, size_t ofs, size_t& contiguous) {
@@ -436,6 +447,8 @@ void SimBlocks::clear() {
 
 // [SECTION] The allocator
 
+std::atomic<bool> SimAllocator::check_marks{false};
+
 SimAllocator::SimAllocator() : free_lists(10) { current_sim = this; }
 
 SimAllocator::~SimAllocator() {
@@ -592,128 +605,111 @@ StoredBlock* new_records(size_t n, size_t tail, void*& arena, size_t& arena_size
 
 }  // namespace
 
-void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
-  BaseIndex index(rel);
-  into.clear();
-  into.rel = rel;
-  ASSERT(into.first_block == nullptr);
-  size_t n;
-  BlockHeader* first = oldest_block(last_block, n);
-  if (n == 0) return;
+namespace {
 
-  if (!rel) {
-    // A full save: each page is compared with the block's last full image
-    // and shared when unchanged.
-    size_t pages = 0;
-    for (BlockHeader* b = first; b; b = b->next) pages += (b->used + PageSize - 1) / PageSize;
-    StoredBlock* records =
-        new_records(n, pages * sizeof(SharedPage*), into.arena, into.arena_size);
-    SharedPage** table = reinterpret_cast<SharedPage**>(records + n);
-    StoredBlock* r = records;
-    for (BlockHeader* b = first; b; b = b->next, ++r) {
-      r->from = b;
-      r->set_size(uint32_t(b->used));
-      const size_t count = r->page_count();
-      if (count == 0) {
-        r->set_data(nullptr, 0);
-        continue;
-      }
-      if (!b->image) {
-        b->image = static_cast<SharedPage**>(
-            std::calloc((b->size + PageSize - 1) / PageSize, sizeof(SharedPage*)));
-        if (!b->image) out_of_memory();
-      }
-      r->set_pages(table);
-      const uint8_t* cur = block_bytes(b);
-      for (size_t k = 0; k < count; ++k) {
-        const uint32_t len = uint32_t(std::min(PageSize, b->used - k * PageSize));
-        SharedPage*& image = b->image[k];
-        if (!image || image->size != len ||
-            std::memcmp(image->bytes(), cur + k * PageSize, len) != 0) {
-          if (image) image->unref();
-          image = SharedPage::make(cur + k * PageSize, len);
-          into.fresh_page_bytes += sizeof(SharedPage) + len;
-        }
-        image->ref();
-        table[k] = image;
-      }
-      table += count;
-    }
-    into.first_block = records;
+// A full save of block b into its record r: each page is shared with the
+// block's last full image when it still holds its bytes, otherwise copied
+// into a new page that becomes the image. Its pages' references go to
+// `table`.
+void save_whole_block(BlockHeader* b, StoredBlock& r, SharedPage** table, size_t& fresh_page_bytes) {
+  r.from = b;
+  r.set_size(uint32_t(b->used));
+  const size_t count = r.page_count();
+  if (count == 0) {
+    r.set_data(nullptr, 0);
     return;
   }
-
-  // The live list is the base's when its blocks are the base's records in
-  // order; then blocks equal to the base get no record.
-  bool same_list = true;
-  {
-    const StoredBlock* r = rel->first_block;
-    for (BlockHeader* b = first; b && same_list; b = b->next, r = r ? r->next() : nullptr)
-      same_list = r && r->from == b;
-    same_list = same_list && !r;
+  if (!b->image) {
+    b->image = static_cast<SharedPage**>(std::calloc(pages_in(b->size), sizeof(SharedPage*)));
+    if (!b->image) out_of_memory();
   }
-  scratch_runs.n = 0;
-  scratch_coded_runs.n = 0;
-  scratch_bytes.n = 0;
-  scratch_coded.clear();
-  for (BlockHeader* b = first; b; b = b->next) {
-    const StoredBlock* base = index.find(b);
-    const uint8_t* cur = block_bytes(b);
-    const size_t used = b->used;
-    Coded c{b, used, scratch_runs.n, 0, scratch_bytes.n, 0, 0};
-    // A block whose mark moved since the base is stored whole.
-    if (base && base->size() == used) {
-      ASSERT(!base->relative());
-      ASSERT(base->from == b);
-      RunCoder coder(scratch_runs, scratch_bytes, cur, used);
-      code_block(coder, cur, used, base);
-      coder.finish();
-      const size_t runs = coder.run_count(), bytes = scratch_bytes.n - c.data_ofs;
-      if (same_list && bytes == 0 && 2 * runs < used) {
-        // Equal to the base: no record.
-        scratch_runs.n = c.run_ofs;
-        continue;
-      }
-      if (2 * runs + bytes < used) {
-        c.run_count = runs;
-        c.data_size = bytes;
-        // The runs coded, in their own scratch; the 16-bit ones are not
-        // needed any more.
-        const uint16_t* r = scratch_runs.buf.get() + c.run_ofs;
-        scratch_coded_runs.reserve_more(3 * runs);
-        uint8_t* const start = scratch_coded_runs.buf.get() + scratch_coded_runs.n;
-        uint8_t* at = start;
-        size_t differ = 0;
-        for (size_t k = 0; k < runs; ++k) {
-          at = StoredBlock::code_run(at, r[k]);
-          if (k % 2) differ += r[k];
-        }
-        ASSERT(differ == bytes);
-        scratch_runs.n = c.run_ofs;
-        c.run_ofs = scratch_coded_runs.n;
-        c.run_bytes = size_t(at - start);
-        scratch_coded_runs.n += c.run_bytes;
-      } else {
-        scratch_runs.n = c.run_ofs;
-        scratch_bytes.n = c.data_ofs;
-      }
+  r.set_pages(table);
+  const uint8_t* cur = block_bytes(b);
+  for (size_t k = 0; k < count; ++k) {
+    const uint32_t len = uint32_t(std::min(PageSize, b->used - k * PageSize));
+    SharedPage*& image = b->image[k];
+    if (!image || image->size != len || std::memcmp(image->bytes(), cur + k * PageSize, len) != 0) {
+      if (image) image->unref();
+      image = SharedPage::make(cur + k * PageSize, len);
+      fresh_page_bytes += sizeof(SharedPage) + len;
     }
-    if (c.run_count == 0) {
-      scratch_bytes.reserve_more(used);
-      if (used) std::memcpy(scratch_bytes.buf.get() + scratch_bytes.n, cur, used);
-      scratch_bytes.n += used;
-      c.data_size = used;
-    }
-    scratch_coded.push_back(c);
+    image->ref();
+    table[k] = image;
   }
+}
 
-  into.sparse = same_list;
-  n = scratch_coded.size();
-  if (n == 0) return;
-  // Each record's coded runs, then its bytes.
+// Whether the live list from `first` on is the base's: its records' blocks
+// in the same order.
+bool same_live_list(BlockHeader* first, const SimBlocks& rel) {
+  const StoredBlock* r = rel.first_block;
+  for (BlockHeader* b = first; b; b = b->next, r = r->next())
+    if (!r || r->from != b) return false;
+  return r == nullptr;
+}
+
+// Turns the 16-bit runs of c, at the end of scratch_runs, into their coded
+// form at the end of scratch_coded_runs.
+void code_runs(Coded& c, size_t runs, size_t bytes) {
+  c.run_count = runs;
+  c.data_size = bytes;
+  const uint16_t* r = scratch_runs.buf.get() + c.run_ofs;
+  scratch_coded_runs.reserve_more(3 * runs);
+  uint8_t* const start = scratch_coded_runs.buf.get() + scratch_coded_runs.n;
+  uint8_t* at = start;
+  size_t differ = 0;
+  for (size_t k = 0; k < runs; ++k) {
+    at = StoredBlock::code_run(at, r[k]);
+    if (k % 2) differ += r[k];
+  }
+  ASSERT(differ == bytes);
+  scratch_runs.n = c.run_ofs;
+  c.run_ofs = scratch_coded_runs.n;
+  c.run_bytes = size_t(at - start);
+  scratch_coded_runs.n += c.run_bytes;
+}
+
+// Codes block b against its base record (when it has one of the same
+// mark) into the scratch lists. False when the block equals the base and
+// the snapshot is sparse: it then gets no record.
+bool code_relative_block(BlockHeader* b, const StoredBlock* base, bool sparse, Coded& c) {
+  const uint8_t* cur = block_bytes(b);
+  const size_t used = b->used;
+  c = Coded{b, used, scratch_runs.n, 0, scratch_bytes.n, 0, 0};
+  // A block whose mark moved since the base is stored whole.
+  if (base && base->size() == used) {
+    ASSERT(!base->relative());
+    ASSERT(base->from == b);
+    RunCoder coder(scratch_runs, scratch_bytes, cur, used);
+    code_block(coder, cur, used, base);
+    coder.finish();
+    const size_t runs = coder.run_count(), bytes = scratch_bytes.n - c.data_ofs;
+    if (sparse && bytes == 0 && 2 * runs < used) {
+      scratch_runs.n = c.run_ofs;
+      return false;
+    }
+    if (2 * runs + bytes < used) {
+      code_runs(c, runs, bytes);
+    } else {
+      scratch_runs.n = c.run_ofs;
+      scratch_bytes.n = c.data_ofs;
+    }
+  }
+  if (c.run_count == 0) {
+    scratch_bytes.reserve_more(used);
+    if (used) std::memcpy(scratch_bytes.buf.get() + scratch_bytes.n, cur, used);
+    scratch_bytes.n += used;
+    c.data_size = used;
+  }
+  return true;
+}
+
+// Lays the coded records out in the snapshot's allocation: the records,
+// then each one's coded runs and bytes.
+void pack_records(SimBlocks& into, void*& arena, size_t& arena_size) {
+  const size_t n = scratch_coded.size();
   size_t tail = 0;
   for (const Coded& c : scratch_coded) tail += c.run_bytes + c.data_size;
-  StoredBlock* records = new_records(n, tail, into.arena, into.arena_size);
+  StoredBlock* records = new_records(n, tail, arena, arena_size);
   uint8_t* at = reinterpret_cast<uint8_t*>(records + n);
   for (size_t i = 0; i < n; ++i) {
     const Coded& c = scratch_coded[i];
@@ -726,8 +722,55 @@ void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
     r.set_data(at, c.run_bytes);
     at += c.data_size;
   }
-  ASSERT(at == reinterpret_cast<uint8_t*>(into.arena) + into.arena_size);
+  ASSERT(at == reinterpret_cast<uint8_t*>(arena) + arena_size);
   into.first_block = records;
+}
+
+}  // namespace
+
+void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
+  into.clear();
+  into.rel = rel;
+  ASSERT(into.first_block == nullptr);
+  size_t n;
+  BlockHeader* first = oldest_block(last_block, n);
+  if (n == 0) return;
+  if (check_marks.load(std::memory_order_relaxed))
+    for (BlockHeader* b = first; b; b = b->next) check_past_mark(b);
+  if (rel)
+    save_relative(into, *rel, first);
+  else
+    save_full(into, first, n);
+}
+
+void SimAllocator::save_full(SimBlocks& into, BlockHeader* first, size_t count) const {
+  size_t pages = 0;
+  for (BlockHeader* b = first; b; b = b->next) pages += pages_in(b->used);
+  StoredBlock* records = new_records(count, pages * sizeof(SharedPage*), into.arena, into.arena_size);
+  SharedPage** table = reinterpret_cast<SharedPage**>(records + count);
+  StoredBlock* r = records;
+  for (BlockHeader* b = first; b; b = b->next, ++r) {
+    save_whole_block(b, *r, table, into.fresh_page_bytes);
+    table += r->page_count();
+  }
+  into.first_block = records;
+}
+
+void SimAllocator::save_relative(SimBlocks& into, const SimBlocks& rel, BlockHeader* first) const {
+  // The live list is the base's when its blocks are the base's records in
+  // order; then blocks equal to the base get no record.
+  const bool sparse = same_live_list(first, rel);
+  BaseIndex index(&rel);
+  scratch_runs.n = 0;
+  scratch_coded_runs.n = 0;
+  scratch_bytes.n = 0;
+  scratch_coded.clear();
+  for (BlockHeader* b = first; b; b = b->next) {
+    Coded c;
+    if (code_relative_block(b, index.find(b), sparse, c)) scratch_coded.push_back(c);
+  }
+  into.sparse = sparse;
+  if (!scratch_coded.empty()) pack_records(into, into.arena, into.arena_size);
 }
 
 void SimAllocator::load_blocks(const SimBlocks& from) {

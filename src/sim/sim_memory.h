@@ -8,7 +8,13 @@
 // not change since the previous full snapshot of the same block is shared,
 // not copied, so a long run of full snapshots holds one copy of idle memory.
 // A block whose end the engine has marked unused (phMarkUsed: a chunk not
-// yet carved whole) is stored only up to its mark.
+// yet carved whole) is stored only up to its mark, and a restore zeroes
+// what lies past it.
+//
+// Invariant: the engine never writes past a block's mark; an engine change
+// that would must move the mark first. With SimAllocator::check_marks set,
+// every save stops on a block with a byte written past its mark
+// (SimMemory.NothingIsWrittenPastAMark runs the scripted reference zone so).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -195,6 +201,10 @@ class SimAllocator {
 
   void mark_used(void* mem, int32_t used);
 
+  // When set, every save first checks that no block holds a byte written
+  // past its mark, and stops on one that does.
+  static std::atomic<bool> check_marks;
+
  protected:
   // The engine's world must be gone before this runs; blocks still live are
   // reported and given back.
@@ -204,6 +214,8 @@ class SimAllocator {
   // Takes a block saved with `saved_size` bytes off its free list and
   // appends it to the live list.
   void relive(BlockHeader* to, size_t saved_size);
+  void save_full(SimBlocks& into, BlockHeader* first, size_t count) const;
+  void save_relative(SimBlocks& into, const SimBlocks& rel, BlockHeader* first) const;
 
   BlockHeader* last_block = nullptr;
   std::unordered_map<size_t, BlockHeader*> free_lists;

@@ -308,6 +308,83 @@ TEST(SimBlocks, SnapshotsOutliveTheirAllocator) {
   EXPECT_EQ(full.first_block->bytes(), saved);
 }
 
+namespace {
+
+// Turns the check of the engine's block marks on for one scope.
+struct CheckingMarks {
+  CheckingMarks() { SimAllocator::check_marks = true; }
+  ~CheckingMarks() { SimAllocator::check_marks = false; }
+};
+
+std::vector<std::vector<uint8_t>> live_bytes(const SimAllocator& alloc) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const SimAllocator::LiveBlock& b : alloc.live_blocks()) out.emplace_back(b.bytes, b.bytes + b.size);
+  return out;
+}
+
+}  // namespace
+
+// The engine never writes past a block's mark, so snapshots may skip and a
+// restore may zero what lies past it. With the check on, every save stops
+// on a byte written past a mark: the scripted run through the reference
+// zone, snapshots as the state tree takes them, and jumps back to earlier
+// ones, which must give back the bytes they had.
+TEST(SimMemory, NothingIsWrittenPastAMark) {
+  CheckingMarks check;
+  const Zone zone = sim_fixture::reference_zone();
+  const std::vector<Control> script = sim_fixture::scripted_controls(1200, 41);
+  Sim sim(Start{&zone, 0, WorldState(0, false)});
+  std::vector<std::unique_ptr<SimMem>> snaps(1201);
+  std::vector<std::vector<std::vector<uint8_t>>> bytes_at(1201);
+  std::mt19937 rng(5);
+  size_t base = 0, loads = 0;
+  for (uint32_t i = 0, steps = 0; i < 1200 && steps < 3000; ++steps) {
+    sim.tick(script[i]);
+    ++i;
+    auto& snap = snaps[i];
+    snap = std::make_unique<SimMem>();
+    if (i % 10 == 0) {
+      sim.save(*snap, nullptr);
+      base = i;
+    } else {
+      sim.save(*snap, snaps[base].get());
+    }
+    if (i % 50 == 7) bytes_at[i] = live_bytes(sim);
+    // Now and then back to a snapshot whose bytes were kept; its base is
+    // still alive.
+    if (steps % 97 == 96 && i > 100) {
+      const size_t to = (i - 50) / 50 * 50 + 7;
+      sim.load(*snaps[to]);
+      ++loads;
+      EXPECT_EQ(live_bytes(sim), bytes_at[to]) << "restored at " << to;
+      i = uint32_t(to);
+      base = to / 10 * 10;
+      if (rng() % 2) continue;
+      SimMem again;
+      sim.save(again, snaps[base].get());
+    }
+  }
+  EXPECT_GT(loads, 10u);
+}
+
+namespace {
+
+void write_past_a_mark(const Zone& zone) {
+  CheckingMarks check;
+  Sim sim(Start{&zone, 0, WorldState(0, false)});
+  for (const SimAllocator::LiveBlock& b : sim.live_blocks())
+    if (b.used < b.size) const_cast<uint8_t*>(b.bytes)[b.used] = 1;
+  SimMem full;
+  sim.save(full, nullptr);
+}
+
+}  // namespace
+
+TEST(SimMemoryDeathTest, AByteWrittenPastAMarkStopsTheCheck) {
+  const Zone zone = sim_fixture::reference_zone();
+  EXPECT_DEATH(write_past_a_mark(zone), "nothing_written_past_the_mark");
+}
+
 TEST(SimAllocator, ReusesExactSizeZeroFilled) {
   SimAllocator alloc;
   EXPECT_EQ(current_sim, &alloc);

@@ -22,4 +22,9 @@ void phTimeOfImpact(phTOIOutput* output, const phTOIInput* input);
 // True when phTimeOfImpact could not answer e_touching for this input (the
 // proxies stay apart over the whole sweeps), so the caller may take it as
 // separated at tMax = 1 without calling it. Cheaper than the call.
+// Invariant: never true where phTimeOfImpact would report a touch. Its
+// margins follow the linear slop, the time of impact's target separation
+// and the distance search: a change to any of them revisits the margins.
+// PhysicsTimeOfImpact.CannotTouchOnlyWhereNoImpactIsFound breaks when it
+// does (20,000 random sweeps, each checked against the full routine).
 bool phTimeOfImpactCannotTouch(const phTOIInput& input);

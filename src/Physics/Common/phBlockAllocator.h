@@ -5,6 +5,9 @@
 // carved in address order as they are first needed, after every freed block
 // of their size (the order of a free list that held them all from the
 // start), so the untouched rest of a chunk stays zero and is marked unused.
+// Invariant: nothing is written past a chunk's mark (phMarkUsed); snapshots
+// skip those bytes and restores zero them. Carving moves the mark before the
+// block is handed out. SimMemory.NothingIsWrittenPastAMark checks it.
 #include "Physics/Common/phSettings.h"
 
 constexpr int32 ph_chunkSize = 16 * 1024;

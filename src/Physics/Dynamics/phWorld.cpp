@@ -419,6 +419,8 @@ void phWorld::SolveTOI(const phTimeStep& step) {
         input.tMax = 1.0f;
 
         phTOIOutput output;
+        // Same result as the full routine: the shortcut is never true where
+        // it would touch (see phTimeOfImpactCannotTouch).
         if (phTimeOfImpactCannotTouch(input)) {
           output.state = phTOIOutput::e_separated;
           output.t = 1.0f;
