@@ -89,7 +89,7 @@ std::unique_ptr<StyleLayer> MakeRocks::compute() {
                                       &MakeRocks::make_inner_faces, &MakeRocks::color_faces}) {
       (this->*step)();
       if (cancel) return nullptr;
-      if (pm.failed && pm.work > pm.work_limit) {
+      if ((pm.failed && pm.work > pm.work_limit) || (pm.tri_stopped && pm.tri_work > pm.tri_work_limit)) {
         too_costly = true;
         auto empty = std::make_unique<StyleLayer>();
         empty->disrupt = disrupt();
@@ -225,6 +225,11 @@ void MakeRocks::init_map() {
   set_progress("pm", 0.0f, &cancel);
   if (cancel) return;
   pm.work_limit = map_work_limit;
+  pm.tri_work_limit = tri_work_limit;
+  pm.stop = [this] {
+    set_progress("pm-work", 0.0f, &cancel);
+    return cancel;
+  };
   std::vector<std::vector<Point>> grid;
   for (const auto& path : paths) {
     std::vector<Point> g;

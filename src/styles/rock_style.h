@@ -73,6 +73,9 @@ class MakeRocks : public StyleGutsCompute, public RockParams {
   // Lookup work the planar map may spend on one packet's outlines and
   // splits (some seconds); past it the layer is left empty as too costly.
   uint64_t map_work_limit = 200000000;
+  // Work its triangulation may spend; past it the layer is left empty too.
+  // A shipped level's rock needs less than a hundredth of it.
+  uint64_t tri_work_limit = 40000000;
 
   void make_bounds();
   void make_splits();
