@@ -339,7 +339,14 @@ void MakeRocks::color_faces() {
 
   MT19937 rng(0xbadbad11u);
   auto cmp = [](const Vector2d& a, const Vector2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
-  for (const auto& tris : pm.face_tris) {
+  const uint32_t faces = uint32_t(pm.face_tris.size());
+  for (uint32_t f = 0; f < faces; ++f) {
+    // Each face measures its distance to every outline segment.
+    if (percent_changes(f, faces)) {
+      set_progress("color", float(f) / float(faces), &cancel);
+      if (cancel) return;
+    }
+    const std::vector<Vector3ui>& tris = pm.face_tris[f];
     std::set<Vector2d, decltype(cmp)> unique(cmp);
     for (const Vector3ui& t : tris) {
       for (int c = 0; c < 3; ++c) {
