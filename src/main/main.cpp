@@ -347,6 +347,7 @@ void install_end_signals() {
   struct sigaction action {};
   action.sa_handler = on_end_signal;
   sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
   for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
 }
 
