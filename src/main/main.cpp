@@ -316,6 +316,8 @@ void stop_threads() {
 // inside its own call and never lets it return.
 int on_display_lost(Display*) {
   log_error() << "Lost the connection to the display, not continuing." << std::endl;
+  // Should a thread wait for this one for ever, the alarm ends the process.
+  alarm(10);
   if (SDL_ThreadID() == main_thread_id) stop_threads();
   std::fflush(nullptr);
   _exit(1);
