@@ -337,15 +337,26 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
   // Start every computation before waiting for any, so they overlap.
   for (E_StyleLayer& layer : *list) layer.update(zone.get());
   bool stopped = false;
+  bool too_costly = false;
   for (size_t i = 0; i < list->size(); ++i) {
     E_StyleLayer& layer = (*list)[i];
     layer.wait();
     ASSERT(layer.computed());
     stopped = stopped || layer.stopped;
+    too_costly = too_costly || layer.too_costly;
     if (layer.too_costly)
       log_warning() << "Level " << filename << ": art layer " << i + 1 << " ('" << layer.type
                     << "') would cost too much to build; it is left empty." << std::endl;
     zone->layers.push_back(*layer.computed());
+  }
+  // The art's cost grows with the outlines: name the biggest.
+  if (too_costly) {
+    const E_Poly* biggest = nullptr;
+    for (const auto& poly : polys)
+      if (poly->users.empty() && (!biggest || poly->verts.size() > biggest->verts.size())) biggest = poly.get();
+    if (biggest)
+      log_warning() << "Level " << filename << ": its biggest outline is polygon " << biggest->tag << " of "
+                    << biggest->verts.size() << " points." << std::endl;
   }
   // The program is quitting: art cut short must not pass for the level's.
   if (stopped) {

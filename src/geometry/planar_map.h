@@ -7,6 +7,7 @@
 // seed always give the same triangles.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -79,13 +80,21 @@ class PlanarMap {
   std::vector<int> face_counts;                   // winding count, later fill, of each face
   std::vector<std::vector<Vector3ui>> face_tris;  // triangles of each face
   MT19937 rng;
-  // Set when insertion gave up (see add_edge); the map then has no faces
-  // and no triangles, and further edges are ignored.
+  // Set when insertion gave up (see add_edge) or `stop` answered true while
+  // inserting; the map then has no faces and no triangles, and further edges
+  // are ignored.
   bool failed = false;
   // Lookup work done by insertion so far: grid cells visited plus points
   // and edges looked at. Past work_limit insertion gives up as above.
   uint64_t work = 0;
   uint64_t work_limit = ~uint64_t(0);
+  // Points and edges looked at by triangulation so far. Past tri_work_limit,
+  // or once `stop` answers true (asked every few million steps), the faces
+  // left get no triangles and triangulate_face answers false.
+  uint64_t tri_work = 0;
+  uint64_t tri_work_limit = ~uint64_t(0);
+  std::function<bool()> stop;
+  bool tri_stopped = false;
 
   PlanarMap(int fill_rule, unsigned seed);
   // The whole pipeline: insertion of every segment of every path (paths
@@ -132,6 +141,11 @@ class PlanarMap {
   std::unordered_map<uint64_t, std::vector<unsigned>> edge_cells;
   uint64_t next_stamp = 0;
   std::vector<int> bin_rank;  // position of each cell in the walk being checked
+
+  // Counts triangulation work; true once it has to stop.
+  bool tri_step(uint64_t amount);
+  uint64_t next_stop_check = 0;
+  uint64_t next_insert_check = 0;
 
   // Points with edges by decreasing x, then y: the order peel_loop takes
   // its seeds in, and how far it got.

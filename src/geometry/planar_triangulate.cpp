@@ -101,9 +101,22 @@ bool PlanarMap::is_visible(const std::vector<unsigned>& outer, size_t i, unsigne
   return true;
 }
 
+bool PlanarMap::tri_step(uint64_t amount) {
+  if (tri_stopped) return true;
+  tri_work += amount;
+  if (tri_work > tri_work_limit) {
+    tri_stopped = true;
+    log_error() << "Planar map triangulation exceeds its work limit; faces are left empty." << std::endl;
+  } else if (stop && tri_work >= next_stop_check) {
+    next_stop_check = tri_work + (uint64_t(1) << 22);
+    tri_stopped = stop();
+  }
+  return tri_stopped;
+}
+
 bool PlanarMap::triangulate_face() {
   const size_t f = face_tris.size();
-  if (f == face_loops.size()) return false;
+  if (f == face_loops.size() || tri_stopped) return false;
   ASSERT(f < face_counts.size());
   if (f == 0 || face_counts[f] == 0 || face_loops[f].empty()) {
     face_tris.emplace_back();
@@ -136,6 +149,7 @@ bool PlanarMap::triangulate_face() {
     size_t i = 0;
     bool found = false;
     for (; i < outer.size(); ++i) {
+      if (tri_step(half_edges.size() + 1)) return false;
       if (is_visible(outer, i, p, p_prev, p_next, half_edges)) {
         found = true;
         break;
@@ -164,6 +178,7 @@ void PlanarMap::triangulate_loop(const std::vector<unsigned>& loop_in,
     stack.pop_back();
     const size_t n = loop.size();
     if (n < 3) continue;
+    if (tri_step(n)) return;
     auto pt = [&](size_t i) { return points[loop[i % n]]; };
     std::vector<size_t> convex, others;
     for (size_t i = 0; i < n; ++i) {
@@ -214,6 +229,7 @@ void PlanarMap::triangulate_loop(const std::vector<unsigned>& loop_in,
 
 void PlanarMap::retriangulate() {
   for (std::vector<Vector3ui>& tris : face_tris) {
+    if (tri_stopped) return;
     EdgeToOpposite e2o;
     for (const Vector3ui& t : tris) add_tri(e2o, t);
     std::vector<Vector2ui> interior;
@@ -226,7 +242,7 @@ void PlanarMap::retriangulate() {
     const size_t m = interior.size();
     if (m > 0) {
       // Every flip replaces an edge by a strictly shorter one, so this ends.
-      while (true) {
+      while (!tri_step(m)) {
         unsigned flips = 0;
         for (size_t k = 0; k < m; ++k) {
           const size_t j = randInt(rng, size_t(0), m - 1 - k);

@@ -1,7 +1,10 @@
 // Entry point: start-up, mode dispatch and shutdown.
 #include <GL/gl.h>
 #include <SDL.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ctime>
@@ -47,6 +50,9 @@
 #include "util/Graphics/Unseen.h"
 #include "world/screens/level_menu.h"
 #include "world/screens/world_viewer.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -354,6 +360,31 @@ void log_gl_info() {
              << "  Shading Language Version: " << text(GL_SHADING_LANGUAGE_VERSION) << std::endl;
 }
 
+// The worker threads stop, in this order, before what they may use goes
+// away. The loader hears first, so that it takes no further level.
+void stop_threads() {
+  Loadable::request_quit();
+  Path::stop_validation();
+  stop_style_threads();
+  PathsDB::shutdown();
+  Loadable::deinit();
+  BackgroundMusic::stop();
+  Sound::deinit();
+}
+
+// The connection to the window system is gone (its server ended): nothing
+// can be drawn or closed any more, so the threads stop as at shutdown and the
+// program ends with status 1 before anything else runs. Xlib calls this from
+// inside its own call and never lets it return.
+int on_display_lost(Display*) {
+  log_error() << "Lost the connection to the display, not continuing." << std::endl;
+  // Should a thread wait for this one for ever, the alarm ends the process.
+  alarm(10);
+  if (SDL_ThreadID() == main_thread_id) stop_threads();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
 // After a failure past the start of SDL: undo what was started and leave
 // with status 1. No worker thread runs yet.
 int fail_start() {
@@ -364,9 +395,30 @@ int fail_start() {
   return 1;
 }
 
+// SIGINT and SIGTERM end the program as a window close during a menu does,
+// on every screen and in every mode; a second one ends it at once.
+void on_end_signal(int sig) {
+  if (Basis::end_requested()) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  Basis::request_end();
+}
+
+void install_end_signals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = on_end_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_end_signals();
   Args args;
   if (argc > 1) args.mode = argv[1];
   if (argc > 2) args.second = argv[2];
@@ -423,6 +475,7 @@ int main(int argc, char** argv) {
       return fail_start();
     }
   }
+  XSetIOErrorHandler(on_display_lost);
   SDL_SetWindowTitle(Graphics::window, "ormik");
   log_gl_info();
 
@@ -464,15 +517,7 @@ int main(int argc, char** argv) {
   install_menu_hooks();
   run_mode(args);
 
-  // Threads stop, in this order, before what they may use goes away. The
-  // loader hears first, so that it takes no further level.
-  Loadable::request_quit();
-  Path::stop_validation();
-  stop_style_threads();
-  PathsDB::shutdown();
-  Loadable::deinit();
-  BackgroundMusic::stop();
-  Sound::deinit();
+  stop_threads();
   Framebuffer::deinit();
   Graphics::deinit();
   ASSERT(main_queue);

@@ -135,9 +135,14 @@ std::unique_ptr<StyleLayer> MakeBorder::compute() {
     if (flip) swap_sides();
     const size_t start = verts.size();
     make_real_paths();
-    if (!cancel) make_outsets();
-    if (!cancel) fill_inner_outer();
+    if (!cancel && !too_costly) make_outsets();
+    if (!cancel && !too_costly) fill_inner_outer();
     if (cancel) return nullptr;
+    if (too_costly) {
+      auto empty = std::make_unique<StyleLayer>();
+      empty->disrupt = disrupt();
+      return empty;
+    }
     const auto& m = packet.transform.m;
     for (size_t i = start; i < verts.size(); ++i) {
       const double x = verts[i].x, y = verts[i].y;
@@ -197,11 +202,27 @@ void MakeBorder::make_bounds() {
   center = bounds.center();
 }
 
+void MakeBorder::bound(PlanarMap& pm) {
+  pm.work_limit = map_work_limit;
+  pm.tri_work_limit = tri_work_limit;
+  pm.stop = [this] {
+    set_progress("pm-work", 0.0f, &cancel);
+    return cancel;
+  };
+}
+
+bool MakeBorder::over_limits(const PlanarMap& pm) {
+  if ((pm.failed && pm.work > pm.work_limit) || (pm.tri_stopped && pm.tri_work > pm.tri_work_limit))
+    too_costly = true;
+  return too_costly || cancel;
+}
+
 void MakeBorder::make_real_paths() {
   real_paths.clear();
   set_progress("pm1", 0.0f, &cancel);
   if (cancel) return;
   PlanarMap pm(1, 0x42424241);
+  bound(pm);
   const double r = 1.0 / scale;
   std::vector<std::vector<Point>> grid;
   for (const auto& path : paths) {
@@ -223,6 +244,7 @@ void MakeBorder::make_real_paths() {
     set_progress("pm1-init", float(i) / float(n), &cancel);
     if (cancel) return;
   }
+  if (over_limits(pm)) return;
   set_progress("pm1-fills", 0.0f, &cancel);
   if (cancel) return;
   resolve(pm);
@@ -274,6 +296,7 @@ void MakeBorder::fill_inner_outer() {
     if (pass == 3 && BackgroundColor.c[3] == 0.0f) continue;
 
     PlanarMap pm(1, 0x42424241);
+    bound(pm);
     std::vector<std::vector<std::pair<Point, int>>> lists;
     auto add_lists = [&lists](const std::vector<std::vector<Vector2d>>& loops, int count) {
       for (const auto& loop : loops) {
@@ -301,6 +324,7 @@ void MakeBorder::fill_inner_outer() {
       set_progress("pm-edge", float(j) / float(m), &cancel);
       if (cancel) return;
     }
+    if (over_limits(pm)) return;
     set_progress("pm-edge-fill", 0.0f, &cancel);
     if (cancel) return;
     resolve(pm);
@@ -340,6 +364,7 @@ void MakeBorder::fill_inner_outer() {
       }
     }
     pm.retriangulate();
+    if (over_limits(pm)) return;
     set_progress("pm-readback", 0.0f, &cancel);
     if (cancel) return;
     for (const auto& tris : pm.face_tris) {

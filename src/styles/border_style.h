@@ -13,6 +13,8 @@
 #include "styles/style_compute.h"
 #include "styles/style_guts.h"
 
+class PlanarMap;
+
 struct BorderParams {
   Vector4f InnerColor;
   Vector4f OuterColor;
@@ -70,6 +72,12 @@ class MakeBorder : public StyleGutsCompute, public BorderParams {
   std::vector<Vector2f> verts;
   std::vector<Vector4ub> colors;
   bool cancel = false;
+  // Work each planar map may spend on inserting the outlines and on
+  // triangulating its faces (a second or two each); past either the layer
+  // is left empty as too costly. A shipped level's border needs less than a
+  // hundredth of either.
+  uint64_t map_work_limit = 20000000;
+  uint64_t tri_work_limit = 40000000;
 
   void make_bounds();
   void make_real_paths();
@@ -78,6 +86,11 @@ class MakeBorder : public StyleGutsCompute, public BorderParams {
 
  private:
   void swap_sides();
+  // Sets the work limits and the check for a cancel on a planar map.
+  void bound(PlanarMap& pm);
+  // After insertion or triangulation: true when the map gave up on its
+  // limits, which makes the layer too costly.
+  bool over_limits(const PlanarMap& pm);
 };
 
 // True when the loop through the leftmost-lowest vertex of the paths runs

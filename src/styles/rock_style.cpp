@@ -89,7 +89,7 @@ std::unique_ptr<StyleLayer> MakeRocks::compute() {
                                       &MakeRocks::make_inner_faces, &MakeRocks::color_faces}) {
       (this->*step)();
       if (cancel) return nullptr;
-      if (pm.failed && pm.work > pm.work_limit) {
+      if ((pm.failed && pm.work > pm.work_limit) || (pm.tri_stopped && pm.tri_work > pm.tri_work_limit)) {
         too_costly = true;
         auto empty = std::make_unique<StyleLayer>();
         empty->disrupt = disrupt();
@@ -225,6 +225,11 @@ void MakeRocks::init_map() {
   set_progress("pm", 0.0f, &cancel);
   if (cancel) return;
   pm.work_limit = map_work_limit;
+  pm.tri_work_limit = tri_work_limit;
+  pm.stop = [this] {
+    set_progress("pm-work", 0.0f, &cancel);
+    return cancel;
+  };
   std::vector<std::vector<Point>> grid;
   for (const auto& path : paths) {
     std::vector<Point> g;
@@ -334,7 +339,14 @@ void MakeRocks::color_faces() {
 
   MT19937 rng(0xbadbad11u);
   auto cmp = [](const Vector2d& a, const Vector2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
-  for (const auto& tris : pm.face_tris) {
+  const uint32_t faces = uint32_t(pm.face_tris.size());
+  for (uint32_t f = 0; f < faces; ++f) {
+    // Each face measures its distance to every outline segment.
+    if (percent_changes(f, faces)) {
+      set_progress("color", float(f) / float(faces), &cancel);
+      if (cancel) return;
+    }
+    const std::vector<Vector3ui>& tris = pm.face_tris[f];
     std::set<Vector2d, decltype(cmp)> unique(cmp);
     for (const Vector3ui& t : tris) {
       for (int c = 0; c < 3; ++c) {

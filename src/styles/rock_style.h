@@ -71,8 +71,11 @@ class MakeRocks : public StyleGutsCompute, public RockParams {
   std::vector<Vector4ub> colors;
   bool cancel = false;
   // Lookup work the planar map may spend on one packet's outlines and
-  // splits (some seconds); past it the layer is left empty as too costly.
-  uint64_t map_work_limit = 200000000;
+  // splits (a second or two), and work its triangulation may spend; past
+  // either the layer is left empty as too costly. A shipped level's rock
+  // needs less than a twentieth of the one and a hundredth of the other.
+  uint64_t map_work_limit = 50000000;
+  uint64_t tri_work_limit = 40000000;
 
   void make_bounds();
   void make_splits();

@@ -307,6 +307,32 @@ TEST(ZoneBuild, DefaultLayersFromPortalsStaticsAndBodies) {
   EXPECT_TRUE(check_zone_values(*b.zone).empty()) << check_zone_values(*b.zone);
 }
 
+// Art too costly to build leaves its layer empty, and the level build names
+// the outline that made it so.
+TEST(ZoneBuild, TooCostlyArtNamesTheBiggestOutline) {
+  Edit edit("plain");
+  add_square(edit, 0, 0, 2, 0);
+  E_Poly* star = edit.add_poly(std::make_unique<E_Poly>());
+  for (int i = 0; i < 10000; ++i) {
+    const double a = 2.0 * M_PI * i / 10000, r = i % 2 == 0 ? 20.0 : 10.0;
+    star->verts.emplace_back(r * std::cos(a), r * std::sin(a));
+  }
+  edit.layers.resize(1);
+  edit.layers[0].params = {{"type", "b"}};
+  Built b = build(edit, true);
+  ASSERT_TRUE(b.zone);
+  ASSERT_EQ(b.zone->layers.size(), 1u);
+  EXPECT_TRUE(b.zone->layers[0].verts.empty());
+  EXPECT_NE(b.err.find("Level plain: art layer 1 ('b') would cost too much to build; it is left empty.\n"),
+            std::string::npos)
+      << b.err;
+  EXPECT_NE(b.err.find("Level plain: its biggest outline is polygon " + std::to_string(star->tag) +
+                       " of 10000 points.\n"),
+            std::string::npos)
+      << b.err;
+  ASSERT_EQ(b.zone->statics.size(), 2u);  // the geometry itself is kept
+}
+
 TEST(ZoneBuild, OwnLayersReplaceTheDefaults) {
   Edit edit("plain");
   add_square(edit, 0, 0, 2, 0);

@@ -530,3 +530,61 @@ TEST(PlanarMapTriangulate, RepeatedSegmentsAddTheirCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zigzag of n teeth over a base: one face whose ear clipping looks at
+// every corner for each ear.
+PlanarMap comb_faces(int teeth) {
+  PlanarMap m(1, Seed);
+  Path p;
+  for (int i = 0; i < teeth; ++i) {
+    p.push_back(P(i * 20, 100));
+    p.push_back(P(i * 20 + 10, 150));
+  }
+  p.push_back(P(teeth * 20, 100));
+  p.push_back(P(teeth * 20, 0));
+  p.push_back(P(0, 0));
+  p.push_back(p.front());
+  for (size_t i = 0; i + 1 < p.size(); ++i) m.add_edge(p[i], p[i + 1], 1);
+  m.compact();
+  m.compute_outs();
+  while (m.peel_loop()) {
+  }
+  m.do_face_counts();
+  return m;
+}
+
+// Triangulation gives up past its work limit, or when asked to stop: the
+// faces left get no triangles.
+TEST(PlanarMapTriangulate, WorkLimitAndStopEndTriangulation) {
+  PlanarMap full = comb_faces(2000);
+  while (full.triangulate_face()) {
+  }
+  ASSERT_FALSE(full.tri_stopped);
+  size_t tris = 0;
+  for (const auto& t : full.face_tris) tris += t.size();
+  EXPECT_EQ(tris, 4001u);
+  EXPECT_GT(full.tri_work, 1000000u);  // it grows with the square of the corners
+
+  PlanarMap capped = comb_faces(2000);
+  capped.tri_work_limit = full.tri_work / 2;
+  while (capped.triangulate_face()) {
+  }
+  EXPECT_TRUE(capped.tri_stopped);
+  EXPECT_LE(capped.tri_work, full.tri_work / 2 + 4004);
+
+  PlanarMap stopped = comb_faces(2000);
+  int asked = 0;
+  stopped.stop = [&asked] { return ++asked == 1; };
+  while (stopped.triangulate_face()) {
+  }
+  EXPECT_TRUE(stopped.tri_stopped);
+  EXPECT_EQ(asked, 1);
+  stopped.retriangulate();  // does nothing more
+  size_t left = 0;
+  for (const auto& t : stopped.face_tris) left += t.size();
+  EXPECT_LT(left, tris);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // open side, the flat shortcut, textures and the width fixes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "style_fixtures.h"
@@ -144,6 +145,57 @@ TEST(BorderStyle, OverlappingPiecesMergeWithoutAnInnerRim) {
   auto a = areas(run_layer(layer, zone));
   // The union, 3 x 2, has a band along its perimeter of 10 only.
   EXPECT_NEAR(a[key(255, 0, 0, 255)], 10 * 0.05 - 4 * 0.0025, 0.005);
+}
+
+// A star of n corners, radii 20 and 10 alternating, as one loop.
+StaticGeom star(int n) {
+  StaticGeom g;
+  g.type = 1;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * M_PI * i / n, r = i % 2 == 0 ? 20.0 : 10.0;
+    g.corners.emplace_back(r * std::cos(a), r * std::sin(a));
+  }
+  return g;
+}
+
+// The border's work grows faster than its outline: up to a few hundred
+// corners it is drawn; beyond, its planar maps give up on their work limits
+// early and the layer is left empty as too costly, for any size.
+TEST(BorderStyle, BigOutlinesAreDrawnWithinTheBoundOrLeftEmpty) {
+  // A shipped level's border.
+  BorderParams params;
+  params.InnerColor = Vector4f(0.9f, 0.85f, 0.6f, 1.0f);
+  params.OuterColor = Vector4f(0.0f, 0.0f, 0.0f, 0.5f);
+  params.FillColor = Vector4f(0.099f, 0.099f, 0.081f, 1.0f);
+  params.BackgroundColor = Vector4f(0.22f, 0.22f, 0.18f, 1.0f);
+  params.InnerRadius = 0.16;
+  params.OuterRadius = 0.08;
+  params.FillScale = 0.06;
+  const Box2d box(Vector2d(-30.0, -30.0), Vector2d(30.0, 30.0));
+  struct Row {
+    int corners;
+    bool drawn;
+  };
+  for (const Row& row : {Row{200, true}, Row{10000, false}, Row{100000, false}}) {
+    PathsPacket packet;
+    packet.paths = {star(row.corners).corners};
+    MakeBorder border('*', params, box, {packet});
+    std::unique_ptr<StyleLayer> out = border.compute();
+    ASSERT_TRUE(out) << row.corners;
+    EXPECT_EQ(border.too_costly, !row.drawn) << row.corners;
+    EXPECT_EQ(out->verts.empty(), !row.drawn) << row.corners;
+  }
+
+  // Triangulation has its own limit: the small star passes it only when
+  // given enough.
+  PathsPacket packet;
+  packet.paths = {star(200).corners};
+  MakeBorder capped('*', params, box, {packet});
+  capped.tri_work_limit = 1000;
+  std::unique_ptr<StyleLayer> out = capped.compute();
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(capped.too_costly);
+  EXPECT_TRUE(out->verts.empty());
 }
 
 }  // namespace

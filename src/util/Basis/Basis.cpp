@@ -1,6 +1,7 @@
 #include "util/Basis/Basis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "core/assert.h"
@@ -15,6 +16,10 @@ uint32_t max_step_ms = 66;
 double frame_compute_ms = 0.0;
 
 namespace {
+
+// Written by a signal handler.
+std::atomic<bool> end_flag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct EventHook {
   EventHookFn fn;
@@ -76,7 +81,21 @@ void handle_one_event(const SDL_Event& event, bool* quit_all) {
   }
 }
 
+// Once the process is to end, the top run hands a window close to its screen
+// and every layer quits.
+void take_end_request(bool* quit_all) {
+  if (!end_flag.load()) return;
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  event.quit.timestamp = SDL_GetTicks();
+  handle_one_event(event, quit_all);
+}
+
 }  // namespace
+
+void request_end() { end_flag.store(true); }
+
+bool end_requested() { return end_flag.load(); }
 
 void run(Screen* screen, bool* quit_all) {
   layers.push_back(Layer{screen, false});
@@ -86,9 +105,14 @@ void run(Screen* screen, bool* quit_all) {
   if (quit_all) *quit_all = false;
   uint32_t last = SDL_GetTicks();
 
+  if (end_flag.load()) {
+    for (Layer& layer : layers) layer.quit = true;
+    if (quit_all) *quit_all = true;
+  }
   pop_quit_layers(own);
   while (!own_gone()) {
     run_frame_hooks();
+    take_end_request(quit_all);
     pop_quit_layers(own);
     if (own_gone()) return;
 

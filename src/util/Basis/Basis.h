@@ -28,6 +28,12 @@ extern std::vector<Layer> layers;
 // Alt+Escape during this run quit every layer. The caller owns the screen.
 void run(Screen* screen, bool* quit_all);
 
+// The process is to end (a signal asked for it). The run on top takes it as
+// a window close; every run still on the stack, and every run started from
+// then on, ends at once, reporting a quit-all. Safe in a signal handler.
+void request_end();
+bool end_requested();
+
 // Marks screen's layer quit: it must be the topmost layer not yet marked.
 // Anything else is reported and changes nothing.
 void quit(Screen* screen);
