@@ -265,6 +265,7 @@ TEST(SimBlocks, AMarkGrownOverZeroBytesBetweenFullSavesRestoresExactly) {
     SimBlocks second;
     alloc.save_blocks(second, nullptr);  // the grown part still zero
     const std::vector<uint8_t> second_bytes(mem, mem + N);
+    EXPECT_EQ(second.first_block->bytes(), std::vector<uint8_t>(mem, mem + after));
     mem[after - 1] = 0x77;  // then written
     SimBlocks third;
     alloc.save_blocks(third, nullptr);
