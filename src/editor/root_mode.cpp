@@ -60,6 +60,23 @@ GamePath editor_levels_dir() {
   return debug_userlevels_in_game_dir ? GamePath(P_GAME, "e_userlevels") : GamePath(P_USER, "e_levels");
 }
 
+std::unique_ptr<Edit> editor_start_level(const std::string& mode, bool& gem_test) {
+  gem_test = false;
+  std::unique_ptr<std::istream> in = GameData::read(child(editor_levels_dir(), mode));
+  if (!in && mode != "edit" && mode != "gem-test") return nullptr;
+  auto edit = std::make_unique<Edit>();
+  if (!in) {
+    gem_test = mode == "gem-test";
+    return edit;
+  }
+  edit->filename = mode;
+  if (!edit->load(*in)) {
+    log_error() << "Loading '" << mode << "' failed." << std::endl;
+    edit->filename.clear();
+  }
+  return edit;
+}
+
 std::vector<std::string> editor_level_names() { return GameData::list(editor_levels_dir()); }
 
 std::vector<std::string> music_names(const std::vector<std::string>& files) {

@@ -72,6 +72,14 @@ class IFMRoot : public IFMode {
 
 // The folder of the editor's level texts.
 GamePath editor_levels_dir();
+// The level the program's start in `mode` opens the editor on: the level
+// text of that name in editor_levels_dir() ("edit" and "gem-test" too), or
+// an empty level for "edit" and "gem-test" without one; null for any other
+// name, which is no editor level. A text that fails to load gives an empty,
+// unnamed level (so a save cannot overwrite the file), with the failure
+// logged. gem_test is set when the gem test opens over an empty level.
+class Edit;
+std::unique_ptr<Edit> editor_start_level(const std::string& mode, bool& gem_test);
 // The level names offered for save and load, and the music names (".ogg" removed).
 std::vector<std::string> editor_level_names();
 std::vector<std::string> music_names(const std::vector<std::string>& files);

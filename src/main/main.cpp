@@ -181,21 +181,10 @@ void run_editor_or_cut_scene(const Args& args) {
     if (!Loadable::phase_done(kLoadAll)) return false;
     if (!made) {
       made = true;
-      GamePath path = editor_levels_dir();
-      path.path.push_back(args.mode);
-      std::unique_ptr<std::istream> in = GameData::read(path);
-      if (!in && args.mode != "edit" && args.mode != "gem-test") return true;
-      auto edit = std::make_unique<Edit>();
-      if (in) {
-        edit->filename = args.mode;
-        // As the editor's own load: a broken text opens an empty, unnamed
-        // level, so a save cannot overwrite the file.
-        if (!edit->load(*in)) {
-          log_error() << "Loading '" << args.mode << "' failed." << std::endl;
-          edit->filename.clear();
-        }
-      }
-      editor = make_edit_screen(std::move(edit), !in && args.mode == "gem-test");
+      bool gem_test = false;
+      std::unique_ptr<Edit> edit = editor_start_level(args.mode, gem_test);
+      if (!edit) return true;
+      editor = make_edit_screen(std::move(edit), gem_test);
       return false;
     }
     return !editor || !editor->warm_up_step();

@@ -16,10 +16,10 @@ inline bool is_top_screen(const Basis::Screen* screen) {
   return !Basis::layers.empty() && Basis::layers.back().screen == screen;
 }
 
-// Called once a frame from the screen's update: when idle and the top
+// Called once a frame from the screen's pace_frame: when idle and the top
 // layer, waits until IdleFrameMs have passed since the last call, or until
-// an event is queued (the event stays queued for the next frame). last_ms
-// is the screen's own.
+// an event is queued (the event stays queued for the frame). last_ms is the
+// screen's own.
 inline void pace_idle_frame(uint32_t& last_ms, const Basis::Screen* screen, bool idle) {
   if (idle && is_top_screen(screen)) {
     const uint32_t gone = SDL_GetTicks() - last_ms;

@@ -71,6 +71,9 @@ class Play : public Basis::Screen, public PlayCamera {
   void update(float dt) override;
   void handle_event(const SDL_Event& event) override;
   void draw() override;
+  // The lab with no overlay open is drawn at the idle rate: only its lights
+  // and glimmer move until a key is pressed.
+  void pace_frame() override;
 
   // ---- Launching (play_gl.cpp) ----
   // Takes the simulation and a cursor on it (both left empty).

@@ -43,8 +43,8 @@ void Play::update_camera_and_sound(float dt, double speed) {
   DrawState state;
   at->extract_draw_state(state, float((0.01 + tick_acc) / 0.01));
   const auto view = [&](float x, float y) { return world_to_view(Vector2f(x, y)); };
+  // Both thrust mixes pan from the front wheel, so the back wheel's place is not needed.
   const Vector2f front = view(state.front_wheel.body.pos[0], state.front_wheel.body.pos[1]);
-  const Vector2f back = view(state.back_wheel.body.pos[0], state.back_wheel.body.pos[1]);
   std::vector<GemSoundInfo> gems;
   gems.reserve(state.gems.size());
   for (const GemState& g : state.gems) {
@@ -58,7 +58,6 @@ void Play::update_camera_and_sound(float dt, double speed) {
   const Vector2f extent = right_axis() * aspect;
   play_sound.update_in_view(aspect, at->get_tick(), float(tick_acc), float(speed), view_centre(), extent,
                             front, state.up_down_thrust, state.fore_aft_thrust, gems);
-  (void)back;
 }
 
 void Play::update_portal_fades(float dt) {

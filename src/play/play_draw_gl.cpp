@@ -47,19 +47,33 @@ void mult_frame(const Vector2d& v) {
 
 // [SECTION] Portal glimmer
 
+// The vertex shader widens each diamond by up to this factor (the noise's
+// alpha at most 1).
+#define GLIMMER_WIDENING 1.5
+#define TEXT_OF(x) TEXT_OF_(x)
+#define TEXT_OF_(x) #x
+constexpr double GlimmerWidening = GLIMMER_WIDENING;
+
 const char* glimmer_vs =
     "uniform sampler2D tex;\n"
     "uniform float ofs;\n"
     "uniform float fade;\n"
     "void main() {\n"
     "\tfloat amt = texture2D(tex, vec2(ofs, gl_Vertex.w)).a;\n"
-    "\tgl_Position = gl_ModelViewProjectionMatrix * vec4(gl_Vertex.x * 1.5 * amt, gl_Vertex.y, 0.0, 1.0);\n"
+    "\tgl_Position = gl_ModelViewProjectionMatrix * vec4(gl_Vertex.x * " TEXT_OF(GLIMMER_WIDENING) " * amt, gl_Vertex.y, 0.0, 1.0);\n"
     "\tgl_TexCoord[0] = vec4(gl_Color.rgb, gl_Color.a * gl_Vertex.z * fade);\n"
     "}\n";
 const char* glimmer_fs =
     "void main() { \n"
     "\tgl_FragColor = gl_TexCoord[0];\n"
     "} \n";
+
+// Half a diagonal of a glimmer diamond.
+const double GlimmerDiamond = PortalSize[1] * 0.07;
+
+// How far the glimmer reaches from the mouth: across the portal (the widest
+// diamond) and along it (the outer slices' far corners).
+Vector2d glimmer_reach() { return Vector2d(GlimmerDiamond * GlimmerWidening, 0.5 * PortalSize[1] + GlimmerDiamond); }
 
 // 32 slices along the portal, each a diamond of four triangles.
 const std::vector<Vector4f>& glimmer_verts() {
@@ -68,13 +82,27 @@ const std::vector<Vector4f>& glimmer_verts() {
     for (int k = 0; k < 32; ++k) {
       const float w = (float(k) + 0.5f) * 0.03125f;
       const float y = float(w * PortalSize[1] - 0.5 * PortalSize[1]);
-      const float d = float(PortalSize[1] * 0.07);
+      const float d = float(GlimmerDiamond);
       const Vector4f C(0, y, 1, w), R(d, y, 0, w), T(0, y + d, 0.2f, w), L(-d, y, 0, w), B(0, y - d, 0.2f, w);
       for (const Vector4f& p : {C, R, T, C, T, L, C, L, B, C, B, R}) v.push_back(p);
     }
     return v;
   }();
   return verts;
+}
+
+// The chosen file's pulsing box, this many times the box's own size.
+constexpr double ChosenBoxGrowth = 1.1;
+
+// The gem rows of the screen pass: the journey's above the run's, both at
+// this scale, spaced and swaying as draw_times_and_gem_rows draws them.
+constexpr float JourneyGemRowY = 0.955f, RunGemRowY = 0.875f, GemRowScale = 0.1f;
+
+// The window rows the gem rows cover (both full width): down to the run row
+// less a gem's reach, the corner of its mesh square, and a few pixels.
+Framebuffer::Rect gem_rows_rect(int width, int height) {
+  const double low = RunGemRowY - GemRowScale * GemMeshHalfSide * std::sqrt(2.0);
+  return Framebuffer::Rect{0, int((1.0 + low) * 0.5 * height) - 3, width, height};
 }
 
 }  // namespace
@@ -231,10 +259,9 @@ void Play::draw_lab_highlights() {
   SpriteBox B;
   if (!chosen_box(*S.ref, B)) return;
   glColor4f(1, 1, 1, float(0.2 + 0.1 * std::sin(2.0 * M_PI * 15.0 * screen_phase)));
+  const Vector2d r = B.right * ChosenBoxGrowth, u = B.up * ChosenBoxGrowth;
   glBegin(GL_QUADS);
-  for (const Vector2d& v : {B.pos - B.right * 1.1 - B.up * 1.1, B.pos + B.right * 1.1 - B.up * 1.1,
-                            B.pos + B.right * 1.1 + B.up * 1.1, B.pos - B.right * 1.1 + B.up * 1.1})
-    glVertex2d(v[0], v[1]);
+  for (const Vector2d& v : {B.pos - r - u, B.pos + r - u, B.pos + r + u, B.pos - r + u}) glVertex2d(v[0], v[1]);
   glEnd();
   glColor4f(1, 1, 1, 1);
 }
@@ -316,7 +343,7 @@ void Play::begin_lab_frame() {
   glGetFloatv(GL_MODELVIEW_MATRIX, mv.data());
   const Mat4 mvp = mat4_mul(proj, mv);
   const auto rect = [&](const std::vector<Vector2d>& world) {
-    const PixelRect r = window_rect(world, mvp, W, H, 0.25, 3);
+    const PixelRect r = window_rect(world, mvp, W, H, RippleReach, 3);
     return Framebuffer::Rect{r.x0, r.y0, r.x1, r.y1};
   };
   const auto corners = [](const Vector2d& at, const Vector2d& a, const Vector2d& b) {
@@ -325,19 +352,19 @@ void Play::begin_lab_frame() {
   Framebuffer::Rect moving;
   const Zone& zone = at->get_zone();
   std::vector<float> fades(zone.portals.size(), 1.0f);
+  const Vector2d glimmer = glimmer_reach(), glow = portal_glow_reach();
   for (size_t i = 0; i < zone.portals.size(); ++i) {
     const PortalSide& p = zone.portals[i];
     const Vector2d u = up_of(p);
-    // The glimmer: diamonds across the mouth, 0.315 wide at most.
-    moving = Framebuffer::unite(moving, rect(corners(mouth(p), perp(u) * 0.4, u * 1.75)));
+    moving = Framebuffer::unite(moving, rect(corners(mouth(p), perp(u) * glimmer[0], u * glimmer[1])));
     if (i < portal_fades.size()) fades[i] = std::min(portal_fades[i].fade, 1.0f);
     if (i < drawn_fades.size() && fades[i] == drawn_fades[i]) continue;
-    // A changed fade: the flares, 1.5 either way of the mouth, and the view.
-    moving = Framebuffer::unite(moving, rect(corners(mouth(p), perp(u) * 1.6, u * 1.6)));
-    const PixelRect o = portal_window_rect(p, fades[i], mvp, W, H, 0.25);
+    // A changed fade: the glow and flares, and the view.
+    moving = Framebuffer::unite(moving, rect(corners(mouth(p), perp(u) * glow[0], u * glow[1])));
+    const PixelRect o = portal_window_rect(p, fades[i], mvp, W, H, RippleReach);
     moving = Framebuffer::unite(moving, Framebuffer::Rect{o.x0, o.y0, o.x1, o.y1});
     if (i < drawn_fades.size()) {
-      const PixelRect d = portal_window_rect(p, drawn_fades[i], mvp, W, H, 0.25);
+      const PixelRect d = portal_window_rect(p, drawn_fades[i], mvp, W, H, RippleReach);
       moving = Framebuffer::unite(moving, Framebuffer::Rect{d.x0, d.y0, d.x1, d.y1});
     }
   }
@@ -345,15 +372,16 @@ void Play::begin_lab_frame() {
     for (const SpriteBox& b : lab_light_boxes()) moving = Framebuffer::unite(moving, rect(corners(b.pos, b.right, b.up)));
   SpriteBox chosen;
   if (computer_open && chosen_box(*lab_screen_sprite(*this, false, false).ref, chosen))
-    moving = Framebuffer::unite(moving, rect(corners(chosen.pos, chosen.right * 1.1, chosen.up * 1.1)));
+    moving = Framebuffer::unite(moving,
+                                rect(corners(chosen.pos, chosen.right * ChosenBoxGrowth, chosen.up * ChosenBoxGrowth)));
   bool gems = !journey_gems.empty();
   for (const Gem& g : zone.gems) gems = gems || g.collectable();
-  if (gems) moving = Framebuffer::unite(moving, Framebuffer::Rect{0, int(0.78 * 0.5 * H + 0.5 * H) - 3, W, H});
+  if (gems) moving = Framebuffer::unite(moving, gem_rows_rect(W, H));
 
   const Framebuffer::Rect dirty = look == drawn_look ? Framebuffer::unite(moving, drawn_moving) : window;
-  // A scratch picture is read up to the disruption's ripple (0.2 world
-  // units) away from where it lands.
-  const int margin = int(std::ceil(0.5 * double(H) / (2.0 * double(half_height())))) + 4;
+  // A scratch picture is read up to the disruption's ripple away from where
+  // it lands.
+  const int margin = int(std::ceil(RippleReach * double(H) / (2.0 * double(half_height())))) + 4;
   Framebuffer::begin_frame(this, true, dirty, margin);
   drawn_look = look;
   drawn_lights = computer_lights;
@@ -656,15 +684,15 @@ void Play::draw_times_and_gem_rows(const Zone& zone, const World* world, bool la
   const auto row = [&](float y, size_t count, const auto& style_at) {
     glPushMatrix();
     glTranslatef(pen[0] + 0.035f, y, 0.0f);
-    glScalef(0.1f, 0.1f, 1.0f);
+    glScalef(GemRowScale, GemRowScale, 1.0f);
     for (size_t i = 0; i < count; ++i) {
       const float x = float(double((float(i) * 1.1f) * 2.0f) * 0.35);
       Gem::draw_body(Vector2f(x, 0.0f), 0.2f * std::cos(float(2.0 * M_PI * screen_phase) + x), style_at(i));
     }
     glPopMatrix();
   };
-  row(0.955f, journey_gems.size(), [&](size_t i) { return style_of(journey_gems[i], false); });
-  if (!run_gems.empty()) row(0.875f, run_gems.size(), [&](size_t i) { return run_gems[i].second; });
+  row(JourneyGemRowY, journey_gems.size(), [&](size_t i) { return style_of(journey_gems[i], false); });
+  if (!run_gems.empty()) row(RunGemRowY, run_gems.size(), [&](size_t i) { return run_gems[i].second; });
 }
 
 // The fade of a travel without a portal (quitting, going back): a tint over

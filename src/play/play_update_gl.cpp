@@ -25,12 +25,12 @@ bool collectable(const Gem* g) { return g->front_type == Gem::COLLECT || g->back
 
 }  // namespace
 
-void Play::update(float dt) {
-  // The lab with no overlay open, as the top screen, is drawn at the idle
-  // rate: only its lights and glimmer move until a key is pressed.
+void Play::pace_frame() {
   pace_idle_frame(idle_since_ms, this, in_lab() && mode == MODE_DIRECT && !overlay && cutscene_queue.empty());
-  update_save_notice();
+}
 
+void Play::update(float dt) {
+  update_save_notice();
   show_queued_scenes();
   if (overlay) {
     run_overlay(dt);

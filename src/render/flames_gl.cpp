@@ -155,11 +155,13 @@ void draw_smoke(TreePtRef* at, float time_acc, Vector3f, float fade) {
 
   const Vector2d g = DirectionVectors[at->get_world_state().gravity_dir() % Directions] * 5.0;
 
-  std::vector<const DrawState*> chain;
+  std::vector<DrawState> states;
   uint32_t now = 0;
-  if (at->pt) now = at->pt->draw_state.current_tick;
-  for (const StateTreePt* p = at->pt; p && chain.size() < flames::HistoryRows; p = p->prev)
-    chain.push_back(&p->draw_state);
+  if (at->pt) now = at->pt->tick();
+  for (const StateTreePt* p = at->pt; p && states.size() < flames::HistoryRows; p = p->prev)
+    states.push_back(p->vehicle_state());
+  std::vector<const DrawState*> chain;
+  for (const DrawState& s : states) chain.push_back(&s);
   const flames::History history = flames::gather(chain);
 
   bool clipped = false;

@@ -18,6 +18,10 @@
 
 using TextureRef = Graphics::CacheRef<Graphics::CachedTexture>;
 
+// Every gem mesh lies inside the square of this half side around its centre,
+// in gem units: the texture square of the gem shaders (1.1 * 2.5 * 0.14).
+inline constexpr float GemMeshHalfSide = 0.385f;
+
 // Draws one gem body at the origin of the current modelview, in gem units.
 class DrawEngine {
  public:

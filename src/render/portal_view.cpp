@@ -1,5 +1,6 @@
 #include "render/portal_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/world_state.h"
@@ -110,6 +111,14 @@ PortalBands portal_bands(const std::vector<Vector2f>& curve, float step_length, 
 PortalGlow portal_glow(float fade) {
   const float p = fade < 0.6f ? fade / 0.6f : 1.0f;
   return PortalGlow{1.0f - (1.0f - p) * (1.0f - p), 0.25f * p * p, 1.0f - 0.7f * p};
+}
+
+Vector2d portal_glow_reach() {
+  // The glow is widest once open (fade 0.6 and beyond); the flares run the
+  // wall's whole length.
+  const PortalGlow open = portal_glow(1.0f);
+  const double half = PortalSize.y / 2.0;
+  return Vector2d(half * std::max(open.f1, open.f2), half);
 }
 
 PixelRect portal_window_rect(const PortalSide& portal, float fade, const Mat4& mvp, int width,

@@ -29,6 +29,9 @@ struct PortalGlow {
   float f1, f2, f3;
 };
 PortalGlow portal_glow(float fade);
+// How far the glow and its flares reach from the portal's mouth at any fade,
+// across the wall and along it, in world units.
+Vector2d portal_glow_reach();
 
 // The window pixels that the opening of `portal` at `fade` covers under
 // mvp, grown by `grow` world units and two pixels (see window_rect).

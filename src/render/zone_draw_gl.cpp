@@ -408,10 +408,6 @@ std::vector<Vector2d> disrupt_pass_extent(const Zone& zone, const DrawInfo& info
   return {{lo_x, lo_y}, {hi_x, lo_y}, {hi_x, hi_y}, {lo_x, hi_y}};
 }
 
-// How far the disruption ripple moves a texture lookup, in world units
-// (0.2, rounded up).
-constexpr double RippleReach = 0.25;
-
 void scissor(const PixelRect& r) {
   const Framebuffer::Rect f{r.x0, r.y0, r.x1, r.y1};
   Framebuffer::set_scissor(&f);

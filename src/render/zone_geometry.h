@@ -37,6 +37,9 @@ void burst_ray_triangles(const std::vector<Vector2f>& rays, std::vector<Vector2f
 
 // Phase of the disrupted layers' ripple: one turn every 50 ticks.
 float disrupt_ripple(uint32_t tick, float sub_tick);
+// How far the ripple moves a texture lookup, in world units (the disruption
+// shader's 0.2, rounded up).
+inline constexpr double RippleReach = 0.25;
 
 // a * b.
 Mat4 mat4_mul(const Mat4& a, const Mat4& b);

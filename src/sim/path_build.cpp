@@ -53,7 +53,7 @@ Path::Path(const Start& start, const std::vector<StateTreePt*>& pts) : Path() {
   }
 
   ApproxBuilder<ApproxFrame> builder(approx_frames, 0.025);
-  for (const StateTreePt* p : pts) builder.add_pose(p->draw_state.current_tick, p->draw_state);
+  for (const StateTreePt* p : pts) builder.add_pose(p->tick(), p->vehicle_state());
   if (debug_verbose_path_creation)
     log_info() << "For " << pts.size() << " pts, have " << approx_frames.size() << " approx points."
                << std::endl;
@@ -62,7 +62,7 @@ Path::Path(const Start& start, const std::vector<StateTreePt*>& pts) : Path() {
     if (debug_verbose_path_creation)
       log_warning() << "***NOTE*** Gold Frames are enabled. Your paths will be BLOATED!" << std::endl;
     for (const StateTreePt* p : pts)
-      if (p->draw_state.current_tick % 10 == 0) gold_states.push_back(p->full_draw_state());
+      if (p->tick() % 10 == 0) gold_states.push_back(p->full_draw_state());
   }
 
   for (const BurstInfo& b : last.bursts) {

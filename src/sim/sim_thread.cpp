@@ -88,6 +88,18 @@ DrawState StateTreePt::full_draw_state() const {
   return d;
 }
 
+DrawState StateTreePt::vehicle_state() const {
+  DrawState d;
+  d.front_wheel = draw_state.front_wheel;
+  d.back_wheel = draw_state.back_wheel;
+  d.up_down_thrust = draw_state.up_down_thrust;
+  d.fore_aft_thrust = draw_state.fore_aft_thrust;
+  d.current_tick = draw_state.current_tick;
+  d.status = draw_state.status;
+  d.exit_portal = draw_state.exit_portal;
+  return d;
+}
+
 void StateTreePt::share_arrays() {
   gems = shared_array(draw_state.gems, prev ? prev->gems : nullptr, same_gems);
   bursts = shared_array(draw_state.bursts, prev ? prev->bursts : nullptr, same_bursts);

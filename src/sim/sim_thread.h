@@ -93,11 +93,6 @@ using WheelPair = std::pair<WheelState, WheelState>;  // front, back
 struct StateTreePt {
   StateTreePt* prev = nullptr;  // null only at the root
   SimMem mem;
-  // Its impulse map stays empty: the snapshot holds the tick's
-  // impulses, and extract_draw_state fills them in. Its gems and bursts
-  // are empty too: they change seldom, so they are kept in `gems` and
-  // `bursts`, which a point shares with its parent while they are equal.
-  DrawState draw_state;
   std::shared_ptr<const std::vector<GemState>> gems;
   std::shared_ptr<const std::vector<BurstInfo>> bursts;
   ControlMap next;  // each control leads to at most one child
@@ -110,6 +105,10 @@ struct StateTreePt {
 
   // The whole draw state (impulses left empty).
   DrawState full_draw_state() const;
+  // Only the tick and the vehicle: wheels, thrusts and status; no bodies,
+  // gems, bursts or impulses.
+  DrawState vehicle_state() const;
+  uint32_t tick() const { return draw_state.current_tick; }
   // Takes the gems and bursts out of draw_state, sharing the parent's
   // arrays where they are equal.
   void share_arrays();
@@ -119,6 +118,16 @@ struct StateTreePt {
   // handle and no other child.
   void unref();
   void prune();
+
+ private:
+  friend class SimThread;
+  friend class TreePtRef;
+  // Its impulse map stays empty: the snapshot holds the tick's
+  // impulses, and extract_draw_state fills them in. Its gems and bursts
+  // are empty too: they change seldom, so they are kept in `gems` and
+  // `bursts`, which a point shares with its parent while they are equal.
+  // Readers outside the tree take full_draw_state().
+  DrawState draw_state;
 };
 
 // A client's position in the tree, with the controls still to apply there.

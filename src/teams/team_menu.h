@@ -52,6 +52,7 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   void update(float dt) override;
   void handle_event(const SDL_Event& event) override;
   void draw() override;
+  void pace_frame() override;
 
   void play_team(Team* team, bool shift) override;
 
@@ -85,9 +86,6 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   float text_width(const std::string& text) override;
 
  private:
-  // While nothing but the title moves and the menu is the top screen, the
-  // menu is drawn at the idle rate (play/idle_pace.h).
-  void pace_idle();
   bool idle() const;
   uint32_t idle_since_ms = 0;
   // While idle only the letters change: a frame redraws the window

@@ -180,7 +180,9 @@ bool TeamMenu::idle() const {
          scroll == float(selected);
 }
 
-void TeamMenu::pace_idle() { pace_idle_frame(idle_since_ms, this, idle()); }
+// While nothing but the title moves and the menu is the top screen, the menu
+// is drawn at the idle rate.
+void TeamMenu::pace_frame() { pace_idle_frame(idle_since_ms, this, idle()); }
 
 // The camera on the letters, as draw sets it.
 static Vector3f letters_camera(const Vector3f& intro_camera, float intro_t) {
@@ -210,7 +212,6 @@ Framebuffer::Rect TeamMenu::letters_rect() const {
 }
 
 void TeamMenu::update(float dt) {
-  pace_idle();
   if (overlay) {
     bool done = false;
     overlay->update(dt, done);

@@ -139,6 +139,23 @@ TEST(PlanarMapInsert, EdgesAreFiledInTheCellHoldingTheirBox) {
   EXPECT_EQ(m.points.back(), P(0, 3));
 }
 
+// No two edges cross and no point lies inside an edge, by brute force.
+void expect_planar(const PlanarMap& m) {
+  for (size_t i = 0; i < m.edges.size(); ++i) {
+    const Point a = m.points[m.edges[i].c[0]], b = m.points[m.edges[i].c[1]];
+    for (size_t k = 0; k < m.points.size(); ++k) {
+      if (k == m.edges[i].c[0] || k == m.edges[i].c[1]) continue;
+      ASSERT_FALSE(PlanarMap::on_segment(m.points[k], a, b)) << i << " " << k;
+    }
+    for (size_t j = i + 1; j < m.edges.size(); ++j) {
+      const Point c = m.points[m.edges[j].c[0]], d = m.points[m.edges[j].c[1]];
+      const int s0 = PlanarMap::line_side(a, c, d), s1 = PlanarMap::line_side(b, c, d);
+      const int t0 = PlanarMap::line_side(c, a, b), t1 = PlanarMap::line_side(d, a, b);
+      ASSERT_FALSE(s0 * s1 < 0 && t0 * t1 < 0) << i << " " << j;
+    }
+  }
+}
+
 // Many short segments in a few grid cells, and long ones across the whole
 // square: the lookups must still find every crossing and every point on a
 // segment, so no two edges cross and no point lies inside an edge.
@@ -157,19 +174,30 @@ TEST(PlanarMapInsert, DenseInsertionLeavesAPlanarMap) {
   m.add_edge(P(0, -4000), P(0, 4000), 1);
   ASSERT_FALSE(m.failed);
   ASSERT_GT(m.edges.size(), 1000u);
-  for (size_t i = 0; i < m.edges.size(); ++i) {
-    const Point a = m.points[m.edges[i].c[0]], b = m.points[m.edges[i].c[1]];
-    for (size_t k = 0; k < m.points.size(); ++k) {
-      if (k == m.edges[i].c[0] || k == m.edges[i].c[1]) continue;
-      ASSERT_FALSE(PlanarMap::on_segment(m.points[k], a, b)) << i << " " << k;
-    }
-    for (size_t j = i + 1; j < m.edges.size(); ++j) {
-      const Point c = m.points[m.edges[j].c[0]], d = m.points[m.edges[j].c[1]];
-      const int s0 = PlanarMap::line_side(a, c, d), s1 = PlanarMap::line_side(b, c, d);
-      const int t0 = PlanarMap::line_side(c, a, b), t1 = PlanarMap::line_side(d, a, b);
-      ASSERT_FALSE(s0 * s1 < 0 && t0 * t1 < 0) << i << " " << j;
-    }
+  expect_planar(m);
+}
+
+// The lookup grid's rows are 2048 units high, from -2^19. Shallow edges
+// across several columns that end one unit either side of a row, crossed
+// by short edges just past those rows, where a row too few in a column's
+// walk would hide a crossing or a point.
+TEST(PlanarMapInsert, EdgesEndingJustPastACellRowFindEveryCrossing) {
+  constexpr int64_t Cell = 2048, Origin = int64_t(1) << 19;
+  const auto row = [&](int64_t r) { return r * Cell - Origin; };
+  PlanarMap m(1, Seed);
+  MT19937 rng(11);
+  const auto pick = [&](int64_t lo, int64_t hi) { return randInt(rng, lo, hi); };
+  for (int i = 0; i < 150; ++i) {
+    const int64_t r = pick(254, 258), x = pick(-3 * Cell, 3 * Cell);
+    const int64_t y0 = row(r) + pick(-1, 1), y1 = row(r + pick(-1, 1)) + pick(-1, 1);
+    m.add_edge(P(x, y0), P(x + pick(Cell / 2, 4 * Cell), y1), 1);
   }
+  for (int i = 0; i < 150; ++i) {
+    const int64_t y = row(pick(254, 258)) + pick(-3, 3), x = pick(-3 * Cell, 6 * Cell);
+    m.add_edge(P(x, y - pick(1, 5)), P(x + pick(-5, 5), y + pick(1, 5)), 1);
+  }
+  ASSERT_FALSE(m.failed);
+  expect_planar(m);
 }
 
 TEST(PlanarMapInsert, CrossingsThatNeverSettleLeaveTheMapEmpty) {

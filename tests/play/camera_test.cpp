@@ -133,6 +133,7 @@ TEST(LitPortal, EachRuleInItsOrder) {
   };
   const Case cases[] = {
       {"start portal at tick 0", with([](LitPortalInput&) {}), 2},
+      {"nothing at tick 1", with([](LitPortalInput& i) { i.tick = 1; }), None},
       {"nothing after tick 0", with([](LitPortalInput& i) { i.tick = 7; }), None},
       {"exit portal once won", with([](LitPortalInput& i) { i.tick = 7, i.won = true; }), 5},
       {"nothing while computing", with([](LitPortalInput& i) { i.computing = true; }), None},
@@ -155,6 +156,8 @@ TEST(PortalUnder, NearestWithinATenthLowerIndexOnTies) {
   EXPECT_EQ(portal_under(portals, Vector2f(0, 0)), 0u);  // 0.05 from both
   EXPECT_EQ(portal_under(portals, Vector2f(1.0f, 1.4f)), 1u);
   EXPECT_EQ(portal_under(portals, Vector2f(0, 1.7f)), 0xFFFFFFFFu);
+  EXPECT_EQ(portal_under(portals, Vector2f(-1.05f, 1.65f)), 0xFFFFFFFFu);  // 0.15 above the top
+  EXPECT_EQ(portal_under(portals, Vector2f(-1.05f, 1.58f)), 0u);           // 0.08 above
   EXPECT_EQ(portal_under({}, Vector2f(0, 0)), 0xFFFFFFFFu);
 }
 

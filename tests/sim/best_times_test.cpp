@@ -110,6 +110,28 @@ TEST(BestTimes, RecollectingAGemDoesNotBlockTheAnswer) {
   EXPECT_TRUE(info.gems.empty());
 }
 
+TEST(BestTimes, OfTwoRoutesAsFastTheOneCollectingFewerGemsAgainWins) {
+  TwoZones t;
+  // ga taken already; home from a.in in 300 ticks either straight back out
+  // through "in", or taking ga again through b (100 + 100 + 100).
+  t.a->claims = {claim(1, 0, 0, 0, 300), claim(1, 0, 1, 1, 100), claim(1, 1, 0, 0, 100)};
+  t.b->gems.clear();
+  t.b->claims = {claim(0, 0, 0, 0, 100)};
+  t.world.init();
+  PathsComputer c(&t.world);
+  settle(c);
+  FutureInfo info;
+  c.best_from(&t.a->portals[0], WorldState::from_value(1), {&t.a->gems[0]}, info);
+  EXPECT_EQ(info.target_portal, &t.a->portals[0]);
+  EXPECT_EQ(info.par_ticks, 300u);
+  EXPECT_EQ(info.rest_ticks, 0u);
+  // Without ga the route through b is the only one taking it.
+  c.best_from(&t.a->portals[0], WorldState::from_value(1), {}, info);
+  EXPECT_EQ(info.target_portal, &t.a->portals[1]);
+  EXPECT_EQ(info.par_ticks, 100u);
+  EXPECT_EQ(info.rest_ticks, 200u);
+}
+
 TEST(BestTimes, PathsRestartTheSearchWithTheirEdges) {
   TwoZones t;
   PathsComputer c(&t.world);

@@ -74,7 +74,7 @@ TEST_F(FuturesTest, TrailStartsAtTheShownMoment) {
   // At tick 0 the trail starts at the point itself.
   f.trail_history(0, -0.005f, Control(), h);
   ASSERT_EQ(h.size(), 101u);
-  EXPECT_EQ(h[0].first.body.pos, now.pt->draw_state.front_wheel.body.pos);
+  EXPECT_EQ(h[0].first.body.pos, now.pt->vehicle_state().front_wheel.body.pos);
 
   now.apply_control({{Control(), 10}}, 0);
   now.wait();

@@ -245,6 +245,43 @@ TEST(SimBlocks, FullSavesShareUnchangedPages) {
   alloc.phFree(mem);
 }
 
+// The engine moves a block's mark on over bytes still zero: a full save
+// after that stores the longer block, though its pages so far were shared
+// with a shorter save, and each save restores its own bytes.
+TEST(SimBlocks, AMarkGrownOverZeroBytesBetweenFullSavesRestoresExactly) {
+  constexpr size_t Page = StoredBlock::PageSize, N = 4 * Page;
+  const std::pair<size_t, size_t> marks[] = {{Page / 2, Page / 2 + 1}, {Page / 2, Page}, {Page, Page + 1},
+                                             {Page / 2, 3 * Page + 7}, {0, 2 * Page}, {Page + 3, N}};
+  for (const auto& [before, after] : marks) {
+    SCOPED_TRACE(::testing::Message() << "mark " << before << " to " << after);
+    SimAllocator alloc;
+    uint8_t* mem = static_cast<uint8_t*>(alloc.phAlloc(int32_t(N)));
+    alloc.mark_used(mem, int32_t(before));
+    for (size_t i = 0; i < before; ++i) mem[i] = uint8_t(i * 13 + 1);
+    SimBlocks first;
+    alloc.save_blocks(first, nullptr);
+    const std::vector<uint8_t> first_bytes(mem, mem + N);
+    alloc.mark_used(mem, int32_t(after));
+    SimBlocks second;
+    alloc.save_blocks(second, nullptr);  // the grown part still zero
+    const std::vector<uint8_t> second_bytes(mem, mem + N);
+    EXPECT_EQ(second.first_block->bytes(), std::vector<uint8_t>(mem, mem + after));
+    mem[after - 1] = 0x77;  // then written
+    SimBlocks third;
+    alloc.save_blocks(third, nullptr);
+    const std::vector<uint8_t> third_bytes(mem, mem + N);
+    for (const auto& [saved, bytes] : {std::pair{&second, &second_bytes}, std::pair{&first, &first_bytes},
+                                       std::pair{&third, &third_bytes}, std::pair{&second, &second_bytes}}) {
+      // The engine writes only below the mark.
+      std::memset(mem, 0x5A, alloc.live_blocks().at(0).used);
+      alloc.load_blocks(*saved);
+      ASSERT_EQ(alloc.live_blocks().at(0).bytes, mem);  // back at its address
+      EXPECT_EQ(std::vector<uint8_t>(mem, mem + N), *bytes);
+    }
+    alloc.phFree(mem);
+  }
+}
+
 TEST(SimBlocks, RelativeSnapshotsKeepOnlyBlocksThatDiffer) {
   SimAllocator alloc;
   constexpr size_t N = 300;
@@ -515,6 +552,26 @@ TEST(SimState, SnapshotsShareGemAndBurstArraysWhileUnchanged) {
   copy.gems[0].activated_tick = 9;
   EXPECT_FALSE(copy.gems.shares(early.state.gems));
   EXPECT_NE(early.state.gems[0].activated_tick, 9u);
+}
+
+// A gem taken at the very pose its record holds untaken differs from the
+// untaken record by its tick alone: the save after it keeps it taken.
+TEST(SimState, AGemTakenAtItsDefaultPoseStaysTakenAfterARestore) {
+  const Zone zone = sim_fixture::reference_zone();
+  Sim sim(Start{&zone, 0, WorldState(0, false)});
+  sim.tick(Control());
+  ASSERT_FALSE(sim.state.gems.empty());
+  SimMem untaken, taken;
+  sim.save(untaken, nullptr);
+  const Vector3f pose = sim.state.gems[0].activated_pos;
+  sim.state.gems[0].activated_tick = sim.state.current_tick;
+  ASSERT_EQ(std::memcmp(&sim.state.gems[0].activated_pos, &pose, sizeof(pose)), 0);
+  sim.save(taken, nullptr);
+  sim.load(untaken);
+  EXPECT_EQ(sim.state.gems[0].activated_tick, 0xFFFFFFFFu);
+  sim.load(taken);
+  EXPECT_EQ(sim.state.gems[0].activated_tick, sim.state.current_tick);
+  EXPECT_FALSE(taken.state.gems.shares(untaken.state.gems));
 }
 
 // A snapshot's flat impulses rebuild the map a copy would give: the same

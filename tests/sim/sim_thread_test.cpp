@@ -20,6 +20,17 @@ class SimThreadTest : public ::testing::Test {
   Zone* box = zones.add(make_box_zone());
 };
 
+float normal_sum(const std::vector<Impulse>& impulses) {
+  float sum = 0.0f;
+  for (const Impulse& i : impulses) sum += i.normal_impulse;
+  return sum;
+}
+float normal_sum(const ImpulseMap& impulses) {
+  float sum = 0.0f;
+  for (const auto& [contact, i] : impulses) sum += i.normal_impulse;
+  return sum;
+}
+
 StateTreePt* ancestor_at(StateTreePt* p, uint32_t tick) {
   while (p && p->mem.state.current_tick != tick) p = p->prev;
   return p;
@@ -109,7 +120,7 @@ TEST_F(SimThreadTest, FullSnapshotsEveryTenthTickRelativeBetween) {
   std::lock_guard<std::recursive_mutex> lock(t.tree_mutex);
   for (StateTreePt* p = a.pt; p; p = p->prev) {
     const uint32_t tick = p->mem.state.current_tick;
-    EXPECT_EQ(p->draw_state.current_tick, tick);
+    EXPECT_EQ(p->tick(), tick);
     if (tick % 10 == 0) {
       EXPECT_EQ(p->mem.rel, nullptr) << tick;
     } else {
@@ -240,7 +251,36 @@ TEST_F(SimThreadTest, DrawnImpulsesMatchTheSimulationsAndBlendAgainstTheParent) 
   EXPECT_EQ(impulse_values(before.impulses), impulse_values(at29.impulses));
   EXPECT_EQ(impulse_values(mid.impulses), impulse_values(delta));
   // Points keep impulses in their snapshots only.
-  EXPECT_TRUE(a.pt->draw_state.impulses.empty());
+  EXPECT_TRUE(a.pt->full_draw_state().impulses.empty());
+}
+
+// The sounds of a tick come from its impulses less its parent's: a contact
+// new in the tick gives its whole impulse, a resting one about nothing.
+TEST_F(SimThreadTest, DeltaImpulsesAreWholeForANewHitAndAboutNothingAtRest) {
+  SimThread t(start_of(box));
+  TreePtRef a(&t);
+  std::vector<Impulse> delta;
+  uint32_t landed = 0;
+  for (uint32_t tick = 1; tick <= 200 && !landed; ++tick) {
+    a.apply_control({{thrust(0, 0), 1}}, 0);
+    a.wait();
+    a.extract_delta_impulses(delta);
+    if (!delta.empty()) landed = tick;
+  }
+  ASSERT_NE(landed, 0u) << "the vehicle never touched the floor";
+  DrawState now, before;
+  a.extract_draw_state(now, 1.0f);
+  a.extract_draw_state(before, 0.0f);
+  ASSERT_TRUE(before.impulses.empty());
+  ASSERT_GT(normal_sum(now.impulses), 0.0f);
+  EXPECT_FLOAT_EQ(normal_sum(delta), normal_sum(now.impulses));
+
+  a.apply_control({{thrust(0, 0), 300}}, 0);
+  a.wait();
+  a.extract_delta_impulses(delta);
+  a.extract_draw_state(now, 1.0f);
+  ASSERT_GT(normal_sum(now.impulses), 0.0f) << "the vehicle no longer rests on the floor";
+  EXPECT_LT(normal_sum(delta), 0.05f * normal_sum(now.impulses));
 }
 
 TEST_F(SimThreadTest, RunBecomesAPath) {
@@ -392,7 +432,7 @@ TEST_F(SimThreadTest, PointsShareUnchangedGemsAndBurstsAndDrawWholeStates) {
     DrawState ds;
     at.extract_draw_state(ds, 1.0f);
     ASSERT_EQ(sim_fixture::draw_state_bytes(ds), straight[tick - 1]) << "tick " << tick;
-    EXPECT_TRUE(p->draw_state.gems.empty() && p->draw_state.bursts.empty());
+    ASSERT_TRUE(p->gems && p->bursts);
     if (p->bursts == p->prev->bursts) ++shared;
     else ++changed;
   }

@@ -269,10 +269,17 @@ TEST(Ambient, FixesAndDefaults) {
                               {"LightColor", "( 1, 1, 1, 1 )"},
                               {"LightTexture", ""}};
   EXPECT_EQ(out, expected);
+  // Dilate is kept within three steps either way.
+  for (const auto& [given, kept] : {std::pair{"-9", "-3"}, std::pair{"-4", "-3"}, std::pair{"-3", "-3"},
+                                    std::pair{"3", "3"}, std::pair{"4", "3"}}) {
+    in = {{"Dilate", given}};
+    out.clear();
+    guts.updated(&zone, in, out);
+    EXPECT_EQ(param(out, "Dilate"), kept) << given;
+  }
   in = {{"Dilate", "-9"}};
   out.clear();
   EXPECT_TRUE(guts.updated(&zone, in, out));
-  EXPECT_EQ(param(out, "Dilate"), "-3");
   // A glow so long that its image would outgrow the atlas is capped.
   in = {{"Length", "1e6"}};
   out.clear();

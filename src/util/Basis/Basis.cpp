@@ -116,6 +116,8 @@ void run(Screen* screen, bool* quit_all) {
     pop_quit_layers(own);
     if (own_gone()) return;
 
+    // A paced screen's wait is time between frames, not compute.
+    top_screen()->pace_frame();
     uint32_t diff = SDL_GetTicks() - last;
     while (diff < min_frame_ms) {
       SDL_Delay(min_frame_ms - diff);

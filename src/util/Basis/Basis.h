@@ -2,7 +2,8 @@
 // The screen stack and the main loop. Running a screen pushes it as the new
 // top layer and loops frame by frame (frame hooks, events, update, draw,
 // buffer swap) until its layer has quit; a screen may run another from its
-// update or event handling, which nests the loop. Main thread only.
+// update or event handling, which nests the loop. Before a frame the top
+// screen may pace itself (Screen::pace_frame). Main thread only.
 #include <SDL.h>
 
 #include <cstddef>

@@ -33,6 +33,7 @@ Screen::~Screen() {}
 void Screen::update(float) {}
 void Screen::handle_event(const SDL_Event&) {}
 void Screen::draw() {}
+void Screen::pace_frame() {}
 
 float Screen::aspect() const { return (view.max.x - view.min.x) / (view.max.y - view.min.y); }
 

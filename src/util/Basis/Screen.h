@@ -18,6 +18,10 @@ class Screen {
   virtual void update(float elapsed);
   virtual void handle_event(const SDL_Event& event);
   virtual void draw();
+  // Called by the main loop on the top screen before each frame, outside
+  // the frame's measured compute time: a screen standing idle may wait here
+  // for its next frame. Does nothing by default.
+  virtual void pace_frame();
 
   // View box width over height.
   float aspect() const;

@@ -202,7 +202,8 @@ void LevelMenu::draw_gravity_arrow() {
 void LevelMenu::draw() {
   Framebuffer::output().bind();
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // Depth too: the gem engines test it.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   const float a = aspect(), s = camera.c[2];
   glMatrixMode(GL_PROJECTION);

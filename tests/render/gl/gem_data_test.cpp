@@ -59,8 +59,8 @@ void expect_sound_mesh(const std::string& key, bool front) {
   for (size_t t = 0; t + 2 < m.verts.size(); t += 3) {
     const Vector3f& n = m.norms[t];
     for (size_t i = t; i < t + 3; ++i) {
-      EXPECT_LE(std::fabs(m.verts[i].c[0]), 0.385f) << key << " vertex " << i;
-      EXPECT_LE(std::fabs(m.verts[i].c[1]), 0.385f) << key << " vertex " << i;
+      EXPECT_LE(std::fabs(m.verts[i].c[0]), GemMeshHalfSide) << key << " vertex " << i;
+      EXPECT_LE(std::fabs(m.verts[i].c[1]), GemMeshHalfSide) << key << " vertex " << i;
       for (int k = 0; k < 3; ++k) EXPECT_EQ(m.norms[i].c[k], n.c[k]) << key << " vertex " << i;
     }
     const float len = std::sqrt(n.c[0] * n.c[0] + n.c[1] * n.c[1] + n.c[2] * n.c[2]);

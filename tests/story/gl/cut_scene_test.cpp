@@ -16,6 +16,7 @@
 #include "teams/team.h"
 #include "cut_scene_fixture.h"
 #include "story_fixture.h"
+#include "util/Graphics/Graphics.h"
 #include "util/Graphics/screen_target.h"
 
 namespace {
@@ -212,6 +213,17 @@ TEST_F(CutSceneTest, LineWhoseVariablesFailShowsAnEmptyBalloonRightWayUp) {
 }
 
 TEST_F(CutSceneTest, MirroredLineIsReversedAcrossItsBounds) {
+  // Baked at a player's window size: in the test's small window every
+  // picture is baked at the smallest size.
+  struct WindowSize {
+    int x = Graphics::screen_x, y = Graphics::screen_y;
+    ~WindowSize() {
+      Graphics::screen_x = x;
+      Graphics::screen_y = y;
+    }
+  } saved;
+  Graphics::screen_x = 1280;
+  Graphics::screen_y = 960;
   CutScene plain(parse("(#) Prof: ab\n"), nullptr, {});
   CutScene mirrored(parse("(#) ~Prof: ab\n"), nullptr, {});
   auto* p = dynamic_cast<MeshSprite*>(plain.balloons[0].text.ref);
@@ -222,6 +234,12 @@ TEST_F(CutSceneTest, MirroredLineIsReversedAcrossItsBounds) {
   const Box2f& bb = p->mesh.bounds;
   EXPECT_FLOAT_EQ(m->mesh.verts[0].pos.c[0], bb.min.x + bb.max.x - p->mesh.verts[0].pos.c[0]);
   EXPECT_EQ(m->mesh.verts[0].pos.c[1], p->mesh.verts[0].pos.c[1]);
+  // Baked again at the bounds' width and height, as the plain text would be.
+  ASSERT_NE(m->baked, 0u);
+  p->bake(bb.max.x - bb.min.x, bb.max.y - bb.min.y);
+  EXPECT_EQ(m->baked_size, p->baked_size);
+  EXPECT_EQ(m->baked_box.min, p->baked_box.min);
+  EXPECT_EQ(m->baked_box.max, p->baked_box.max);
 }
 
 // A multisampled window bakes nothing: a mirrored line's text is only

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Scene/scene_fixture.h"
+#include "Sound/sample_data.h"
 #include "core/config.h"
 #include "sim/paths_fixture.h"
 #include "sim/draw_state.h"
@@ -9,6 +12,7 @@
 #include "story_fixture.h"
 #include "util/Graphics/screen_target.h"
 #include "util/Basis/Basis.h"
+#include "test_data.h"
 
 namespace {
 
@@ -148,6 +152,65 @@ TEST_F(TutorialTest, CaptionLinesLeaveGroundBetweenThem) {
       EXPECT_LE(last - first + 1, step) << "rows " << first << " to " << last << " run together";
   }
   EXPECT_EQ(captions, 6);
+}
+
+// A step whose control is fixed and whose time runs forward.
+class FixedControlState : public TutorialState {
+ public:
+  explicit FixedControlState(Control c) : TutorialState("fixed"), control(c) {}
+  Control get_next_control(Tutorial*) override { return control; }
+  void get_mul_dir(Tutorial*, double& mul, double& dir) override {
+    mul = 1;
+    dir = 1;
+  }
+  Control control;
+};
+
+// The shipped ignition clicks, loaded once a process as the manifest would
+// (a click without its sample is never queued).
+bool load_click_samples() {
+  static const bool loaded = [] {
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data");
+    bool ok = true;
+    for (const char* name : {"omk-on-front", "omk-on-back"}) {
+      auto* res = new LoadableSample(900, name);  // lives for the process
+      bool again = false;
+      res->do_mainthread_setup(again);
+      res->do_threaded_loading();
+      ok = ok && res->sample;
+    }
+    std::filesystem::current_path(old);
+    return ok;
+  }();
+  return loaded;
+}
+
+// Each rocket pair starting up clicks once: up/down at the front wheel,
+// fore/aft at the back.
+TEST_F(TutorialTest, IgnitionClicksAtTheWheelOfItsRockets) {
+  ASSERT_TRUE(load_click_samples());
+  zones.add(make_box_zone("x-t-move"));
+  struct Case {
+    int8_t fore_aft, up_down;
+    size_t front_clicks, back_clicks;
+  };
+  for (const Case& c : {Case{1, 0, 0, 1}, Case{-1, 0, 0, 1}, Case{0, 1, 1, 0}, Case{1, -1, 1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "fore/aft " << int(c.fore_aft) << ", up/down " << int(c.up_down));
+    Tutorial t;
+    push(&t);
+    Control control;
+    control.set_fore_aft_thrust(c.fore_aft);
+    control.set_up_down_thrust(c.up_down);
+    FixedControlState state(control);
+    t.current_state = &state;
+    t.update(0.05f);  // five ticks, the thrust held
+    ASSERT_GE(t.at->get_tick(), 5u);
+    EXPECT_EQ(t.play_sound.omk_on_front->events.size(), c.front_clicks);
+    EXPECT_EQ(t.play_sound.omk_on_back->events.size(), c.back_clicks);
+    t.current_state = t.states.get();
+    Basis::layers.clear();
+  }
 }
 
 TEST_F(TutorialTest, DrawsEveryStepWithoutGraphicsErrors) {

@@ -108,6 +108,8 @@ TEST_F(AmbientGl, QuadByQuadTilesMatchTheWholeStrip) {
       {Vector2d(10, 5), Vector2d(10, 5), Vector2d(12, 5), Vector2d(14, 5), Vector2d(14, 7)},
       {Vector2d(4, -2), Vector2d(4.05, 3), Vector2d(4.1, -2)},
       {Vector2d(-30, -30), Vector2d(30, -30), Vector2d(30, 30), Vector2d(-30, 30)},
+      // A thin quad in the tiles compared below.
+      {Vector2d(-25, -25), Vector2d(-20, -25), Vector2d(-20, -24.999), Vector2d(-25, -24.999)},
   };
   for (const bool glow : {true, false}) {
     AmbientParams params;
@@ -173,6 +175,42 @@ TEST_F(AmbientGl, QuadByQuadTilesMatchTheWholeStrip) {
     }
     job.quads_ok = true;
     EXPECT_FALSE(job.uniform_tile(Box2f(Vector2f(26.0f, 0.0f), Vector2f(26.0f + job.tile_span, job.tile_span)), word));
+  }
+}
+
+// Inside an outline drawn clockwise the far tiles are known as inside too,
+// and the word known is the word rendered.
+TEST_F(AmbientGl, AUniformTileInsideAClockwiseOutlineIsTheRenderedTile) {
+  PathsPacket packet;
+  packet.paths = {{Vector2d(-30, -30), Vector2d(-30, 30), Vector2d(30, 30), Vector2d(30, -30)}};
+  for (const bool glow : {true, false}) {
+    AmbientParams params;
+    params.Glow = glow;
+    params.Length = 2.3f;
+    params.Dilate = 0;
+    params.InsideColor = Vector4f(0.2f, 0.4f, 0.6f, 0.0f);
+    params.OutsideColor = Vector4f(1.0f, 1.0f, 1.0f, 0.0f);
+    params.LightColor = Vector4f(0.7f, 0.6f, 0.7f, 1.0f);
+    params.LightTexture = "";
+    MakeAmbient job('*', params, {packet});
+    job.tile_span = 256.0f / 30.0f;
+    uint32_t dynamic_idx = 0;
+    Matrix<double, 2, 3> transform;
+    Box2f bounds;
+    ASSERT_TRUE(job.next_packet(dynamic_idx, transform, bounds));
+    std::vector<uint32_t> rendered(65536);
+    for (const Vector2f& corner : {Vector2f(-5.0f, -5.0f), Vector2f(35.0f, 35.0f)}) {
+      const Box2f tile(corner, corner + Vector2f(job.tile_span, job.tile_span));
+      uint32_t word = 1;
+      job.quads_ok = true;
+      ASSERT_TRUE(job.uniform_tile(tile, word)) << "glow " << glow << " tile at " << corner.x;
+      EXPECT_EQ(word >> 24, corner.x < 30.0f ? 255u : 0u) << "glow " << glow << " tile at " << corner.x;
+      job.quads_ok = false;
+      style_drawing().render_tile(job, tile, rendered.data());
+      size_t differing = 0;
+      for (uint32_t w : rendered) differing += w != word;
+      EXPECT_EQ(differing, 0u) << "glow " << glow << " tile at " << corner.x;
+    }
   }
 }
 

@@ -217,6 +217,31 @@ TEST_F(MainLoopTest, ElapsedTimeIsPacedAndCapped) {
   EXPECT_GE(Basis::frame_compute_ms, 150.0 / 10);
 }
 
+// An idle screen's wait before its frame is time between frames: it reaches
+// the next update as elapsed time, never the compute mean.
+TEST_F(MainLoopTest, APacedScreensWaitIsNotCountedAsCompute) {
+  struct PacedScreen : ScriptedScreen {
+    using ScriptedScreen::ScriptedScreen;
+    void pace_frame() override {
+      log->push_back(name + ":pace");
+      SDL_Delay(100);
+    }
+  };
+  PacedScreen s("a", &log);
+  std::vector<float> elapsed;
+  s.on_update = [&](ScriptedScreen& me) {
+    elapsed.push_back(me.last_elapsed);
+    if (me.updates == 12) Basis::quit(&me);
+  };
+  push_user_event(1);
+  Basis::run(&s, nullptr);
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+            (std::vector<std::string>{"a:pace", "a:event1", "a:update", "a:draw"}));
+  for (size_t i = 1; i < elapsed.size(); ++i) EXPECT_FLOAT_EQ(elapsed[i], 0.066f) << "frame " << i;
+  EXPECT_LT(Basis::frame_compute_ms, 50.0);
+}
+
 TEST_F(MainLoopTest, WithoutAFrameLimitFramesAreNotDelayed) {
   Basis::min_frame_ms = 0;
   ScriptedScreen s("a", &log);

@@ -179,12 +179,12 @@ TEST(World, SolveFindsTheBestJourneyHome) {
     s.zone->claims = {claim(1, 0, 0, 1, 300), claim(1, 0, 1, 2, 400), claim(1, 1, 0, 1, 400)};
     EXPECT_EQ(s.solve(), std::make_pair(2u, 900u));
   }
-  {
-    // Equal gem counts: the fewest ticks win, the cheaper set coming first
-    // in the search's order.
+  // Equal gem counts: the fewest ticks win, the cheaper set tried first
+  // (c1 alone) or last (c2 alone).
+  for (const auto& [c1_ticks, c2_ticks] : {std::pair{200u, 300u}, std::pair{300u, 200u}}) {
     Solo s;
-    s.zone->claims = {claim(1, 0, 0, 2, 300), claim(1, 0, 0, 1, 200)};
-    EXPECT_EQ(s.solve(), std::make_pair(1u, 200u));
+    s.zone->claims = {claim(1, 0, 0, 1, c1_ticks), claim(1, 0, 0, 2, c2_ticks)};
+    EXPECT_EQ(s.solve(), std::make_pair(1u, 200u)) << "c1 " << c1_ticks << ", c2 " << c2_ticks;
   }
   {
     // A route home in the wrong world state does not count.
@@ -214,6 +214,23 @@ TEST(World, SolveFindsTheBestJourneyHome) {
     s.world.solve(nullptr, nullptr);  // searches, stores nothing
     EXPECT_EQ(s.world.best_ticks_to.size(), 4u * 16 * 4);
   }
+}
+
+// The ending follows the arrival's state first, then the gems taken.
+TEST(World, JourneyEndTagByArrivalAndGems) {
+  struct Case {
+    WorldState arrival;
+    size_t gems;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {WorldState(0, true), 5, "end-badmirror"},  {WorldState(3, true), 5, "end-badmirror"},
+      {WorldState(3, false), 5, "end-badgravity"}, {WorldState(0, false), 0, "end-none"},
+      {WorldState(0, false), 2, "end-some"},       {WorldState(0, false), 5, "end-full"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(journey_end_tag(c.arrival, c.gems, 5), c.tag)
+        << int(c.arrival.gravity_dir()) << (c.arrival.mirrored() ? " mirrored, " : ", ") << c.gems << " gems";
 }
 
 TEST(MapHeap, SmallestKeyFirstOldestAmongEquals) {

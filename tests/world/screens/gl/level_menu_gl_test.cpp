@@ -1,12 +1,14 @@
 // The level menu driven and read back: trails of recorded paths bright on
 // the selected traversal and mirrored with the view, the claims grid's
 // selected cell, zone keys, launches and replays through the play screen.
+#include <filesystem>
 #include <memory>
 
 #include "play/play.h"
 #include "sprites/sprite.h"
 #include "world/screens/level_menu.h"
 #include "world/screens/gl/screens_gl_fixture.h"
+#include "test_data.h"
 
 namespace {
 
@@ -166,6 +168,38 @@ TEST_F(LevelMenuGlTest, LaunchAndReplayRunThePlayScreenAndTakeItsCamera) {
   menu.handle_event(press(key_select));
   EXPECT_EQ(plays, 2);
   menu.draw();  // no grid, no traversal
+}
+
+// The gem engines test depth: a frame starts from depth cleared to the far
+// end, whatever the frame before left (here: the near end everywhere).
+TEST_F(LevelMenuGlTest, EachFrameStartsFromClearedDepth) {
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data");
+  Gem gem;
+  gem.name = "shiny";
+  gem.pos = Vector3d(2.0, 2.0, 0.0);
+  gem.front_type = gem.back_type = Gem::COLLECT;
+  zone->gems = {gem};
+  LevelMenu menu;
+  settle(menu);
+  menu.camera = Vector3f(2.0f, 2.0f, 2.0f);  // the gem in the middle, 9 pixels across
+  menu.draw();
+  const std::array<int, 3> shown = pixel(32, 24);
+  EXPECT_GT(shown[0] + shown[1] + shown[2], 30);
+  Framebuffer::output().bind();
+  glClearDepth(0.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glClearDepth(1.0);
+  menu.draw();
+  EXPECT_EQ(pixel(32, 24), shown);
+  Framebuffer::output().bind();
+  for (const auto& [x, y] : {std::pair{32, 24}, std::pair{2, 2}}) {
+    float depth = 0.0f;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(depth, 1.0f) << x << "," << y;
+  }
+  zone->gems.clear();
+  std::filesystem::current_path(old_cwd);
 }
 
 }  // namespace
