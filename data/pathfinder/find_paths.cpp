@@ -7,10 +7,12 @@
 // every gem is taken. The search keeps a few snapshots per cell of (vehicle
 // position, tilt, motion, gems taken) and grows them, ticks taken plus a
 // weighted guess of the ticks to go first, by holding each control for a
-// short while; a route is the first run that ends the way it should. Every
-// found run is then played again through the game's own simulation thread,
-// validated, and written (also in the mirrored world when the zone does not
-// care about mirror). ROUTE=FROM:TO looks again for one route of a world zone.
+// quarter of a second, as a person at the keys could (the last one only
+// until the run ends); a route is the first run that ends the way it should.
+// Every found run is then played again through the game's own simulation
+// thread, validated, and written (also in the mirrored world when the zone
+// does not care about mirror). ROUTE=FROM:TO looks again for one route of a
+// world zone.
 //
 // Afterwards `ormik update-claims` rewrites the level claims from the paths.
 #include <algorithm>
@@ -40,7 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t Hold = 10;               // ticks a control is held in the search
+constexpr uint32_t Hold = 25;               // ticks a control is held: a quarter of a second
 constexpr size_t MaxCells = 60000;          // cells grown per search
 constexpr double CellSize = 0.5;            // world units
 constexpr uint32_t MaxStay = 6;             // growths in a row within one cell
@@ -280,12 +282,13 @@ void world_route(const fs::path& dir, const Zone& z, uint32_t from, WorldState s
   Found f;
   bool ok = false;
   // A quick fall back out is found at once or not at all.
-  const size_t cells = gems || exit != from ? MaxCells : MaxCells / 6;
+  const bool fall = !gems && exit == from;
+  const size_t cells = fall ? MaxCells / 6 : MaxCells;
   for (double weight : {4.0, 8.0})
-    if ((ok = search(start, Goal{gems, exit}, weight, cells, f)) || !gems) break;
+    if ((ok = search(start, Goal{gems, exit}, weight, cells, f)) || fall) break;
   // A hard one gets a longer look, nearer to the shortest.
-  if (!ok && gems) ok = search(start, Goal{gems, exit}, 8.0, MaxCells * 4, f);
-  if (!ok && gems) ok = search(start, Goal{gems, exit}, 2.0, MaxCells * 4, f);
+  if (!ok && !fall) ok = search(start, Goal{gems, exit}, 8.0, MaxCells * 4, f);
+  if (!ok && !fall) ok = search(start, Goal{gems, exit}, 2.0, MaxCells * 4, f);
   if (!ok) {
     std::printf("    MISSING\n");
     return;

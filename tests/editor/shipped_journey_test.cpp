@@ -2,8 +2,8 @@
 // the lab, zone by zone along the world's connections, each zone crossed by
 // a recorded path that the simulation replays, back to the start side and
 // its ending. Every shipped world can be finished with all its gems, the
-// shipped worlds together hand out every gem style, and one of them can be
-// finished with the gravity turned.
+// shipped worlds together hand out every gem style, one of them holds all
+// fourteen on one journey, and one can be finished with the gravity turned.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +135,7 @@ TEST_F(ShippedJourneys, EveryWorldIsFinishedWithAllItsGems) {
   const std::vector<std::string> files = world_files();
   ASSERT_FALSE(files.empty());
   std::set<int> styles;
+  bool whole_story = false;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     std::unique_ptr<World> w = load_world(file);
@@ -149,6 +150,7 @@ TEST_F(ShippedJourneys, EveryWorldIsFinishedWithAllItsGems) {
       if (s >= 0) shown.insert(s);
     EXPECT_EQ(shown.size(), w->gem_ids.size());
     styles.insert(shown.begin(), shown.end());
+    whole_story = whole_story || shown.size() == StyleCount;
     // The claims agree: the best journey they promise takes every gem.
     uint32_t most = 0;
     CaptureStdout();
@@ -159,6 +161,7 @@ TEST_F(ShippedJourneys, EveryWorldIsFinishedWithAllItsGems) {
     EXPECT_EQ(most, w->gem_ids.size());
   }
   EXPECT_EQ(styles.size(), StyleCount) << "gem styles some shipped world hands out";
+  EXPECT_TRUE(whole_story) << "no shipped world shows a team every gem scene on one journey";
 }
 
 // The journey's other endings are reached in some shipped world: leaving
@@ -191,9 +194,10 @@ TEST_F(ShippedJourneys, TheOtherEndingsAreReachedInSomeWorld) {
 // last one used that gives a world the shipped paths can finish with every
 // gem; the first large world must also be finishable with the gravity
 // turned, and the last one with the mirror turned unless an earlier world
-// is. Generation gives a world of n gems the first n styles, so each
-// world's gems then take the next styles of the list in turn: across the
-// shipped worlds every style is handed out.
+// is, and the last one must hold every world zone the others leave out.
+// Generation gives a world of n gems the first n styles, so each world's
+// gems then take the next styles of the list in turn: across the shipped
+// worlds every style is handed out, and the whole world holds all fourteen.
 TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
   struct Size {
     std::string dir;
@@ -201,10 +205,14 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
     uint64_t first_seed;
     uint32_t count;
   };
-  const std::vector<Size> sizes = {{"1-small", 3, 11, 3}, {"2-large", 6, 21, 3}};
+  const std::vector<Size> sizes = {{"1-small", 3, 11, 3}, {"2-large", 6, 21, 3}, {"3-whole", 14, 31, 1}};
   const std::vector<const GemStyle*> list = World::style_list();
   size_t next_style = 0;
   bool mirror_end = false;
+  // World zones no world written so far uses: the last world takes them all in.
+  std::set<const Zone*> unused;
+  for (const Zone* z : Zone::all_zones)
+    if (z->name.rfind("x-", 0) != 0) unused.insert(z);
   for (const Size& size : sizes) {
     const std::string dir = ShippedRoot + "/worlds/" + size.dir;
     std::filesystem::remove_all(dir);
@@ -225,9 +233,14 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
         if (size.gems == 6 && i == 0 && !journeys.count("end-badgravity")) continue;
         const bool last = &size == &sizes.back() && i + 1 == size.count;
         if (last && !mirror_end && !journeys.count("end-badmirror")) continue;
+        if (last && !std::all_of(unused.begin(), unused.end(), [&](const Zone* z) {
+              return std::find(w.zones.begin(), w.zones.end(), z) != w.zones.end();
+            }))
+          continue;
         mirror_end = mirror_end || journeys.count("end-badmirror");
         break;
       }
+      for (const Zone* z : w.zones) unused.erase(z);
       std::vector<std::pair<size_t, const Gem*>> by_style;
       for (const auto& [gem, style] : w.gem_styles) by_style.emplace_back(style_index(style), gem);
       std::sort(by_style.begin(), by_style.end());

@@ -130,4 +130,18 @@ TEST_F(ShippedPaths, ChallengeRunsUseTheirBurstsAndCharges) {
   EXPECT_GT(checked, 0u);
 }
 
+// Every recorded run is one a person could drive: each control is held for
+// at least a quarter of a second (25 ticks) before the next, except the last
+// one, which the run's end cuts short. So every par can be beaten by hand.
+TEST_F(ShippedPaths, EveryControlIsHeldAQuarterOfASecond) {
+  constexpr uint32_t QuarterSecond = 25;
+  ASSERT_FALSE(paths.empty());
+  for (const auto& [name, p] : paths) {
+    ASSERT_FALSE(p->segs.empty()) << name;
+    for (size_t i = 0; i + 1 < p->segs.size(); ++i)
+      EXPECT_GE(p->segs[i].ticks, QuarterSecond)
+          << name << ": control " << int(p->segs[i].control.packed) << " at run " << i << " of " << p->segs.size();
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // the shipped world files resolve against them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -174,9 +175,11 @@ TEST_F(ShippedWorld, WorldZonesCanBeGrownFrom) {
 }
 
 TEST_F(ShippedWorld, GenerationGivesAPlayableWorldForAnySeed) {
+  // As many gems as there are styles, or as the zones hold when fewer.
   uint32_t total = 0;
   for (const Zone* z : world_zones()) total += collectable(*z);
-  for (uint32_t wanted : {1u, 3u, total})
+  const uint32_t most = std::min(total, 14u);
+  for (uint32_t wanted : {1u, 3u, most})
     for (uint64_t seed = 0; seed < 40; ++seed) {
       World w;
       CaptureStdout();
@@ -194,9 +197,11 @@ TEST_F(ShippedWorld, GenerationGivesAPlayableWorldForAnySeed) {
 }
 
 // Every shipped world file names shipped zones and gems and makes a
-// playable world; teams pick theirs from these.
+// playable world; teams pick theirs from these, and every world zone is
+// met in some of them.
 TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
   size_t count = 0;
+  std::set<std::string> met;
   for (const auto& size : std::filesystem::directory_iterator(GameRoot + "/worlds"))
     for (const auto& file : std::filesystem::directory_iterator(size.path())) {
       ++count;
@@ -205,8 +210,10 @@ TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
       std::unique_ptr<World> w = World::load(in, &error);
       ASSERT_TRUE(w) << file.path() << ": " << error;
       expect_playable(*w, 14);
+      for (const Zone* z : w->zones) met.insert(z->name);
     }
   EXPECT_GE(count, 1u);
+  for (const Zone* z : world_zones()) EXPECT_TRUE(met.count(z->name)) << z->name << " is in no shipped world";
 }
 
 }  // namespace
