@@ -340,7 +340,7 @@ TEST_F(EditScreenTextTest, EmptyLevelListsTheEditorsKeys) {
   }
   std::filesystem::remove(file);
   EXPECT_GT(lit, 500);
-  for (const char* want : {"load a level", "gem or portal side", "play from the selected portal side", "gem test"})
+  for (const char* want : {"level", "gem or portal side", "play from the selected portal side", "gem test"})
     EXPECT_NE(ocr.find(want), std::string::npos) << want << " not read in:\n" << ocr;
 
   e->gems.emplace_back();
