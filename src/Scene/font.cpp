@@ -220,7 +220,8 @@ namespace {
 
 // A pixel font with 5-row capitals and digits, small letters mostly 4 rows
 // high with taller ascenders (wider where a letter needs it); rows below the
-// marker row are descenders.
+// marker row are descenders. The small v and x stand a row taller, with
+// diagonals, so that OCR and players do not take them for u, w, s or y.
 const struct {
   char c;
   const char* art;
@@ -300,7 +301,7 @@ const struct {
     {'h', "x...\nx...\nxxx.\nx..x\nx..x\nX..x\n"},
     {'i', "x\n.\nx\nx\nx\nX\n"},
     {'j', "..x\n...\n..x\n..x\n_.x\nx.x\n.x.\n"},
-    {'k', "x...\nx...\nx..x\nxxx.\nx..x\nX..x\n"},
+    {'k', "x...\nx...\nx..x\nx.x.\nxxx.\nX..x\n"},
     {'l', "x\nx\nx\nx\nx\nX\n"},
     {'m', "xx.x.\nx.x.x\nx.x.x\nX.x.x\n"},
     {'n', "xxx.\nx..x\nx..x\nX..x\n"},
@@ -311,9 +312,9 @@ const struct {
     {'s', ".xxx\nxx..\n..xx\nXxx.\n"},
     {'t', ".x..\nxxxx\n.x..\n.x..\n_.xx\n"},
     {'u', "x..x\nx..x\nx..x\n_xxx\n"},
-    {'v', "x...x\nx...x\n.x.x.\n_.x..\n"},
+    {'v', "x...x\nx...x\n.x.x.\n.x.x.\n_.x..\n"},
     {'w', "x...x\nx.x.x\nx.x.x\n_x.x.\n"},
-    {'x', "x..x\n.xx.\n.xx.\nX..x\n"},
+    {'x', "xx.xx\n.xxx.\n..x..\n.xxx.\nXx.xx\n"},
     {'y', "x..x\nx..x\nx..x\n_xxx\n...x\n.xx.\n"},
     {'z', "xxxx\n..x.\n.x..\nXxxx\n"},
     {'{', ".x\n.x\nx.\n.x\n_x\n"},

@@ -13,6 +13,7 @@
 #include "editor/mode_services.h"
 #include "editor/show_modes.h"
 #include "world/screens/claims_view.h"
+#include "sprites/sprite.h"
 #include "util/Graphics/Font.h"
 #include "util/Graphics/Graphics.h"
 
@@ -113,4 +114,9 @@ class GLModeServices : public ModeServices {
   void draw_world(IFMGemTest& m, IFModeController* con, unsigned above) override;
   void play(Edit& edit, std::unique_ptr<Zone> zone, unsigned portal, bool keep_name) override;
   void music(const std::string& name) override { BackgroundMusic::fade_to(name); }
+
+ private:
+  // The editor's keys, typeset for the window's aspect when first shown.
+  SpriteRef empty_level_help;
+  double help_aspect = 0.0;
 };

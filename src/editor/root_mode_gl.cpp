@@ -11,6 +11,8 @@
 #include "editor/prompt.h"
 #include "editor/root_mode.h"
 #include "render/gem_style.h"
+#include "sprites/typeset.h"
+#include "Scene/font_load.h"
 #include "styles/style_layer.h"
 
 using namespace edit_draw;
@@ -227,7 +229,41 @@ void GLModeServices::draw_world(IFMRoot& root, IFModeController* con, unsigned a
   }
 }
 
-void GLModeServices::draw_screen(IFMRoot&, IFModeController* con, unsigned) {
+namespace {
+
+// What a newcomer needs to start a level, listed at the bottom left while the
+// level is empty and no other mode is open, the way play lists its keys.
+const char* const EmptyLevelHelp =
+    "{key:f4} load a level    {key:f1} save    {key:m} music\n"
+    "{key:space} create a shape, gem or portal side at the mouse\n"
+    "{key:mouse-right} select    {key:g} grab    {key:d} duplicate    {key:x} delete    "
+    "{key:tab} fields\n"
+    "{key:return} play from the selected portal side, or simulate\n"
+    "{key:f2} materials    {key:f3} claims    {key:f5} gem test\n"
+    "{key:mouse-middle} pan    {key:[}{key:]} turn gravity    {key:p} mirror\n"
+    "{key:escape} close a prompt or mode";
+
+bool level_empty(const Edit& e) {
+  return e.polys.empty() && e.gems.empty() && e.portals.empty() && e.paints.empty() &&
+         e.constraints.empty();
+}
+
+}  // namespace
+
+void GLModeServices::draw_screen(IFMRoot& root, IFModeController* con, unsigned) {
+  // Typesetting needs both mesh fonts; until they load there is no list.
+  if (con->is_top(&root) && level_empty(*root.edit) && blank_check_font() && control_font()) {
+    if (!empty_level_help.ref || help_aspect != aspect_now()) {
+      help_aspect = aspect_now();
+      TypesetParams p;
+      p.height = 0.06;
+      p.box = Box2d(Vector2d(0.01 - help_aspect, -0.99), Vector2d(help_aspect - 0.3, 0.99));
+      p.justify = JustifyLeft | AlignBottom;
+      p.light_color = Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+      empty_level_help = typeset_sprite(EmptyLevelHelp, p);
+    }
+    if (empty_level_help.ref) empty_level_help.ref->draw();
+  }
   // A compass arrow for world up, reddish on its right half. A prompt's
   // title ends at the lower right corner and stands 0.07 high, where the
   // arrow's tail would reach into it: while a prompt is open the arrow

@@ -174,6 +174,10 @@ class Play : public Basis::Screen, public PlayCamera {
   Framebuffer::Rect drawn_moving;
   PathSelectOverlay* path_select_overlay = nullptr;
   bool show_keys = false;
+  // Set once the player has travelled on through a portal with the onward
+  // key; until then a run stopped at a portal shows how to go on even while
+  // the key help is hidden.
+  bool onward_learned = false;
   SpriteRef key_help_hidden;
   SpriteRef key_help_lab;
   SpriteRef key_help_lab_menu;

@@ -224,7 +224,8 @@ std::vector<SpriteRef> Play::key_help_choice() const {
       if (!show_keys) return {key_help_hidden};
       return {key_help_lab, computer_open ? key_help_lab_open : key_help_lab_menu};
     }
-    if (!show_keys) return {key_help_hidden};
+    const bool won = mode == MODE_DIRECT && at->get_status() == STATUS_WON;
+    if (!show_keys) return {won && !onward_learned ? key_help_won : key_help_hidden};
     if (mode != MODE_DIRECT) return {};
     if (at->get_tick() == 0) return {key_help_at_start};
     if (at->get_status() == STATUS_WON) return {key_help_won};

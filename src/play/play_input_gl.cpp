@@ -60,6 +60,7 @@ void Play::handle_event(const SDL_Event& event) {
   time_control.time_control_handle_event(event);
   if (!down) return;
   if (k == key_onward && at && at->get_status() == STATUS_WON) {
+    onward_learned = true;
     if (is_single_level()) {
       Basis::quit(this);
       return;

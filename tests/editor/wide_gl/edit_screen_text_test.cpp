@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "Scene/font_load.h"
 #include "core/config.h"
 #include "core/work_queue.h"
 #include "editor/edit.h"
@@ -298,4 +299,55 @@ TEST_F(EditScreenTextTest, FieldLinesReadOverMidGreyArt) {
     EXPECT_GE(letters, 40) << "pixels of the letters well apart from the ground " << ground;
     y -= h;
   }
+}
+
+// An empty level lists the editor's keys at the bottom left, in the shipped
+// fonts, readable by OCR; once the level holds anything the list goes.
+TEST_F(EditScreenTextTest, EmptyLevelListsTheEditorsKeys) {
+  LoadableFont text(0, "blank_check", true), caps(0, "control", true);
+  for (LoadableFont* f : {&text, &caps}) {
+    std::ifstream in("e_fonts/" + f->name + ".svg");
+    f->font = Scene::load_svg_font(in);
+    ASSERT_TRUE(f->font) << f->name;
+  }
+  auto edit = std::make_unique<Edit>();
+  Edit* e = edit.get();
+  EditScreen screen(std::move(edit));
+  screen.view.update(0.01f);
+  screen.draw();
+  const auto empty = read();
+  // The lower third of the window, light ink as black on white, twice
+  // enlarged.
+  const int w = W, h = H / 3, k = 2;
+  const std::string file = ::testing::TempDir() + "editor_keys_" + std::to_string(getpid()) + ".pgm";
+  int lit = 0;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "P5 " << w * k << " " << h * k << " 255\n";
+    for (int y = h * k - 1; y >= 0; --y)
+      for (int x = 0; x < w * k; ++x) {
+        const bool ink = at(empty, x / k, y / k)[1] > 160;
+        lit += ink && x % k == 0 && y % k == 0;
+        out.put(char(ink ? 0 : 255));
+      }
+  }
+  std::string ocr;
+  if (FILE* p = popen(("OMP_THREAD_LIMIT=1 tesseract " + file + " stdout --psm 6 2>/dev/null").c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) ocr.append(buf, n);
+    pclose(p);
+  }
+  std::filesystem::remove(file);
+  EXPECT_GT(lit, 500);
+  for (const char* want : {"level", "gem or portal side", "play from the selected portal side", "gem test"})
+    EXPECT_NE(ocr.find(want), std::string::npos) << want << " not read in:\n" << ocr;
+
+  e->gems.emplace_back();
+  screen.draw();
+  const auto busy = read();
+  int left = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < W / 2; ++x) left += at(busy, x, y)[1] > 160;
+  EXPECT_LT(left, 20) << "the list stays over a level that has content";
 }

@@ -213,6 +213,21 @@ TEST_F(PlayTest, KeyHelpFollowsTheRun) {
   EXPECT_TRUE(play.key_help_choice().empty());  // the prompt draws instead
 }
 
+// A run stopped at a portal says how to go on, also with the key help
+// hidden, until the player has once gone on with the onward key.
+TEST_F(PlayTest, StoppedAtAPortalTheKeysToGoOnShowUntilUsed) {
+  auto won = winning();
+  Play play;
+  play.launch(*won);
+  play.update(0.066f);
+  EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_hidden.ref);
+  run_queue(play);
+  ASSERT_EQ(play.at->get_status(), STATUS_WON);
+  EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_won.ref);
+  play.handle_event(key(key_onward));
+  EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_hidden.ref);
+}
+
 TEST_F(PlayTest, PromptBandDarkensTheMiddle) {
   Framebuffer::output().bind();
   glViewport(0, 0, 64, 48);
