@@ -23,6 +23,7 @@ class LoadableSprite : public Loadable {
                  bool register_by_name, const Vector2f& bake_size, bool deferred = false);
   ~LoadableSprite() override;
 
+  std::string trace_name() const override { return "sprite " + name; }
   void do_threaded_loading() override;
   void do_mainthread_cleanup(bool& again) override;
 

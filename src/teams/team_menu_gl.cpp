@@ -12,6 +12,7 @@
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/loader.h"
+#include "core/trace.h"
 #include "play/idle_pace.h"
 #include "play/lab.h"
 #include "play/play.h"
@@ -180,7 +181,14 @@ bool TeamMenu::idle() const {
          scroll == float(selected);
 }
 
-void TeamMenu::pace_idle() { pace_idle_frame(idle_since_ms, this, idle()); }
+void TeamMenu::pace_idle() {
+  static bool settled = false;
+  if (!settled && idle()) {
+    settled = true;
+    trace::event("team menu settled");
+  }
+  pace_idle_frame(idle_since_ms, this, idle());
+}
 
 // The camera on the letters, as draw sets it.
 static Vector3f letters_camera(const Vector3f& intro_camera, float intro_t) {
