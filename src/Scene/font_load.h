@@ -38,6 +38,7 @@ class LoadableFont : public Loadable {
   LoadableFont(unsigned phase, const std::string& name, bool deferred = false);
   ~LoadableFont() override;
 
+  std::string trace_name() const override { return "font " + name; }
   void do_threaded_loading() override;
   void do_mainthread_cleanup(bool& again) override;
 

@@ -50,6 +50,7 @@ class LoadableSample : public Loadable {
   static LoadableSample* find(const std::string& name);
 
   void do_mainthread_setup(bool& again) override;
+  std::string trace_name() const override { return "sample " + name; }
   void do_threaded_loading() override;
 
   // Null until loaded, and for ever when the sample is missing. Read on the

@@ -6,11 +6,14 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <string>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "core/assert.h"
 #include "core/frame_hooks.h"
 #include "core/log.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -51,6 +54,11 @@ void lock() {
 
 void unlock() {
   if (load_lock) SDL_UnlockMutex(load_lock);
+}
+
+// "<step> <object>" when tracing, else nothing.
+std::string step_name(const char* step, const Loadable* object) {
+  return trace::on() ? std::string(step) + " " + object->trace_name() : std::string();
 }
 
 void erase_from(std::deque<Loadable*>& queue, Loadable* object) {
@@ -96,7 +104,10 @@ void load_runproc(void*) {
     unlock();
     if (cleanup) {
       bool again = false;
-      cleanup->do_mainthread_cleanup(again);
+      {
+        trace::Span span(step_name("clean-up", cleanup));
+        cleanup->do_mainthread_cleanup(again);
+      }
       if (again) {
         lock();
         sh.cleanup_queue.push_front(cleanup);
@@ -115,7 +126,10 @@ void load_runproc(void*) {
     if (!s.setup_queue.empty()) {
       Loadable* setup = s.setup_queue.front();
       bool again = false;
-      setup->do_mainthread_setup(again);
+      {
+        trace::Span span(step_name("set-up", setup));
+        setup->do_mainthread_setup(again);
+      }
       if (again) return;
       s.setup_queue.pop_front();
       lock();
@@ -129,6 +143,7 @@ void load_runproc(void*) {
 }
 
 int load_thread_proc(void*) {
+  trace::name_thread("load");
   SharedState& sh = shared();
   SDL_LockMutex(load_lock);
   while (!quit_flag) {
@@ -140,7 +155,10 @@ int load_thread_proc(void*) {
     sh.thread_queue.pop_front();
     // The lock is never held during a step.
     SDL_UnlockMutex(load_lock);
-    object->do_threaded_loading();
+    {
+      trace::Span span(step_name("load", object));
+      object->do_threaded_loading();
+    }
     SDL_LockMutex(load_lock);
     sh.cleanup_queue.push_back(object);
   }
@@ -170,6 +188,8 @@ Loadable::~Loadable() {
 void Loadable::do_mainthread_setup(bool&) {}
 
 void Loadable::do_mainthread_cleanup(bool&) {}
+
+std::string Loadable::trace_name() const { return trace::type_name(typeid(*this).name()); }
 
 void Loadable::trigger() {
   if (triggered) {

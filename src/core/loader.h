@@ -6,6 +6,8 @@
 // ascending order, each only once it has been allowed. The main-thread steps
 // run from the loader's frame hook, at most one set-up and one clean-up per
 // frame.
+#include <string>
+
 class Loadable {
  public:
   // Triggers at once unless deferred.
@@ -19,6 +21,9 @@ class Loadable {
   virtual void do_mainthread_setup(bool& again);
   virtual void do_threaded_loading() = 0;
   virtual void do_mainthread_cleanup(bool& again);
+
+  // What the object loads, for the start-up trace (core/trace.h).
+  virtual std::string trace_name() const;
 
   // Queues the object for loading; a second trigger is reported and ignored.
   void trigger();

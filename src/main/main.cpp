@@ -10,6 +10,7 @@
 #include <ctime>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Sound/engine.h"
@@ -21,6 +22,7 @@
 #include "core/loader.h"
 #include "core/log.h"
 #include "core/startup_options.h"
+#include "core/trace.h"
 #include "core/work_queue.h"
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
@@ -408,6 +410,8 @@ void install_end_signals() {
 
 int main(int argc, char** argv) {
   install_end_signals();
+  trace::name_thread("main");
+  trace::event("main");
   Args args;
   if (argc > 1) args.mode = argv[1];
   if (argc > 2) args.second = argv[2];
@@ -453,6 +457,7 @@ int main(int argc, char** argv) {
   ASSERT(!main_queue);
   main_queue = std::make_unique<MainThreadQueue>();
 
+  std::optional<trace::Span> span(std::in_place, "graphics");
   if (!Graphics::init(Graphics::GRAPHICS_STENCIL | Graphics::GRAPHICS_VSYNC)) {
     Graphics::screen_x = 800;
     Graphics::screen_y = 600;
@@ -468,6 +473,7 @@ int main(int argc, char** argv) {
   SDL_SetWindowTitle(Graphics::window, "ormik");
   log_gl_info();
 
+  span.emplace("framebuffers");
   if (!Framebuffer::init()) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
     return fail_start();
@@ -475,12 +481,14 @@ int main(int argc, char** argv) {
   // Art computed from here on (levels rebuilt while loading) draws through
   // this window's context.
   install_style_gl();
+  span.emplace("sound");
   if (!Sound::init(sound_enabled)) {
     log_error() << "Could not initialize sound, not continuing." << std::endl;
     return fail_start();
   }
   GameSound::connect();
   Loadable::init();
+  span.emplace("black frames");
 
   for (int i = 0; i < 5; ++i) {
     Framebuffer::output().bind();
@@ -491,6 +499,7 @@ int main(int argc, char** argv) {
   }
   debug_startup_paranoia = false;
   save_config();
+  span.reset();
 
   Basis::add_event_hook(filter_key_repeat, nullptr);
   Basis::add_event_hook(take_screenshot, nullptr);

@@ -167,10 +167,14 @@ struct GemStyle {
 };
 
 // Builds the style list and initialises the listed engines on the main
-// thread once its phase is loaded.
+// thread once its phase is loaded, one engine a clean-up call (each builds
+// its programs, which takes long enough to fill a frame).
 class LoadGems : public Loadable {
  public:
   explicit LoadGems(unsigned phase) : Loadable(phase) {}
   void do_threaded_loading() override {}
   void do_mainthread_cleanup(bool& again) override;
+
+ private:
+  size_t next = 0;  // the style whose engine is initialised next
 };

@@ -539,9 +539,12 @@ const GemStyle* GemStyle::get_generic() {
   return generic;
 }
 
-void LoadGems::do_mainthread_cleanup(bool&) {
-  for (const GemStyle& s : GemStyle::get_styles()) {
+void LoadGems::do_mainthread_cleanup(bool& again) {
+  const std::vector<GemStyle>& styles = GemStyle::get_styles();
+  if (next < styles.size()) {
+    const GemStyle& s = styles[next++];
     ASSERT(s.engine && "s->engine");
     s.engine->init();
   }
+  again = next < styles.size();
 }

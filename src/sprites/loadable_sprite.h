@@ -6,6 +6,7 @@
 // buffered and baked.
 #include <istream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class LoadableSprite : public Loadable {
                  bool register_by_name, const Vector2f& bake_size, bool deferred = false);
   ~LoadableSprite() override;
 
+  std::string trace_name() const override { return "sprite " + name; }
   void do_threaded_loading() override;
   void do_mainthread_cleanup(bool& again) override;
 
@@ -30,11 +32,16 @@ class LoadableSprite : public Loadable {
   static MeshSprite* load_svg_mesh_sprite(std::istream& in, const std::vector<std::string>& sel,
                                           std::vector<std::string>* missing_sel = nullptr);
 
+  // A bake's tiles rendered in one loading frame take about this long.
+  static constexpr double kBakeSliceMs = 25.0;
+  static constexpr int kBakeTilePx = 256;
+
   SpriteRef sprite;  // empty until loaded; the placeholder when loading failed
   std::string name;
   BlankSprite placeholder;  // held by a count of its own, never released
   bool register_by_name;
   Vector2f bake_size;
+  std::unique_ptr<MeshBake> baking;  // a bake under way over loading frames
 };
 
 // Registered sprites by name; an entry is never replaced. Main thread.

@@ -58,7 +58,10 @@ LoadableSprite::LoadableSprite(unsigned phase, const std::string& name,
   this->placeholder.refcount = 1;
 }
 
-LoadableSprite::~LoadableSprite() { sprite.set(nullptr); }
+LoadableSprite::~LoadableSprite() {
+  baking.reset();
+  sprite.set(nullptr);
+}
 
 void LoadableSprite::do_threaded_loading() {
   MeshSprite* loaded = load_sprite(name);
@@ -76,10 +79,20 @@ void LoadableSprite::do_threaded_loading() {
 
 void LoadableSprite::do_mainthread_cleanup(bool& again) {
   again = false;
+  if (baking) {
+    // A large bake goes on over loading frames.
+    again = !baking->step(kBakeSliceMs);
+    if (!again) baking.reset();
+    return;
+  }
   if (register_by_name) loaded_sprites().emplace(name, sprite);
   if (auto* mesh = dynamic_cast<MeshSprite*>(sprite.ref)) {
     mesh->buffer();
-    if (bake_size.c[0] > 0.0f && bake_size.c[1] > 0.0f) mesh->bake(bake_size.c[0], bake_size.c[1]);
+    if (bake_size.c[0] > 0.0f && bake_size.c[1] > 0.0f) {
+      baking = std::make_unique<MeshBake>(*mesh, bake_size.c[0], bake_size.c[1], kBakeTilePx);
+      again = !baking->step(kBakeSliceMs);
+      if (!again) baking.reset();
+    }
   } else {
     log_warning() << "Trying to bake a sprite with no meshiness" << std::endl;
   }

@@ -38,6 +38,42 @@ class MeshSprite : public Sprite {
   Box2f baked_box = Box2f(Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
 };
 
+// A bake done a part at a time, for bakes too large for one frame: the
+// texture is rendered in square tiles of tile_px pixels and its mipmaps a
+// level at a time (tile_px 0: one tile, all levels at once), and step works
+// for about budget_ms (below 0: to the end) and answers true once the
+// sprite is baked. Tiles only clip: every pixel gets the same
+// passes in the same order as in one render, so the picture does not
+// depend on the tiles or the budget. The sprite must outlive the bake and
+// stay unchanged meanwhile; a bake dropped unfinished frees what it made
+// and leaves the sprite unbaked.
+class MeshBake {
+ public:
+  MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px);
+  ~MeshBake();
+  MeshBake(const MeshBake&) = delete;
+  MeshBake& operator=(const MeshBake&) = delete;
+
+  bool step(double budget_ms);
+
+ private:
+  void render_tile(int x, int y, int w, int h);
+  void set_edges();
+  void make_level(int l);
+  void finish_whole();
+  void finish_in_parts();
+  void finish();
+
+  MeshSprite& sprite;
+  int width = 0, height = 0, tile = 0;
+  int next_tile = 0, tiles_x = 0, tiles_y = 0;
+  bool in_parts = false;
+  int levels = 0, next_level = 0;  // mipmap levels, when in parts
+  bool done = false;
+  uint32_t accum = 0, result = 0;
+  uint32_t fb_accum = 0, fb_result = 0;
+};
+
 // Sums over all baked textures and buffer objects, kept to catch double
 // releases. Main thread only.
 extern int32_t baked_pixels;

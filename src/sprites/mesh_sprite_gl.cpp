@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/trace.h"
 #include "core/work_queue.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLExtensions.h"
@@ -91,17 +95,31 @@ struct SavedView {
   }
 };
 
-void full_quad(GLuint tex) {
+// glTexStorage2D where the driver has it (OpenGL 4.2), else null.
+using TexStorage2D = void (*)(GLenum target, GLsizei levels, GLenum format, GLsizei w, GLsizei h);
+TexStorage2D tex_storage_2d() {
+  static const TexStorage2D fn = []() -> TexStorage2D {
+    int major = 0, minor = 0;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) return nullptr;
+    if (major * 10 + minor < 42) return nullptr;
+    return reinterpret_cast<TexStorage2D>(SDL_GL_GetProcAddress("glTexStorage2D"));
+  }();
+  return fn;
+}
+
+// A quad over the whole target showing the texture from (u0, v0) to (u1, v1).
+void quad(GLuint tex, float u0, float v0, float u1, float v1) {
   glBindTexture(GL_TEXTURE_2D, tex);
   glEnable(GL_TEXTURE_2D);
   glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
+  glTexCoord2f(u0, v0);
   glVertex2f(-1, -1);
-  glTexCoord2f(1, 0);
+  glTexCoord2f(u1, v0);
   glVertex2f(1, -1);
-  glTexCoord2f(1, 1);
+  glTexCoord2f(u1, v1);
   glVertex2f(1, 1);
-  glTexCoord2f(0, 1);
+  glTexCoord2f(u0, v1);
   glVertex2f(-1, 1);
   glEnd();
   glDisable(GL_TEXTURE_2D);
@@ -235,14 +253,22 @@ void MeshSprite::unbake() {
 }
 
 void MeshSprite::bake(float width_fraction, float height_fraction) {
+  MeshBake whole(*this, width_fraction, height_fraction, 0);
+  whole.step(-1.0);
+}
+
+MeshBake::MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px)
+    : sprite(sprite) {
   const Graphics::SeenDrawing seen;
-  if (baked) unbake();
-  if (!vertex_buffer) buffer();
+  if (sprite.baked) sprite.unbake();
+  if (!sprite.vertex_buffer) sprite.buffer();
+  done = true;
   if (!Framebuffer::baking()) return;
   if (!is_main_thread()) {
     log_warning() << "Can't bake a mesh to a texture on not the main thread." << std::endl;
     return;
   }
+  done = false;
 
   // The texture size: the picture at the size it will have on screen, plus
   // a transparent margin of about 8 pixels.
@@ -254,6 +280,7 @@ void MeshSprite::bake(float width_fraction, float height_fraction) {
   const int limit = m - 16;
   w0 = std::min(std::max(w0, 16), limit);
   h0 = std::max(h0, 16);
+  const Scene::Mesh& mesh = sprite.mesh;
   const float bw = mesh.bounds.max.c[0] - mesh.bounds.min.c[0];
   const float bh = mesh.bounds.max.c[1] - mesh.bounds.min.c[1];
   float s = 1.0f;
@@ -261,36 +288,133 @@ void MeshSprite::bake(float width_fraction, float height_fraction) {
   if (bw * s > float(w0)) s = float(w0) / bw;
   const int W = std::max(std::min(int(bw * s + 1.5f), limit), 16) + 16;
   const int H = std::max(std::min(int(bh * s + 1.5f), limit), 16) + 16;
-  baked_size = Vector2ui(unsigned(W), unsigned(H));
+  width = W;
+  height = H;
+  sprite.baked_size = Vector2ui(unsigned(W), unsigned(H));
   const Vector2f centre = mesh.bounds.center();
   const Vector2f half(float(W) * (0.5f / s), float(H) * (0.5f / s));
-  baked_box = Box2f(centre - half, centre + half);
+  sprite.baked_box = Box2f(centre - half, centre + half);
   baked_pixels += W * H;
+  if (trace::on()) {
+    trace::event("bake " + std::to_string(W) + "x" + std::to_string(H) + ", " +
+                 std::to_string(mesh.triangles.size()) + " triangles");
+  }
 
+  in_parts = tile_px > 0;
+  tile = in_parts ? tile_px : std::max(W, H);
+  tiles_x = (W + tile - 1) / tile;
+  tiles_y = (H + tile - 1) / tile;
+  if (!in_parts) return;
+  levels = 1;
+  for (int w = W, h = H; w > 1 || h > 1; w = std::max(w / 2, 1), h = std::max(h / 2, 1)) ++levels;
+}
+
+MeshBake::~MeshBake() {
+  if (done) return;
+  // Dropped unfinished: nothing of it stays (once the context is gone its
+  // names are only forgotten).
+  baked_pixels -= width * height;
+  sprite.baked_size = Vector2ui(0u, 0u);
+  sprite.baked_box = Box2f(Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
+  if (!is_main_thread() || !Graphics::initialized()) return;
+  const GLuint fbs[2] = {fb_accum, fb_result};
+  fbo::glDeleteFramebuffers(2, fbs);
+  const GLuint texs[2] = {accum, result};
+  glDeleteTextures(2, texs);
+}
+
+// Each call does one piece and reports whether it was the last: making a
+// target (the driver clears new memory, which takes long for large ones),
+// one tile, or, in parts, one level of the mipmaps.
+bool MeshBake::step(double budget_ms) {
+  if (done) return true;
+  trace::Span span("bake step");
+  const Graphics::SeenDrawing seen;
   const Framebuffer::NoScissor no_scissor;
-  const GLuint accum = make_texture(W, H, GL_RGBA32F_ARB, GL_FLOAT);
-  const GLuint fb_a = attach(accum);
-  if (!Framebuffer::check_complete())
-    log_warning() << "Incomplete framebuffer when baking mesh." << std::endl;
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  const GLuint pass = make_texture(W, H, GL_RGBA8, GL_UNSIGNED_BYTE);
-  const GLuint fb_b = attach(pass);
-  if (!Framebuffer::check_complete())
-    log_warning() << "Incomplete framebuffer when baking mesh." << std::endl;
+  const auto start = std::chrono::steady_clock::now();
+  const auto spent = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  for (;;) {
+    if (!accum) {
+      // The accumulation holds one tile: it is read back texel for texel.
+      accum = make_texture(std::min(tile, width), std::min(tile, height), GL_RGBA32F_ARB, GL_FLOAT);
+      fb_accum = attach(accum);
+      if (!Framebuffer::check_complete())
+        log_warning() << "Incomplete framebuffer when baking mesh." << std::endl;
+      fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else if (!result) {
+      const TexStorage2D storage = tex_storage_2d();
+      if (in_parts && storage) {
+        // Every level made at once, so that the levels can be filled one at
+        // a time without the driver moving the texture to make room.
+        glGenTextures(1, &result);
+        glBindTexture(GL_TEXTURE_2D, result);
+        storage(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+      } else {
+        in_parts = false;
+        result = make_texture(width, height, GL_RGBA8, GL_UNSIGNED_BYTE);
+      }
+      fb_result = attach(result);
+      if (!Framebuffer::check_complete())
+        log_warning() << "Incomplete framebuffer when baking mesh." << std::endl;
+      fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else if (next_tile < tiles_x * tiles_y) {
+      const int x = (next_tile % tiles_x) * tile;
+      const int y = (next_tile / tiles_x) * tile;
+      render_tile(x, y, std::min(tile, width - x), std::min(tile, height - y));
+      ++next_tile;
+    } else if (!in_parts) {
+      finish_whole();
+      return true;
+    } else if (next_level < levels) {
+      make_level(next_level++);
+    } else {
+      finish_in_parts();
+      return true;
+    }
+    if (budget_ms < 0.0) continue;
+    // The driver may queue the work: it is timed once done.
+    glFinish();
+    if (spent() >= budget_ms) return false;
+  }
+}
 
+// Eight jittered passes averaged into the accumulation, then the average as
+// eight bits per channel, all clipped to one tile. Each pass is rendered
+// into the tile's part of the result itself (a texture of the pass's size
+// and format, not yet holding anything of that tile), at the texture's full
+// size, so the rasterizer sees the same coordinates as in one render; the
+// accumulation and the result take texels at their centres, so each gets
+// the same texel.
+void MeshBake::render_tile(int x, int y, int w, int h) {
+  const float u0 = float(x) / float(width), u1 = float(x + w) / float(width);
+  const float v0 = float(y) / float(height), v1 = float(y + h) / float(height);
   SavedView saved;
-  glViewport(0, 0, W, H);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glEnable(GL_BLEND);
-  const float qw = baked_box.max.c[0] - baked_box.min.c[0];
-  const float qh = baked_box.max.c[1] - baked_box.min.c[1];
-  const Vector2f c = baked_box.center();
+  glEnable(GL_SCISSOR_TEST);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
+  glViewport(0, 0, w, h);
+  glScissor(0, 0, w, h);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  const Box2f& box = sprite.baked_box;
+  const float qw = box.max.c[0] - box.min.c[0];
+  const float qh = box.max.c[1] - box.min.c[1];
+  const Vector2f c = box.center();
   const Jitter* jitter = bake_jitter();
   for (int i = 0; i < 8; ++i) {
     const Jitter& j = jitter[i];
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_b);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
+    glViewport(0, 0, width, height);
+    glScissor(x, y, w, h);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     // Premultiplied colour in the pass texture.
@@ -301,59 +425,84 @@ void MeshSprite::bake(float width_fraction, float height_fraction) {
     proj[5] = 2.0 / qh;
     proj[10] = 1.0;
     proj[15] = 1.0;
-    proj[12] = -(2.0 / qw) * c.c[0] - double(j.dx) / W;
-    proj[13] = -(2.0 / qh) * c.c[1] - double(j.dy) / H;
+    proj[12] = -(2.0 / qw) * c.c[0] - double(j.dx) / width;
+    proj[13] = -(2.0 / qh) * c.c[1] - double(j.dy) / height;
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(proj);
     glMatrixMode(GL_MODELVIEW);
-    draw_mesh();
+    sprite.draw_mesh();
 
     // One eighth of the pass into the accumulation.
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_a);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glBlendFunc(GL_ONE, GL_ONE);
     glColor4f(j.weight, j.weight, j.weight, j.weight);
-    full_quad(pass);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+    quad(result, u0, v0, u1, v1);
   }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  saved.restore();
-  fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  const GLuint dead[2] = {fb_a, fb_b};
-  fbo::glDeleteFramebuffers(2, dead);
 
   // The average, as eight bits per channel.
-  const GLuint result = make_texture(W, H, GL_RGBA8, GL_UNSIGNED_BYTE);
-  const GLuint fb_c = attach(result);
-  SavedView saved2;
-  glViewport(0, 0, W, H);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
+  glViewport(x, y, w, h);
+  glScissor(x, y, w, h);
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
-  full_quad(accum);
+  const float tu = float(w) / float(std::min(tile, width));
+  const float tv = float(h) / float(std::min(tile, height));
+  quad(accum, 0.0f, 0.0f, tu, tv);
   glEnable(GL_BLEND);
-  saved2.restore();
+  glDisable(GL_SCISSOR_TEST);
+  saved.restore();
   fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  fbo::glDeleteFramebuffers(1, &fb_c);
+}
 
-  glBindTexture(GL_TEXTURE_2D, result);
+void MeshBake::set_edges() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
   const GLfloat border[4] = {0, 0, 0, 0};
   glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+void MeshBake::finish_whole() {
+  glBindTexture(GL_TEXTURE_2D, result);
+  set_edges();
   fbo::glGenerateMipmap(GL_TEXTURE_2D);
+  finish();
+}
+
+// Level l + 1 from level l: each level is made from the one above it, so one
+// level a call gives the levels that one call for all gives.
+void MeshBake::make_level(int l) {
+  glBindTexture(GL_TEXTURE_2D, result);
+  if (l == 0) set_edges();
+  if (l + 1 < levels) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, l);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, l + 1);
+    fbo::glGenerateMipmap(GL_TEXTURE_2D);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void MeshBake::finish_in_parts() {
+  glBindTexture(GL_TEXTURE_2D, result);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
+  finish();
+}
+
+// With the result bound: its filters, and the rest goes.
+void MeshBake::finish() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);
-  const GLuint scratch[2] = {accum, pass};
-  glDeleteTextures(2, scratch);
-  baked = result;
+  const GLuint dead_fbs[2] = {fb_accum, fb_result};
+  fbo::glDeleteFramebuffers(2, dead_fbs);
+  glDeleteTextures(1, &accum);
+  sprite.baked = result;
+  done = true;
   Graphics::gl_errors("baking");
 }

@@ -68,6 +68,7 @@ class LoadableCutScript : public Loadable {
  public:
   LoadableCutScript(unsigned phase, const std::string& name);
 
+  std::string trace_name() const override { return "script " + name; }
   void do_threaded_loading() override;
   void do_mainthread_cleanup(bool& again) override;
 

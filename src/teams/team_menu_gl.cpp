@@ -12,6 +12,7 @@
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/loader.h"
+#include "core/trace.h"
 #include "play/idle_pace.h"
 #include "play/lab.h"
 #include "play/play.h"
@@ -182,7 +183,14 @@ bool TeamMenu::idle() const {
 
 // While nothing but the title moves and the menu is the top screen, the menu
 // is drawn at the idle rate.
-void TeamMenu::pace_frame() { pace_idle_frame(idle_since_ms, this, idle()); }
+void TeamMenu::pace_frame() {
+  static bool settled = false;
+  if (!settled && idle()) {
+    settled = true;
+    trace::event("team menu settled");
+  }
+  pace_idle_frame(idle_since_ms, this, idle());
+}
 
 // The camera on the letters, as draw sets it.
 static Vector3f letters_camera(const Vector3f& intro_camera, float intro_t) {

@@ -1,11 +1,17 @@
 #include "util/Basis/Basis.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <typeinfo>
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/trace.h"
+#include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 
 namespace Basis {
@@ -91,6 +97,49 @@ void take_end_request(bool* quit_all) {
   handle_one_event(event, quit_all);
 }
 
+// ---- Trace of the frames shown (core/trace.h) ----
+
+namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
+
+// Whether the back buffer holds anything but black: a few rows are read.
+bool back_buffer_shows_something() {
+  GLint read_fb = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  std::vector<unsigned char> row(size_t(Graphics::screen_x) * 4);
+  bool seen = false;
+  for (int k = 1; k < 8 && !seen; ++k) {
+    glReadPixels(0, Graphics::screen_y * k / 8, Graphics::screen_x, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 row.data());
+    for (size_t i = 0; i < row.size() && !seen; i += 4) seen = row[i] || row[i + 1] || row[i + 2];
+  }
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fb));
+  return seen;
+}
+
+// Before a swap: the first picture that is not black.
+void trace_before_swap() {
+  static bool shown = false;
+  if (shown || !back_buffer_shows_something()) return;
+  shown = true;
+  trace::event("first picture");
+}
+
+// After a swap: the first frame of each run, and frames that took long.
+void trace_after_swap(const Screen* screen, bool first) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last_swap;
+  const Clock::time_point now = Clock::now();
+  const std::string name = trace::type_name(typeid(*screen).name());
+  if (first) trace::event("first frame " + name);
+  const double gap = std::chrono::duration<double, std::milli>(now - last_swap).count();
+  if (last_swap != Clock::time_point() && gap > 50.0) {
+    trace::event("long frame " + name + " " + std::to_string(int(gap + 0.5)) + " ms");
+  }
+  last_swap = now;
+}
+
 }  // namespace
 
 void request_end() { end_flag.store(true); }
@@ -104,6 +153,7 @@ void run(Screen* screen, bool* quit_all) {
   auto own_gone = [own] { return layers.size() <= own; };
   if (quit_all) *quit_all = false;
   uint32_t last = SDL_GetTicks();
+  bool first_frame = true;
 
   if (end_flag.load()) {
     for (Layer& layer : layers) layer.quit = true;
@@ -145,7 +195,10 @@ void run(Screen* screen, bool* quit_all) {
       const SwapHook hook = swap_hooks()[i];
       hook.fn(hook.arg);
     }
+    if (trace::on()) trace_before_swap();
     SDL_GL_SwapWindow(Graphics::window);
+    if (trace::on()) trace_after_swap(top_screen(), first_frame);
+    first_frame = false;
     record_compute_time(SDL_GetTicks() - compute_start);
     pop_quit_layers(own);
   }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "core/assert.h"
 #include "core/config.h"
+#include "core/frame_hooks.h"
 #include "core/log.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
@@ -27,6 +29,10 @@ std::unique_ptr<FB> output_ptr;
 std::unique_ptr<FB> scratch1_ptr;
 std::unique_ptr<FB> scratch2_ptr;
 bool baking_on = false;
+
+void make_scratch_later(void*);
+void make_scratch1();
+void make_scratch2();
 
 // Partial redraw: the kept copy of the picture shown and the frame's state.
 GLuint kept_fb = 0, kept_rb = 0;
@@ -248,11 +254,60 @@ void dump_sdl_sizes() {
   }
 }
 
+// Made after init (see there); 0 samples: without multisampling.
+unsigned scratch_samples = 0;
+bool scratch_pending = false;
+int frames_before_scratch = 0;
+
+void stop_scratch_hook() {
+  if (!scratch_pending) return;
+  scratch_pending = false;
+  remove_frame_hook(make_scratch_later, nullptr);
+}
+
 void reset_all() {
+  stop_scratch_hook();
   drop_kept();
   output_ptr.reset();
   scratch1_ptr.reset();
   scratch2_ptr.reset();
+}
+
+// A target the driver cannot complete ends the program as a failed start
+// would have (the output, made alike, was complete, so this is a driver
+// running out of memory; other threads may run, so no destructors run).
+void make_scratch_target(std::unique_ptr<FB>& target, FB* share, const char* name) {
+  target = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, scratch_samples, share);
+  if (!target->check()) {
+    log_warning() << "Failed to allocate " << name << " framebuffer." << std::endl;
+    log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
+    std::_Exit(1);
+  }
+  Graphics::gl_errors("fb init");
+  target->bind();
+  dump_bound(name);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
+void make_scratch1() {
+  if (!scratch1_ptr) make_scratch_target(scratch1_ptr, nullptr, "scratch1");
+  if (scratch2_ptr) stop_scratch_hook();
+}
+
+void make_scratch2() {
+  if (!scratch1_ptr) make_scratch1();
+  if (!scratch2_ptr) make_scratch_target(scratch2_ptr, scratch1_ptr.get(), "scratch2");
+  stop_scratch_hook();
+}
+
+// A frame hook: after a few frames, one scratch target a frame.
+void make_scratch_later(void*) {
+  if (++frames_before_scratch <= 3) return;
+  if (!scratch1_ptr) {
+    make_scratch1();
+  } else {
+    make_scratch2();
+  }
 }
 
 }  // namespace
@@ -430,18 +485,14 @@ bool init() {
                   << std::endl;
   }
 
+  scratch_samples = samples >= 2 ? unsigned(samples) : 0u;
   if (samples >= 2) {
     glEnable(GL_MULTISAMPLE);
-    const unsigned n = static_cast<unsigned>(samples);
-    output_ptr = std::make_unique<FB>(0, n, nullptr);
-    scratch1_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, n, nullptr);
-    scratch2_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, n, scratch1_ptr.get());
+    output_ptr = std::make_unique<FB>(0, scratch_samples, nullptr);
     baking_on = false;
   } else {
     glDisable(GL_MULTISAMPLE);
     output_ptr = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
-    scratch1_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, 0, nullptr);
-    scratch2_ptr = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, 0, scratch1_ptr.get());
     baking_on = true;
   }
 
@@ -454,37 +505,26 @@ bool init() {
     baking_on = true;
   }
 
-  const struct {
-    std::unique_ptr<FB>* target;
-    const char* message;
-  } targets[] = {
-      {&output_ptr, "Failed to allocate output framebuffer."},
-      {&scratch1_ptr, "Failed to allocate scratch1 framebuffer."},
-      {&scratch2_ptr, "Failed to allocate scratch2 framebuffer."},
-  };
-  bool all = true;
-  for (const auto& t : targets) {
-    if (!(*t.target)->check()) {
-      t.target->reset();
-      log_warning() << t.message << std::endl;
-      all = false;
-    }
-  }
+  const bool complete = output_ptr->check();
+  if (!complete) log_warning() << "Failed to allocate output framebuffer." << std::endl;
   Graphics::gl_errors("fb init");
-  if (!all) {
+  if (!complete) {
     reset_all();
     return false;
   }
 
   output_ptr->bind();
   dump_bound("output");
-  scratch1_ptr->bind();
-  dump_bound("scratch1");
-  scratch2_ptr->bind();
-  dump_bound("scratch2");
   fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   dump_bound("screen");
   if (debug_verbose_fb_init) dump_sdl_sizes();
+  // The scratch targets only serve drawing zones, which the first frames
+  // never do: they are made a frame each after the first frames (making a
+  // large target takes long, the driver clears its memory), or at once by
+  // their first use.
+  scratch_pending = true;
+  frames_before_scratch = 0;
+  add_frame_hook(make_scratch_later, nullptr);
   return true;
 }
 
@@ -495,10 +535,12 @@ const FB& output() {
   return *output_ptr;
 }
 const FB& scratch1() {
+  if (!scratch1_ptr) make_scratch1();
   ASSERT(scratch1_ptr);
   return *scratch1_ptr;
 }
 const FB& scratch2() {
+  if (!scratch2_ptr) make_scratch2();
   ASSERT(scratch2_ptr);
   return *scratch2_ptr;
 }

@@ -5,6 +5,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/trace.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 
@@ -71,6 +72,7 @@ CachedShaderObject::~CachedShaderObject() {
 }
 
 void CachedShaderObject::reload() {
+  trace::Span span("shader compile");
   handle = SO::glCreateShaderObjectARB(type);
   std::vector<const GLcharARB*> pointers;
   std::vector<GLint> lengths;
@@ -116,6 +118,7 @@ CachedProgramObject::~CachedProgramObject() {
 }
 
 void CachedProgramObject::reload() {
+  trace::Span span("program link");
   handle = SO::glCreateProgramObjectARB();
   for (size_t i = 0; i < objects.size(); ++i) {
     ASSERT(objects[i].ref);

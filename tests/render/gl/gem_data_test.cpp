@@ -141,8 +141,10 @@ class DrawnGem : public GemDataTest {
     std::ostringstream problems;
     const std::vector<GemStyle>& styles = GemStyle::get_styles();
     LoadGems loader(2);
-    bool again = false;
-    loader.do_mainthread_cleanup(again);
+    for (bool again = true; again;) {
+      again = false;
+      loader.do_mainthread_cleanup(again);
+    }
     if (styles.size() != 14) problems << styles.size() << " styles\n";
 
     std::vector<const GemStyle*> all;

@@ -105,8 +105,15 @@ TEST_F(GemTest, StylesAreNotBuiltOffTheMainThread) {
 
 TEST_F(GemTest, LoaderInitialisesEveryListedEngineAndEveryStyleDraws) {
   LoadGems loader(2);
-  bool again = false;
-  loader.do_mainthread_cleanup(again);
+  // One engine a call, as many calls as styles.
+  bool again = true;
+  size_t calls = 0;
+  while (again && calls < 100) {
+    again = false;
+    loader.do_mainthread_cleanup(again);
+    ++calls;
+  }
+  EXPECT_EQ(calls, GemStyle::get_styles().size());
   for (const GemStyle& s : GemStyle::get_styles()) EXPECT_TRUE(s.engine->initialised()) << s.name;
   EXPECT_FALSE(GemStyle::get_styles()[0].ghost().engine->initialised());
   // Calling init again is harmless.

@@ -44,8 +44,12 @@ class LoadableSpriteTest : public PixelViewTest {
   static Logs load(LoadableSprite& s) {
     return capture([&] {
       s.do_threaded_loading();
+      // As the loader calls it: again, frame after frame, until it is done.
       bool again = true;
-      s.do_mainthread_cleanup(again);
+      for (int frames = 0; again && frames < 100000; ++frames) {
+        again = false;
+        s.do_mainthread_cleanup(again);
+      }
       EXPECT_FALSE(again);
     });
   }

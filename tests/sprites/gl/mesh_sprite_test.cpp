@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
+#include <vector>
 
 #include "Scene/font_load.h"
 #include "Scene/mesh_fixture.h"
@@ -10,6 +12,7 @@
 #include "core/work_queue.h"
 #include "sprites/typeset.h"
 #include "util/Graphics/Framebuffer.h"
+#include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/resource_fixture.h"
 
 namespace {
@@ -204,3 +207,190 @@ TEST_F(MeshSpriteTest, TypesetSpriteBakesAtItsScale) {
 }
 
 }  // namespace
+
+// A fan of thin, differently coloured slices with edges at every slope, so
+// that jitter, coverage and mipmaps all have something to show.
+Scene::Mesh fan() {
+  Scene::Mesh m;
+  m.verts.push_back(Scene::Vert{{255, 255, 255, 255}, Vector2f(0.1f, -0.05f)});
+  const int n = 23;
+  for (int i = 0; i <= n; ++i) {
+    const float a = 6.2831853f * float(i) / float(n) + 0.3f;
+    const float r = (i % 2) ? 1.0f : 0.62f;
+    const auto c = Vector<uint8_t, 4>{uint8_t(40 * i % 256), uint8_t(255 - 11 * i), uint8_t(90 + 7 * i),
+                                      uint8_t(i % 3 ? 255 : 120)};
+    m.verts.push_back(Scene::Vert{c, Vector2f(1.6f * r * std::cos(a), r * std::sin(a))});
+    if (i > 0) m.triangles.push_back(Vector3ui(0, unsigned(i), unsigned(i + 1)));
+  }
+  m.compute_bounds();
+  return m;
+}
+
+std::vector<std::vector<uint8_t>> texture_levels(GLuint tex) {
+  std::vector<std::vector<uint8_t>> levels;
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  for (GLint l = 0;; ++l) {
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_HEIGHT, &h);
+    if (w == 0 || h == 0) break;
+    levels.emplace_back(size_t(w) * size_t(h) * 4);
+    glGetTexImage(GL_TEXTURE_2D, l, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return levels;
+}
+
+// The bake as written first, in one go: an accumulation and a pass texture
+// of the whole size, then the average into a third and its mipmaps. The
+// sprite gives the size and box; what comes back is every level.
+std::vector<std::vector<uint8_t>> reference_bake(MeshSprite& sprite) {
+  namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
+  const int W = int(sprite.baked_size.c[0]), H = int(sprite.baked_size.c[1]);
+  const auto texture = [&](GLint format, GLenum type) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, W, H, 0, GL_RGBA, type, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+  };
+  const auto target = [](GLuint t) {
+    GLuint fb = 0;
+    fbo::glGenFramebuffers(1, &fb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
+    fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+    return fb;
+  };
+  const auto whole_quad = [](GLuint t) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  };
+  const GLuint accum = texture(GL_RGBA32F_ARB, GL_FLOAT);
+  const GLuint fb_a = target(accum);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const GLuint pass = texture(GL_RGBA8, GL_UNSIGNED_BYTE);
+  const GLuint fb_b = target(pass);
+  glViewport(0, 0, W, H);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_BLEND);
+  const Box2f& box = sprite.baked_box;
+  const float qw = box.max.c[0] - box.min.c[0], qh = box.max.c[1] - box.min.c[1];
+  const Vector2f c = box.center();
+  static const int grid[8][2] = {{0, 0}, {4, 1}, {7, 2}, {5, 3}, {2, 4}, {6, 5}, {1, 6}, {3, 7}};
+  for (const auto& g : grid) {
+    const float dx = (float(g[0]) + 0.5f) / 8.0f - 0.5f, dy = (float(g[1]) + 0.5f) / 8.0f - 0.5f;
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_b);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GL_EXT_blend_func_separate_NAMESPACE::glBlendFuncSeparateEXT(
+        GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GLdouble proj[16] = {0.0};
+    proj[0] = 2.0 / qw;
+    proj[5] = 2.0 / qh;
+    proj[10] = proj[15] = 1.0;
+    proj[12] = -(2.0 / qw) * c.c[0] - double(dx) / W;
+    proj[13] = -(2.0 / qh) * c.c[1] - double(dy) / H;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(proj);
+    glMatrixMode(GL_MODELVIEW);
+    sprite.draw_mesh();
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_a);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor4f(0.125f, 0.125f, 0.125f, 0.125f);
+    whole_quad(pass);
+  }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const GLuint result = texture(GL_RGBA8, GL_UNSIGNED_BYTE);
+  const GLuint fb_c = target(result);
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 1, 1);
+  whole_quad(accum);
+  glEnable(GL_BLEND);
+  fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const GLuint fbs[3] = {fb_a, fb_b, fb_c};
+  fbo::glDeleteFramebuffers(3, fbs);
+  glBindTexture(GL_TEXTURE_2D, result);
+  fbo::glGenerateMipmap(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  auto levels = texture_levels(result);
+  const GLuint texs[3] = {accum, pass, result};
+  glDeleteTextures(3, texs);
+  return levels;
+}
+
+// A bake gives, byte for byte at every mipmap level, what the first way of
+// baking gave; so does a bake in tiles and levels over many calls, whatever
+// the tile size.
+TEST_F(MeshSpriteTest, BakingInPartsGivesTheSamePictureAsOneBake) {
+  pretend_window(1280, 720);
+  MeshSprite whole(fan());
+  whole.bake(0.8f, 0.8f);
+  ASSERT_NE(whole.baked, 0u);
+  const auto expected = reference_bake(whole);
+  ASSERT_GT(expected.size(), 8u);
+  const auto one_bake = texture_levels(whole.baked);
+  ASSERT_EQ(one_bake.size(), expected.size());
+  for (size_t l = 0; l < one_bake.size(); ++l) EXPECT_TRUE(one_bake[l] == expected[l]) << "level " << l;
+  for (int tile : {64, 100, 256}) {
+    SCOPED_TRACE(tile);
+    MeshSprite parts(fan());
+    MeshBake bake(parts, 0.8f, 0.8f, tile);
+    int calls = 1;
+    while (!bake.step(0.0)) ++calls;
+    ASSERT_NE(parts.baked, 0u);
+    EXPECT_EQ(parts.baked_size, whole.baked_size);
+    EXPECT_EQ(parts.baked_box.min, whole.baked_box.min);
+    EXPECT_EQ(parts.baked_box.max, whole.baked_box.max);
+    // Two targets, every tile and every level: one piece a call.
+    const int tiles = int((whole.baked_size.c[0] + unsigned(tile) - 1) / unsigned(tile) *
+                          ((whole.baked_size.c[1] + unsigned(tile) - 1) / unsigned(tile)));
+    EXPECT_EQ(calls, 2 + tiles + int(expected.size()) + 1);
+    const auto got = texture_levels(parts.baked);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t l = 0; l < got.size(); ++l) EXPECT_TRUE(got[l] == expected[l]) << "level " << l;
+    parts.unbake();
+  }
+  whole.unbake();
+  EXPECT_EQ(baked_pixels, base_pixels_);
+  pretend_window(64, 48);
+}
+
+// A bake dropped before its end leaves the sprite unbaked and counts nothing.
+TEST_F(MeshSpriteTest, ABakeDroppedUnfinishedLeavesNothing) {
+  pretend_window(1280, 720);
+  MeshSprite s(fan());
+  {
+    MeshBake bake(s, 0.5f, 0.5f, 64);
+    EXPECT_FALSE(bake.step(0.0));
+    EXPECT_FALSE(bake.step(0.0));
+    EXPECT_FALSE(bake.step(0.0));
+    EXPECT_GT(baked_pixels, base_pixels_);
+  }
+  EXPECT_EQ(s.baked, 0u);
+  EXPECT_EQ(baked_pixels, base_pixels_);
+  EXPECT_EQ(s.baked_size, Vector2ui(0u, 0u));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  s.draw();  // the mesh, buffered by the bake
+  EXPECT_NE(s.vertex_buffer, 0u);
+  pretend_window(64, 48);
+}
