@@ -284,6 +284,33 @@ TEST_F(ViewFixture, SavePromptWritesTextAndZoneAndLoadReadsThemBack) {
   EXPECT_EQ(edit.polys.size(), 1u);
 }
 
+// A save that fails opens the save prompt again, red, with the reason; the
+// next accept tries again.
+TEST_F(ViewFixture, FailedSaveReopensThePromptWithTheReason) {
+  use_temp_home();
+  debug_userlevels_in_game_dir = false;
+  create("poly", Vector2d(1.0, 1.0));
+  edit.filename = "";
+  // A file where the texts' folder should be.
+  ASSERT_TRUE(GameData::save(GamePath(P_USER, "e_levels"), "not a folder"));
+  testing::internal::CaptureStderr();
+  key(SDLK_F1);
+  view.controller.handle_event(text_input("mine"));
+  key(SDLK_RETURN);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(view.controller.stack.size(), 2u);
+  auto* prompt = dynamic_cast<IFMPrompt*>(view.controller.stack.back());
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->title, "(not saved: Not a directory)");
+  EXPECT_TRUE(prompt->warn);
+  EXPECT_EQ(*prompt->target, "mine");
+  GameData::remove(GamePath(P_USER, "e_levels"));
+  key(SDLK_RETURN);
+  EXPECT_EQ(view.controller.stack.size(), 1u);
+  EXPECT_TRUE(GamePath(P_USER, "e_levels", "mine").exists());
+  EXPECT_TRUE(GamePath(P_USER, "levels", "mine").exists());
+}
+
 TEST_F(ViewFixture, PaintPolysForEveryLoopOfThreeOrMorePoints) {
   edit.paints.emplace_back(Vector2d(0.0, 0.0), Vector2d(0.1, 0.0), 0.0f);
   edit.paints[0].loops = {{{0.0, 0.0}, {1.0, 0.0}},

@@ -423,3 +423,42 @@ TEST_F(LabPictureTest, PromptLettersHaveDarkGroundBesideThemOverALightPicture) {
     EXPECT_LE(sum / beside, 90) << "mean shade beside the letters: " << sum / beside;
   }
 }
+
+// A team that could not be saved is told so at the top of the screen, white
+// letters on a dark panel over any picture, until a save succeeds.
+TEST_F(LabPictureTest, AFailedTeamSaveIsShownUntilASaveSucceeds) {
+  Team team("Ann", "Bo", "Cy", "Dot");
+  team.save_error = "No space left on device";
+  Team::current = &team;
+  ScreenTarget screen;
+  Play play;
+  play.launch(lab_zone(), 0);
+  play.update(0.066f);
+  play.overlay.reset();  // the tutorial offer to a new team
+  ASSERT_TRUE(play.save_notice.ref);
+  std::vector<SpriteRef> shown = play.key_help_choice();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().ref, play.save_notice.ref);
+
+  screen.begin(1, 1, 1);
+  play.save_notice.ref->draw();
+  screen.read();
+  int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1, dark = 0;
+  for (int y = screen.py(0.0); y <= screen.py(0.99); ++y)
+    for (int x = screen.px(-screen.aspect()); x <= screen.px(screen.aspect()); ++x)
+      if (screen.lum(x, y) < 40) {
+        ++dark;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  ASSERT_GT(dark, 2000) << "the panel";
+  EXPECT_GT(y0, screen.py(0.5)) << "near the top";
+  int letters = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) letters += screen.lum(x, y) > 180;
+  EXPECT_GT(letters, 500) << "light letters inside the panel";
+
+  team.save_error.clear();
+  play.update(0.066f);
+  EXPECT_FALSE(play.save_notice.ref);
+  for (const SpriteRef& s : play.key_help_choice()) EXPECT_TRUE(s.ref) << "no empty notice";
+}
