@@ -338,8 +338,10 @@ SaveFile::~SaveFile() {
 
 bool SaveFile::commit() {
   if (!open_ || done_) return false;
-  errno = 0;
   bool ok = !out_.fail();
+  // A write that failed earlier left its reason (a full disk, say) in errno:
+  // failed streams make no further calls.
+  if (ok) errno = 0;
   out_.flush();
   ok = ok && !out_.fail();
   int e = errno;
