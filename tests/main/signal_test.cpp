@@ -300,7 +300,8 @@ TEST_F(ProcessEndTest, SignalEndsBuildData) {
   ASSERT_TRUE(wait_until([&] { return log().find("OpenGL info:") != std::string::npos; },
                          std::chrono::seconds(60)))
       << log();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Graphics are up and the build has not begun: on an idle machine the
+  // small data builds in about a second, so the signal goes at once.
   ASSERT_EQ(log().find("Data built."), std::string::npos) << "the build ended before the signal";
   expect_orderly_end(SIGINT);
   EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
@@ -313,7 +314,6 @@ TEST_F(ProcessEndTest, LostDisplayIsReportedAndEndsInOrder) {
   ASSERT_TRUE(wait_until([&] { return log().find("OpenGL info:") != std::string::npos; },
                          std::chrono::seconds(60)))
       << log();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_EQ(log().find("Data built."), std::string::npos) << "the build ended before the display";
   x.end();
   const int status = wait_for(game, std::chrono::seconds(20));
