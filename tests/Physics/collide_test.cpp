@@ -243,6 +243,46 @@ TEST(PhysicsTimeOfImpact, CannotTouchOnlyWhereNoImpactIsFound) {
   EXPECT_GT(touching, 2000);
 }
 
+// A distance search cut short stops at a point of the shapes' difference
+// that is not the closest: its distance can be far above the true one, so
+// the shortcut must not take it as proof. A box turning onto another's
+// face, with the search's limit lowered below what it needs.
+TEST(PhysicsTimeOfImpact, CannotTouchDistrustsASearchAtItsLimit) {
+  phPolygonShape box = boxShape(1, 1);
+  phTOIInput in;
+  in.proxyA.Set(&box, 0);
+  in.proxyB.Set(&box, 0);
+  in.sweepA = sweep(phVec2(0, 0), phVec2(0, 0));
+  in.sweepB = sweep(phVec2(2.6f, 0.4f), phVec2(2.1f, 0.4f), 0.3f, 0.35f);
+  in.tMax = 1.0f;
+  phTOIOutput out;
+  phTimeOfImpact(&out, &in);
+  ASSERT_EQ(out.state, phTOIOutput::e_touching);
+  EXPECT_FALSE(phTimeOfImpactCannotTouch(in));
+
+  phDistanceInput d;
+  d.proxyA = in.proxyA;
+  d.proxyB = in.proxyB;
+  d.useRadii = false;
+  in.sweepA.GetTransform(&d.transformA, 0.0f);
+  in.sweepB.GetTransform(&d.transformB, 0.0f);
+  phSimplexCache cache;
+  cache.count = 0;
+  phDistanceOutput full;
+  phDistance(&full, &cache, &d);
+  ASSERT_GE(full.iterations, 2);
+  ASSERT_LT(full.iterations, ph_maxDistanceIterations);
+  for (int32 limit = 1; limit < full.iterations; ++limit) {
+    SCOPED_TRACE(limit);
+    cache.count = 0;
+    phDistanceOutput cut;
+    phDistance(&cut, &cache, &d, limit);
+    EXPECT_EQ(cut.iterations, limit);
+    EXPECT_GT(cut.distance, full.distance + 0.5f);
+    EXPECT_FALSE(phTimeOfImpactCannotTouch(in, limit));
+  }
+}
+
 TEST(PhysicsCollide, Circles) {
   phCircleShape c = circle(0.25f);
   phManifold m;

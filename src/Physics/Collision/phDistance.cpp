@@ -278,7 +278,8 @@ struct phSimplex {
 
 }  // namespace
 
-void phDistance(phDistanceOutput* output, phSimplexCache* cache, const phDistanceInput* input) {
+void phDistance(phDistanceOutput* output, phSimplexCache* cache, const phDistanceInput* input,
+                int32 maxIterations) {
   const phDistanceProxy* proxyA = &input->proxyA;
   const phDistanceProxy* proxyB = &input->proxyB;
   phTransform transformA = input->transformA;
@@ -288,13 +289,11 @@ void phDistance(phDistanceOutput* output, phSimplexCache* cache, const phDistanc
   simplex.ReadCache(cache, proxyA, transformA, proxyB, transformB);
 
   phSimplexVertex* vertices = &simplex.m_v1;
-  const int32 k_maxIters = 20;
-
   int32 saveA[3], saveB[3];
   int32 saveCount = 0;
 
   int32 iter = 0;
-  while (iter < k_maxIters) {
+  while (iter < maxIterations) {
     saveCount = simplex.m_count;
     for (int32 i = 0; i < saveCount; ++i) {
       saveA[i] = vertices[i].indexA;
@@ -326,6 +325,9 @@ void phDistance(phDistanceOutput* output, phSimplexCache* cache, const phDistanc
     vertex->indexB = proxyB->GetSupport(phMulT(transformB.q, d));
     vertex->wB = phMul(transformB, proxyB->GetVertex(vertex->indexB));
     vertex->w = vertex->wB - vertex->wA;
+    // Solved before any use, unless the limit ends the search first: the
+    // witness points are then the last solution's.
+    vertex->a = 0.0f;
 
     ++iter;
 

@@ -42,4 +42,12 @@ struct phDistanceOutput {
   int32 iterations;
 };
 
-void phDistance(phDistanceOutput* output, phSimplexCache* cache, const phDistanceInput* input);
+// The most support points a search adds. A search that reaches the limit
+// stops where it is (output.iterations == maxIterations): its points are
+// those of the simplex so far, and its distance may be above the true one.
+constexpr int32 ph_maxDistanceIterations = 20;
+
+// maxIterations is ph_maxDistanceIterations in the engine; tests lower it
+// to see what a search cut short gives.
+void phDistance(phDistanceOutput* output, phSimplexCache* cache, const phDistanceInput* input,
+                int32 maxIterations = ph_maxDistanceIterations);

@@ -395,7 +395,7 @@ bool axes_apart(const phDistanceProxy& a, const phTransform& xfA, const phDistan
 // at the time its axis was built (never below the distance then), within
 // tolerance of its target. The margin covers rounding in the transforms,
 // in its angle normalisation and in the distance routine many times over.
-bool stay_apart(const phTOIInput& input) {
+bool stay_apart(const phTOIInput& input, int32 maxDistanceIterations) {
   const phSweep& sA = input.sweepA;
   const phSweep& sB = input.sweepB;
   const float32 rA = reach(input.proxyA, sA);
@@ -419,14 +419,14 @@ bool stay_apart(const phTOIInput& input) {
   phSimplexCache cache;
   cache.count = 0;
   phDistanceOutput out;
-  phDistance(&out, &cache, &d);
+  phDistance(&out, &cache, &d, maxDistanceIterations);
   // A search that ran out of iterations may not have reached the closest
   // features: its distance proves nothing.
-  return out.iterations < 20 && out.distance > needed;
+  return out.iterations < maxDistanceIterations && out.distance > needed;
 }
 
 }  // namespace
 
-bool phTimeOfImpactCannotTouch(const phTOIInput& input) {
-  return cannot_meet(input) || stay_apart(input);
+bool phTimeOfImpactCannotTouch(const phTOIInput& input, int32 maxDistanceIterations) {
+  return cannot_meet(input) || stay_apart(input, maxDistanceIterations);
 }

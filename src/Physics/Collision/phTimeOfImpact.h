@@ -27,4 +27,6 @@ void phTimeOfImpact(phTOIOutput* output, const phTOIInput* input);
 // and the distance search: a change to any of them revisits the margins.
 // PhysicsTimeOfImpact.CannotTouchOnlyWhereNoImpactIsFound breaks when it
 // does (20,000 random sweeps, each checked against the full routine).
-bool phTimeOfImpactCannotTouch(const phTOIInput& input);
+// Its distance search stops at maxDistanceIterations (the engine's limit;
+// tests lower it): a search that reaches it proves nothing.
+bool phTimeOfImpactCannotTouch(const phTOIInput& input, int32 maxDistanceIterations = ph_maxDistanceIterations);
