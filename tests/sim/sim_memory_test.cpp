@@ -282,6 +282,46 @@ TEST(SimBlocks, AMarkGrownOverZeroBytesBetweenFullSavesRestoresExactly) {
   }
 }
 
+// A restore can take a block's mark back below a longer full save of it:
+// the next full save must store the short block, not share the longer
+// page whose first bytes it matches, and a relative save against it must
+// code only the block's used bytes.
+TEST(SimBlocks, AMarkShrunkByARestoreBetweenFullSavesRestoresExactly) {
+  constexpr size_t Page = StoredBlock::PageSize, N = 4 * Page;
+  const std::pair<size_t, size_t> marks[] = {{100, 400}, {Page / 2, Page}, {Page + 10, Page + 300}, {10, 3 * Page}};
+  for (const auto& [shorter, longer] : marks) {
+    SCOPED_TRACE(::testing::Message() << "mark " << longer << " back to " << shorter);
+    SimAllocator alloc;
+    uint8_t* mem = static_cast<uint8_t*>(alloc.phAlloc(int32_t(N)));
+    alloc.mark_used(mem, int32_t(shorter));
+    for (size_t i = 0; i < shorter; ++i) mem[i] = uint8_t(i * 13 + 1);
+    SimBlocks short_save;
+    alloc.save_blocks(short_save, nullptr);
+    const std::vector<uint8_t> short_bytes(mem, mem + N);
+    alloc.mark_used(mem, int32_t(longer));
+    mem[longer - 1] = 0x77;  // one byte past the shorter mark
+    SimBlocks long_save;
+    alloc.save_blocks(long_save, nullptr);
+    const std::vector<uint8_t> long_bytes(mem, mem + N);
+
+    alloc.load_blocks(short_save);
+    SimBlocks again;
+    alloc.save_blocks(again, nullptr);
+    EXPECT_EQ(again.first_block->bytes(), std::vector<uint8_t>(mem, mem + shorter));
+    mem[3] ^= 1;
+    SimBlocks rel;
+    alloc.save_blocks(rel, &again);
+    const std::vector<uint8_t> rel_bytes(mem, mem + N);
+    for (const auto& [saved, bytes] : {std::pair{&rel, &rel_bytes}, std::pair{&long_save, &long_bytes},
+                                       std::pair{&again, &short_bytes}, std::pair{&rel, &rel_bytes}}) {
+      std::memset(mem, 0x5A, alloc.live_blocks().at(0).used);
+      alloc.load_blocks(*saved);
+      EXPECT_EQ(std::vector<uint8_t>(mem, mem + N), *bytes);
+    }
+    alloc.phFree(mem);
+  }
+}
+
 TEST(SimBlocks, RelativeSnapshotsKeepOnlyBlocksThatDiffer) {
   SimAllocator alloc;
   constexpr size_t N = 300;
