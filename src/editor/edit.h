@@ -73,7 +73,8 @@ class Edit {
   // model is left empty, filename included, and false is returned.
   bool load(std::istream& in);
 
-  // Builds a new zone (never null). with_style also computes the art layers.
+  // Builds a new zone. with_style also computes the art layers; null only
+  // when quitting cut them short.
   std::unique_ptr<Zone> make_zone(bool with_style);
 };
 

@@ -1,11 +1,13 @@
 // Edit::make_zone: the playable zone of an editor level. The order of the
 // zone's records fixes their indices (claims name portals by index and gems
-// by bit, joints name bodies by index), so the loops below keep the model's
-// order.
+// by bit, joints name bodies by index), so each step below keeps the
+// model's order.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "core/assert.h"
 #include "core/log.h"
@@ -169,46 +171,47 @@ void add_default_layers(Zone& zone) {
   }
 }
 
-}  // namespace
+// The body of a dynamic polygon from the pieces it can build, or none
+// when no piece or one of its numbers is unusable.
+std::optional<DynamicItem> dynamic_body(const E_DynamicPoly& dyn, bool warn) {
+  DynamicItem item;
+  for (const auto& piece : dyn.pieces) {
+    if (!usable_piece(piece) || !in_range(piece)) {
+      if (warn) log_warning() << "Skipping an unusable piece of dynamic polygon " << dyn.tag << "." << std::endl;
+      continue;
+    }
+    item.shape.push_back(StaticGeom{StaticGeom::POLY_GEOM, piece, dyn.collide});
+  }
+  item.gravity = dyn.gravity;
+  item.com = dyn.centroid;
+  item.mass = dyn.mass;
+  item.moment = dyn.moment;
+  item.pos = Vector3d(dyn.rel_pos.x + dyn.centroid.x, dyn.rel_pos.y + dyn.centroid.y, dyn.rel_pos.c[2]);
+  const bool numbers_ok = mass_in_range(item.mass) && mass_in_range(item.moment) && in_range(item.com) &&
+                          in_range(item.pos.x) && in_range(item.pos.y) && in_range(item.pos.c[2]);
+  if (item.shape.empty() || !numbers_ok) {
+    if (warn) log_warning() << "Dynamic polygon " << dyn.tag << " makes no body." << std::endl;
+    return std::nullopt;
+  }
+  return item;
+}
 
-std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
-  auto zone = std::make_unique<Zone>();
-  zone->name = filename;
-  zone->music = music;
-  const double inf = std::numeric_limits<double>::infinity();
-  zone->border = Box2d(Vector2d(inf, inf), Vector2d(-inf, -inf));
+// Body indices by polygon tag; the first body of a tag wins.
+using BodyIndex = std::map<uint32_t, uint32_t>;
 
-  // The build without art runs every frame while editing; only the full build
-  // (save, play) reports what it had to leave out.
-  const bool warn = with_style;
-
-  std::map<uint32_t, uint32_t> dynamic_index;  // by tag; the first body of a tag wins
+// Every polygon no other is built from widens the border and becomes a
+// body (dynamic polygons) or a static loop (the others).
+BodyIndex add_polygons(Zone& zone, const std::vector<std::unique_ptr<E_Poly>>& polys, bool warn) {
+  BodyIndex dynamic_index;
   for (const auto& poly : polys) {
     if (!poly->users.empty()) continue;  // another polygon is built from it
-    for (const Vector2d& v : poly->verts) grow(zone->border, v);
+    for (const Vector2d& v : poly->verts) grow(zone.border, v);
 
     if (const auto* dyn = dynamic_cast<const E_DynamicPoly*>(poly.get())) {
-      DynamicItem item;
-      for (const auto& piece : dyn->pieces) {
-        if (!usable_piece(piece) || !in_range(piece)) {
-          if (warn) log_warning() << "Skipping an unusable piece of dynamic polygon " << dyn->tag << "." << std::endl;
-          continue;
-        }
-        item.shape.push_back(StaticGeom{StaticGeom::POLY_GEOM, piece, dyn->collide});
-      }
-      item.gravity = dyn->gravity;
-      item.com = dyn->centroid;
-      item.mass = dyn->mass;
-      item.moment = dyn->moment;
-      item.pos = Vector3d(dyn->rel_pos.x + dyn->centroid.x, dyn->rel_pos.y + dyn->centroid.y, dyn->rel_pos.c[2]);
-      const bool numbers_ok = mass_in_range(item.mass) && mass_in_range(item.moment) && in_range(item.com) &&
-                              in_range(item.pos.x) && in_range(item.pos.y) && in_range(item.pos.c[2]);
-      if (item.shape.empty() || !numbers_ok) {
-        if (warn) log_warning() << "Dynamic polygon " << dyn->tag << " makes no body." << std::endl;
-        continue;
-      }
-      dynamic_index.emplace(dyn->tag, uint32_t(zone->dynamics.size()));
-      zone->dynamics.push_back(std::move(item));
+      std::optional<DynamicItem> item = dynamic_body(*dyn, warn);
+      if (!item) continue;
+      dynamic_index.emplace(dyn->tag, uint32_t(zone.dynamics.size()));
+      zone.dynamics.push_back(std::move(*item));
       continue;
     }
 
@@ -220,9 +223,15 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
       if (warn) log_warning() << "Skipping the unusable outline of polygon " << poly->tag << "." << std::endl;
       continue;
     }
-    zone->statics.push_back(StaticGeom{StaticGeom::LOOP_GEOM, std::move(outline.verts), poly->collide});
+    zone.statics.push_back(StaticGeom{StaticGeom::LOOP_GEOM, std::move(outline.verts), poly->collide});
   }
+  return dynamic_index;
+}
 
+// Joints between the bodies of their polygons' tags (the world for a tag
+// without a body).
+void add_constraints(Zone& zone, const std::vector<E_Constraint>& constraints, const BodyIndex& dynamic_index,
+                     bool warn) {
   auto body = [&](uint32_t tag) {
     auto it = dynamic_index.find(tag);
     return it == dynamic_index.end() ? World : it->second;
@@ -249,9 +258,12 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
       if (c.type != "pin") log_warning() << "Unknown constraint type '" << c.type << "'" << std::endl;
       out.type = 1;
     }
-    zone->constraints.push_back(out);
+    zone.constraints.push_back(out);
   }
+}
 
+// Portal sides, which widen the border; returns their indices by name.
+std::map<std::string, uint8_t> add_portals(Zone& zone, const std::vector<E_PortalSide>& portals, bool warn) {
   std::map<std::string, uint8_t> portal_index;
   for (size_t i = 0; i < portals.size(); ++i) {
     const E_PortalSide& s = portals[i];
@@ -259,16 +271,21 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
       if (warn) log_warning() << "Skipping portal side '" << s.name << "': its position is outside -1e6 to 1e6." << std::endl;
       continue;
     }
-    const size_t index = zone->portals.size();
+    const size_t index = zone.portals.size();
     if (index <= 255) {
       portal_index.emplace(s.name, uint8_t(index));
     } else {
       log_warning() << "Too many portals." << std::endl;
     }
-    zone->portals.push_back(PortalSide{s.at, s.up_dir, s.name});
-    grow(zone->border, s.at);
+    zone.portals.push_back(PortalSide{s.at, s.up_dir, s.name});
+    grow(zone.border, s.at);
   }
+  return portal_index;
+}
 
+// Gems, which widen the border; returns the bits of the collectable ones
+// by name.
+std::map<std::string, uint8_t> add_gems(Zone& zone, const std::vector<E_Gem>& gems, bool warn) {
   std::map<std::string, uint8_t> gem_bit;
   for (const E_Gem& g : gems) {
     if (!in_range(g.pos.x) || !in_range(g.pos.y) || !in_range(g.pos.c[2])) {
@@ -287,14 +304,15 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
         log_warning() << "Too many gems." << std::endl;
       }
     }
-    zone->gems.push_back(out);
-    grow(zone->border, Vector2d(g.pos.x, g.pos.y));
+    zone.gems.push_back(out);
+    grow(zone.border, Vector2d(g.pos.x, g.pos.y));
   }
+  return gem_bit;
+}
 
-  // Nothing widened the border: an empty level gets the border of a point
-  // at the origin, so its zone reads back like any other.
-  if (zone->border.min.x > zone->border.max.x) zone->border = Box2d(Vector2d(-10.0, -10.0), Vector2d(10.0, 10.0));
-
+// Claims, by portal index and gem bits, in the zone's order of claims.
+void add_claims(Zone& zone, const std::set<E_Claim>& claims, const std::map<std::string, uint8_t>& portal_index,
+                const std::map<std::string, uint8_t>& gem_bit) {
   for (const E_Claim& m : claims) {
     Claim out;
     out.state = m.state;
@@ -322,12 +340,27 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     out.ticks = m.ticks;
     if (out.ticks >= 0x80000000u) log_warning() << "Claim with suspiciously high number of ticks." << std::endl;
     if (out.ticks == 0) log_warning() << "Claim with zero ticks." << std::endl;
-    zone->claims.push_back(out);
+    zone.claims.push_back(out);
   }
-  std::sort(zone->claims.begin(), zone->claims.end());
+  std::sort(zone.claims.begin(), zone.claims.end());
+}
 
-  if (!with_style) return zone;
+// Names the biggest outline of a level whose art would cost too much: the
+// art's cost grows with the outlines.
+void name_biggest_outline(const std::string& filename, const std::vector<std::unique_ptr<E_Poly>>& polys) {
+  const E_Poly* biggest = nullptr;
+  for (const auto& poly : polys)
+    if (poly->users.empty() && (!biggest || poly->verts.size() > biggest->verts.size())) biggest = poly.get();
+  if (biggest)
+    log_warning() << "Level " << filename << ": its biggest outline is polygon " << biggest->tag << " of "
+                  << biggest->verts.size() << " points." << std::endl;
+}
 
+// The art layers: the level's own, else those its name's prefix gives,
+// else layers made from the zone itself. False when quitting cut the art
+// short.
+bool add_art_layers(Zone& zone, std::vector<E_StyleLayer>& layers, const std::string& filename,
+                    const std::vector<std::unique_ptr<E_Poly>>& polys) {
   std::vector<E_StyleLayer> defaults;
   std::vector<E_StyleLayer>* list = &layers;
   if (layers.empty()) {
@@ -335,7 +368,7 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     list = &defaults;
   }
   // Start every computation before waiting for any, so they overlap.
-  for (E_StyleLayer& layer : *list) layer.update(zone.get());
+  for (E_StyleLayer& layer : *list) layer.update(&zone);
   bool stopped = false;
   bool too_costly = false;
   for (size_t i = 0; i < list->size(); ++i) {
@@ -347,22 +380,41 @@ std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
     if (layer.too_costly)
       log_warning() << "Level " << filename << ": art layer " << i + 1 << " ('" << layer.type
                     << "') would cost too much to build; it is left empty." << std::endl;
-    zone->layers.push_back(*layer.computed());
+    zone.layers.push_back(*layer.computed());
   }
-  // The art's cost grows with the outlines: name the biggest.
-  if (too_costly) {
-    const E_Poly* biggest = nullptr;
-    for (const auto& poly : polys)
-      if (poly->users.empty() && (!biggest || poly->verts.size() > biggest->verts.size())) biggest = poly.get();
-    if (biggest)
-      log_warning() << "Level " << filename << ": its biggest outline is polygon " << biggest->tag << " of "
-                    << biggest->verts.size() << " points." << std::endl;
-  }
+  if (too_costly) name_biggest_outline(filename, polys);
   // The program is quitting: art cut short must not pass for the level's.
   if (stopped) {
     log_warning() << "Level " << filename << ": art cut short by quitting; no zone is made." << std::endl;
-    return nullptr;
+    return false;
   }
-  if (list->empty()) add_default_layers(*zone);
+  if (list->empty()) add_default_layers(zone);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Zone> Edit::make_zone(bool with_style) {
+  auto zone = std::make_unique<Zone>();
+  zone->name = filename;
+  zone->music = music;
+  const double inf = std::numeric_limits<double>::infinity();
+  zone->border = Box2d(Vector2d(inf, inf), Vector2d(-inf, -inf));
+
+  // The build without art runs every frame while editing; only the full build
+  // (save, play) reports what it had to leave out.
+  const bool warn = with_style;
+
+  const BodyIndex dynamic_index = add_polygons(*zone, polys, warn);
+  add_constraints(*zone, constraints, dynamic_index, warn);
+  const std::map<std::string, uint8_t> portal_index = add_portals(*zone, portals, warn);
+  const std::map<std::string, uint8_t> gem_bit = add_gems(*zone, gems, warn);
+  // Nothing widened the border: an empty level gets the border of a point
+  // at the origin, so its zone reads back like any other.
+  if (zone->border.min.x > zone->border.max.x) zone->border = Box2d(Vector2d(-10.0, -10.0), Vector2d(10.0, 10.0));
+  add_claims(*zone, claims, portal_index, gem_bit);
+
+  if (!with_style) return zone;
+  if (!add_art_layers(*zone, layers, filename, polys)) return nullptr;
   return zone;
 }
