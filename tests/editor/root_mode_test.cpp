@@ -2,6 +2,8 @@
 // pick, keys and create prompt, driven with synthetic events.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/game_data.h"
 #include "editor/dynamic_poly.h"
 #include "editor/edit.h"
@@ -291,7 +293,9 @@ TEST_F(ViewFixture, FailedSaveReopensThePromptWithTheReason) {
   debug_userlevels_in_game_dir = false;
   create("poly", Vector2d(1.0, 1.0));
   edit.filename = "";
-  // A file where the texts' folder should be.
+  // A file where the texts' folder should be (an earlier test of this
+  // process may have made the folder in the shared home).
+  std::filesystem::remove_all(GamePath(P_USER, "e_levels").to_fs_path());
   ASSERT_TRUE(GameData::save(GamePath(P_USER, "e_levels"), "not a folder"));
   testing::internal::CaptureStderr();
   key(SDLK_F1);
