@@ -275,6 +275,27 @@ TEST_F(SimThreadTest, DeltaImpulsesAreWholeForANewHitAndAboutNothingAtRest) {
   ASSERT_GT(normal_sum(now.impulses), 0.0f);
   EXPECT_FLOAT_EQ(normal_sum(delta), normal_sum(now.impulses));
 
+  // Up thrust, five ticks on and five off, lightens a wheel and lets it
+  // down again: a contact pressed harder than in the tick before gives the
+  // difference, one pressed less gives nothing.
+  float grown = 0.0f;
+  for (int step = 0; step < 40; ++step) {
+    a.apply_control({{thrust(step % 10 < 5 ? 1 : 0, 0), 1}}, 0);
+    a.wait();
+    a.extract_delta_impulses(delta);
+    a.extract_draw_state(now, 1.0f);
+    a.extract_draw_state(before, 0.0f);
+    float expected = 0.0f;
+    for (const auto& [contact, i] : now.impulses) {
+      const auto f = before.impulses.find(contact);
+      const float was = f == before.impulses.end() ? 0.0f : f->second.normal_impulse;
+      expected += std::max(0.0f, i.normal_impulse - was);
+      if (f != before.impulses.end()) grown += std::max(0.0f, i.normal_impulse - was);
+    }
+    EXPECT_NEAR(normal_sum(delta), expected, 1e-5f * (1.0f + expected)) << "tick " << landed + 1 + step;
+  }
+  ASSERT_GT(grown, 0.0f) << "no contact was pressed harder";
+
   a.apply_control({{thrust(0, 0), 300}}, 0);
   a.wait();
   a.extract_delta_impulses(delta);
