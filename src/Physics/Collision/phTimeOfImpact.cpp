@@ -303,13 +303,13 @@ float32 reach(const phDistanceProxy& proxy, const phSweep& sweep) {
 
 // Bounds of the region a proxy can cover over its sweep from c0 to c. A
 // sweep without rotation moves the vertices along with its centre; one
-// that turns keeps each vertex within its greatest distance from the local
-// centre of the centre's path.
+// that turns keeps each vertex within its greatest distance r from the
+// local centre of the centre's path.
 struct SweptBox {
   phVec2 lower, upper;
 };
 
-SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep) {
+SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep, float32 r) {
   phVec2 lo(0.0f, 0.0f), hi(0.0f, 0.0f);
   if (sweep.a0 == sweep.a) {
     const phRot q(sweep.a);
@@ -323,7 +323,6 @@ SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep) {
       }
     }
   } else {
-    const float32 r = reach(proxy, sweep);
     lo = phVec2(-r, -r);
     hi = phVec2(r, r);
   }
@@ -337,9 +336,9 @@ SweptBox swept_box(const phDistanceProxy& proxy, const phSweep& sweep) {
 // touching distance for the whole step, so it could only answer "no
 // impact". The margin covers rounding in the sweeps, transforms and the
 // distance routine many times over.
-bool cannot_meet(const phTOIInput& input) {
-  const SweptBox a = swept_box(input.proxyA, input.sweepA);
-  const SweptBox b = swept_box(input.proxyB, input.sweepB);
+bool cannot_meet(const phTOIInput& input, float32 rA, float32 rB) {
+  const SweptBox a = swept_box(input.proxyA, input.sweepA, rA);
+  const SweptBox b = swept_box(input.proxyB, input.sweepB, rB);
   float32 scale = 1.0f;
   for (float32 v : {a.lower.x, a.lower.y, a.upper.x, a.upper.y, b.lower.x, b.lower.y, b.upper.x, b.upper.y})
     scale = phMax(scale, phAbs(v));
@@ -388,18 +387,17 @@ bool axes_apart(const phDistanceProxy& a, const phTransform& xfA, const phDistan
   return false;
 }
 
-// True when the proxies' distance at the start of the sweeps, less the
-// most any of their points can move over them, stays above the time of
-// impact's touching distance: it could then only answer "no impact", since
-// it reports touching only for a distance, or a separation along an axis
-// at the time its axis was built (never below the distance then), within
-// tolerance of its target. The margin covers rounding in the transforms,
-// in its angle normalisation and in the distance routine many times over.
-bool stay_apart(const phTOIInput& input, int32 maxDistanceIterations) {
+// The distance at the start of the sweeps that proves the proxies stay
+// apart: the most any of their points can move over the sweeps (rA and rB
+// their reaches) above the time of impact's touching distance. Beyond it
+// the time of impact could only answer "no impact", since it reports
+// touching only for a distance, or a separation along an axis at the time
+// its axis was built (never below the distance then), within tolerance of
+// its target. The margin covers rounding in the transforms, in its angle
+// normalisation and in the distance routine many times over.
+float32 apart_distance(const phTOIInput& input, float32 rA, float32 rB) {
   const phSweep& sA = input.sweepA;
   const phSweep& sB = input.sweepB;
-  const float32 rA = reach(input.proxyA, sA);
-  const float32 rB = reach(input.proxyB, sB);
   const float32 motion = (sA.c - sA.c0).Length() + phAbs(sA.a - sA.a0) * rA + (sB.c - sB.c0).Length() +
                          phAbs(sB.a - sB.a0) * rB;
   const float32 target =
@@ -407,15 +405,26 @@ bool stay_apart(const phTOIInput& input, int32 maxDistanceIterations) {
   const float32 tolerance = 0.25f * ph_linearSlop;
   float32 scale = (phAbs(sA.a0) + phAbs(sA.a)) * rA + (phAbs(sB.a0) + phAbs(sB.a)) * rB;
   for (float32 v : {sA.c0.x, sA.c0.y, sA.c.x, sA.c.y, sB.c0.x, sB.c0.y, sB.c.x, sB.c.y}) scale += phAbs(v);
-  const float32 needed = target + tolerance + 1e-3f + 1e-5f * scale + motion;
+  return target + tolerance + 1e-3f + 1e-5f * scale + motion;
+}
 
+}  // namespace
+
+bool phTimeOfImpactCannotTouch(const phTOIInput& input, int32 maxDistanceIterations) {
+  // Three proofs that the pair stays apart, cheapest and most often
+  // decisive first: a separating axis at the start of the sweeps, their
+  // swept boxes, and the distance at the start.
+  const float32 rA = reach(input.proxyA, input.sweepA);
+  const float32 rB = reach(input.proxyB, input.sweepB);
+  const float32 needed = apart_distance(input, rA, rB);
   phDistanceInput d;
+  input.sweepA.GetTransform(&d.transformA, 0.0f);
+  input.sweepB.GetTransform(&d.transformB, 0.0f);
+  if (axes_apart(input.proxyA, d.transformA, input.proxyB, d.transformB, needed)) return true;
+  if (cannot_meet(input, rA, rB)) return true;
   d.proxyA = input.proxyA;
   d.proxyB = input.proxyB;
   d.useRadii = false;
-  sA.GetTransform(&d.transformA, 0.0f);
-  sB.GetTransform(&d.transformB, 0.0f);
-  if (axes_apart(input.proxyA, d.transformA, input.proxyB, d.transformB, needed)) return true;
   phSimplexCache cache;
   cache.count = 0;
   phDistanceOutput out;
@@ -423,10 +432,4 @@ bool stay_apart(const phTOIInput& input, int32 maxDistanceIterations) {
   // A search that ran out of iterations may not have reached the closest
   // features: its distance proves nothing.
   return out.iterations < maxDistanceIterations && out.distance > needed;
-}
-
-}  // namespace
-
-bool phTimeOfImpactCannotTouch(const phTOIInput& input, int32 maxDistanceIterations) {
-  return cannot_meet(input) || stay_apart(input, maxDistanceIterations);
 }

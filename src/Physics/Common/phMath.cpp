@@ -6,15 +6,9 @@
 
 #include "core/assert.h"
 
+namespace ph_detail {
+
 namespace {
-
-struct SinCosEntry {
-  uint32_t bits;
-  float32 s, c;
-};
-constexpr int SinCosSlots = 1024;
-
-constexpr uint32_t sincos_slot(uint32_t bits) { return (bits * 0x9E3779B1u) >> 22; }
 
 // Empty slots hold the bits of a NaN that does not map to that slot, so no
 // lookup ever matches them.
@@ -28,13 +22,11 @@ constexpr std::array<SinCosEntry, SinCosSlots> empty_sincos() {
   return a;
 }
 
-constinit thread_local std::array<SinCosEntry, SinCosSlots> sincos_cache = empty_sincos();
-
 }  // namespace
 
-namespace {
+constinit thread_local std::array<SinCosEntry, SinCosSlots> sincos_cache = empty_sincos();
 
-// The miss path, apart so that a hit saves no registers.
+// Apart from the lookup, so that a hit saves no registers.
 [[gnu::noinline]] void sincos_miss(float32 angle, float32* s, float32* c) {
   det_sincosf(angle, s, c);
   // Larger angles (and NaN) are not kept: their reduction may log.
@@ -46,18 +38,7 @@ namespace {
   e.c = *c;
 }
 
-}  // namespace
-
-void phSinCos(float32 angle, float32* s, float32* c) {
-  const uint32_t bits = std::bit_cast<uint32_t>(angle);
-  const SinCosEntry& e = sincos_cache[sincos_slot(bits)];
-  if (e.bits == bits) {
-    *s = e.s;
-    *c = e.c;
-    return;
-  }
-  sincos_miss(angle, s, c);
-}
+}  // namespace ph_detail
 
 phVec3 phMat33::Solve33(const phVec3& b) const {
   float32 det = phDot(ex, phCross(ey, ez));
@@ -109,14 +90,6 @@ void phMat33::GetSymInverse33(phMat33* M) const {
   M->ez.x = M->ex.z;
   M->ez.y = M->ey.z;
   M->ez.z = det * (a11 * a22 - a12 * a12);
-}
-
-void phSweep::GetTransform(phTransform* xf, float32 beta) const {
-  xf->p.x = (1.0f - beta) * c0.x + beta * c.x;
-  xf->p.y = (1.0f - beta) * c0.y + beta * c.y;
-  float32 angle = (1.0f - beta) * a0 + beta * a;
-  xf->q.Set(angle);
-  xf->p -= phMul(xf->q, localCenter);
 }
 
 void phSweep::Advance(float32 alpha) {

@@ -2,7 +2,10 @@
 // Single-precision vector, matrix, rotation, transform and sweep types.
 // Every formula is written in the order it must be evaluated: the results
 // have to repeat bit for bit, so nothing here may be regrouped.
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "Physics/Common/phSettings.h"
 #include "core/det_math.h"
@@ -103,13 +106,34 @@ struct phMat33 {
   phVec3 ex, ey, ez;
 };
 
-// The rotation of one angle; its sine and cosine always come from the
-// deterministic functions.
 // det_sinf and det_cosf of one angle, remembered per thread for recent
 // angles: a body's angle is asked for by every contact and joint it takes
-// part in, and again by the next step.
-void phSinCos(float32 angle, float32* s, float32* c);
+// part in, and again by the next step. The lookup is inline; a miss is not.
+namespace ph_detail {
+struct SinCosEntry {
+  uint32_t bits;
+  float32 s, c;
+};
+constexpr int SinCosSlots = 1024;
+constexpr uint32_t sincos_slot(uint32_t bits) { return (bits * 0x9E3779B1u) >> 22; }
+extern constinit thread_local std::array<SinCosEntry, SinCosSlots> sincos_cache;
+// The cache missed: computes, and keeps the result.
+void sincos_miss(float32 angle, float32* s, float32* c);
+}  // namespace ph_detail
 
+inline void phSinCos(float32 angle, float32* s, float32* c) {
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  const ph_detail::SinCosEntry& e = ph_detail::sincos_cache[ph_detail::sincos_slot(bits)];
+  if (e.bits == bits) {
+    *s = e.s;
+    *c = e.c;
+    return;
+  }
+  ph_detail::sincos_miss(angle, s, c);
+}
+
+// The rotation of one angle; its sine and cosine always come from the
+// deterministic functions.
 struct phRot {
   phRot() = default;
   explicit phRot(float32 angle) { Set(angle); }
@@ -198,6 +222,13 @@ inline phVec2 phMul(const phTransform& T, const phVec2& v) {
   float32 x = (T.q.c * v.x - T.q.s * v.y) + T.p.x;
   float32 y = (T.q.s * v.x + T.q.c * v.y) + T.p.y;
   return phVec2(x, y);
+}
+inline void phSweep::GetTransform(phTransform* xf, float32 beta) const {
+  xf->p.x = (1.0f - beta) * c0.x + beta * c.x;
+  xf->p.y = (1.0f - beta) * c0.y + beta * c.y;
+  float32 angle = (1.0f - beta) * a0 + beta * a;
+  xf->q.Set(angle);
+  xf->p -= phMul(xf->q, localCenter);
 }
 inline phVec2 phMulT(const phTransform& T, const phVec2& v) {
   float32 px = v.x - T.p.x;
