@@ -4,6 +4,7 @@
 // challenge level has a run from its start that takes every gem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -141,6 +142,32 @@ TEST_F(ShippedPaths, EveryControlIsHeldAQuarterOfASecond) {
     for (size_t i = 0; i + 1 < p->segs.size(); ++i)
       EXPECT_GE(p->segs[i].ticks, QuarterSecond)
           << name << ": control " << int(p->segs[i].control.packed) << " at run " << i << " of " << p->segs.size();
+  }
+}
+
+// Each challenge tier holds at least seven levels, and a tier's levels take
+// longer on average than the tier before: the fastest recorded run taking
+// every gem stands for a level's par.
+TEST_F(ShippedPaths, ChallengeTiersHoldSevenLevelsAndRiseInLength) {
+  std::map<char, std::vector<uint32_t>> pars;  // by tier letter
+  for (const auto& z : zones) {
+    if (z->name.rfind("x-", 0) != 0 || !z->is_challenge()) continue;
+    uint32_t best = 0xFFFFFFFF;
+    for (const auto& [name, p] : paths)
+      if (p->zone == z.get() && p->world_state.value == 0 && gem_bits(*p) == every_gem(*z))
+        best = std::min(best, p->ticks);
+    ASSERT_NE(best, 0xFFFFFFFFu) << z->name;
+    pars[z->name[2]].push_back(best);
+  }
+  double previous = 0;
+  for (char tier : {'a', 'b', 'c'}) {
+    const std::vector<uint32_t>& t = pars[tier];
+    EXPECT_GE(t.size(), 7u) << "tier " << tier;
+    double sum = 0;
+    for (uint32_t ticks : t) sum += ticks;
+    const double mean = t.empty() ? 0 : sum / double(t.size());
+    EXPECT_GT(mean, previous) << "tier " << tier;
+    previous = mean;
   }
 }
 

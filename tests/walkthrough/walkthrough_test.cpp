@@ -678,7 +678,7 @@ std::vector<Stage> first_hour() {
       // Challenge Files: the drawers open on a column that has files, the
       // first of them highlighted, with their names readable.
       {"challenge-files", [](Walkthrough& w) { w.tap("Left"); w.tap("Return"); },
-       {"climb", "hill", "narrow-cave", "rope-bridge"}, {},
+       {"crossings", "leap", "hill", "narrow-cave"}, {},
        {Area{0.21, 0.15, 0.385, 0.41, 2, Ink::Any, 16}, Area{0.418, 0.13, 0.594, 0.41, 2, Ink::Any, 16}},
        [](Walkthrough& w, std::string& why) {
          // The highlight lightens the drawer's edge beside the first file.
