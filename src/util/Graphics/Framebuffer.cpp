@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/frame_hooks.h"
 #include "core/log.h"
+#include "core/trace.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 
@@ -352,6 +353,7 @@ void make_output_piece() {
 // A frame hook: after the first frames, one piece of a target a frame.
 void make_targets_later(void*) {
   if (++frames_before_targets <= kFramesBeforeTargets) return;
+  const trace::Span span(next_output ? "output piece" : "scratch target");
   if (next_output) {
     make_output_piece();
   } else if (!scratch1_ptr) {
