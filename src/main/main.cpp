@@ -474,7 +474,7 @@ int main(int argc, char** argv) {
   log_gl_info();
 
   span.emplace("framebuffers");
-  if (!Framebuffer::init()) {
+  if (!Framebuffer::init(true)) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
     return fail_start();
   }

@@ -30,8 +30,26 @@ class PlayWarmUp {
   // answers true; false, drawing nothing, once every piece has been drawn.
   bool step();
 
+  // What is drawn first and where it leads (in the source file).
+  struct Plan;
+
  private:
-  std::vector<std::function<void()>> pieces;
+  struct Piece {
+    const char* name;  // for the start-up trace
+    std::function<void()> draw;
+  };
+
+  void add(const char* name, std::function<void()> draw);
+  void add_first_uses(const Plan& plan);
+  void add_opening_and_trail(const Plan& plan);
+  void add_zones_bare(const Plan& plan);
+  void add_entry(const Plan& plan, Play& lab);
+  void add_driving();
+  void add_travel_out(const Plan& plan);
+  void add_path_select();
+  void add_arrival(const Plan& plan);
+
+  std::vector<Piece> pieces;
   size_t next = 0;
   std::unique_ptr<Play> zone_play;  // the first zone, dropped after its last piece
 };

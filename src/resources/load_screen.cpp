@@ -228,7 +228,8 @@ void LoadScreen::init(Basis::Screen* behind_screen) {
 void LoadScreen::update(float dt) {
   ASSERT(pred);
   if (behind) behind->update(dt);
-  if (pred()) {
+  // What follows the loading draws with the output it will keep.
+  if (pred() && !Framebuffer::output_pending()) {
     Basis::quit(this);
     return;
   }

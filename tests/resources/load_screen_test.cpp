@@ -100,6 +100,31 @@ TEST_F(LoadScreenTest, RunsTheScreenBehindAndIgnoresEveryEventUntilThePredicate)
   EXPECT_EQ(behind.draws, 5);  // not drawn again after the last update
 }
 
+// Loading ends only once the output that the next screen keeps is made:
+// the frames before it are drawn on the window.
+TEST_F(LoadScreenTest, WaitsForAMultisampledOutputStillBeingMade) {
+  Framebuffer::deinit();
+  window_aa_samples = 4;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Framebuffer::init(true));
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(Framebuffer::output_pending());
+  Behind behind;
+  std::vector<GLuint> outputs;
+  LoadScreen screen(
+      [&] {
+        outputs.push_back(Framebuffer::output().fb);
+        return true;
+      },
+      &behind);
+  Basis::run(&screen, nullptr);
+  EXPECT_FALSE(Framebuffer::output_pending());
+  ASSERT_GE(outputs.size(), 2u);
+  EXPECT_EQ(outputs.front(), 0u);
+  EXPECT_NE(outputs.back(), 0u);
+  EXPECT_EQ(behind.draws, int(outputs.size()) - 1);
+}
+
 TEST_F(LoadScreenTest, ScreenWithoutPredicateIsABrokenInvariant) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(LoadScreen(std::function<bool()>(), nullptr), "pred");

@@ -101,19 +101,17 @@ void take_end_request(bool* quit_all) {
 
 namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
 
-// Whether the back buffer holds anything but black: a few rows are read.
+// Whether the back buffer holds anything but black: all of it is read (a
+// thin line may cross no row of a sample).
 bool back_buffer_shows_something() {
   GLint read_fb = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
   fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
-  std::vector<unsigned char> row(size_t(Graphics::screen_x) * 4);
+  std::vector<unsigned char> pixels(size_t(Graphics::screen_x) * size_t(Graphics::screen_y) * 4);
+  glReadPixels(0, 0, Graphics::screen_x, Graphics::screen_y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   bool seen = false;
-  for (int k = 1; k < 8 && !seen; ++k) {
-    glReadPixels(0, Graphics::screen_y * k / 8, Graphics::screen_x, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                 row.data());
-    for (size_t i = 0; i < row.size() && !seen; i += 4) seen = row[i] || row[i + 1] || row[i + 2];
-  }
+  for (size_t i = 0; i < pixels.size() && !seen; i += 4) seen = pixels[i] || pixels[i + 1] || pixels[i + 2];
   fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fb));
   return seen;
 }

@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/frame_hooks.h"
 #include "core/log.h"
+#include "core/trace.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 
@@ -30,7 +31,7 @@ std::unique_ptr<FB> scratch1_ptr;
 std::unique_ptr<FB> scratch2_ptr;
 bool baking_on = false;
 
-void make_scratch_later(void*);
+void make_targets_later(void*);
 void make_scratch1();
 void make_scratch2();
 
@@ -256,18 +257,22 @@ void dump_sdl_sizes() {
 
 // Made after init (see there); 0 samples: without multisampling.
 unsigned scratch_samples = 0;
-bool scratch_pending = false;
-int frames_before_scratch = 0;
+// The multisampled output while it is being made, a piece a frame, when
+// the first frames go straight to the window.
+std::unique_ptr<FB> next_output;
+bool targets_pending = false;
+int frames_before_targets = 0;
 
-void stop_scratch_hook() {
-  if (!scratch_pending) return;
-  scratch_pending = false;
-  remove_frame_hook(make_scratch_later, nullptr);
+void stop_targets_hook() {
+  if (!targets_pending) return;
+  targets_pending = false;
+  remove_frame_hook(make_targets_later, nullptr);
 }
 
 void reset_all() {
-  stop_scratch_hook();
+  stop_targets_hook();
   drop_kept();
+  next_output.reset();
   output_ptr.reset();
   scratch1_ptr.reset();
   scratch2_ptr.reset();
@@ -289,21 +294,69 @@ void make_scratch_target(std::unique_ptr<FB>& target, FB* share, const char* nam
   fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
+// Frames shown before the hook makes its first piece: the first picture
+// comes first.
+constexpr int kFramesBeforeTargets = 2;
+
+bool targets_done() { return !next_output && scratch1_ptr && scratch2_ptr; }
+
 void make_scratch1() {
   if (!scratch1_ptr) make_scratch_target(scratch1_ptr, nullptr, "scratch1");
-  if (scratch2_ptr) stop_scratch_hook();
+  if (targets_done()) stop_targets_hook();
 }
 
 void make_scratch2() {
   if (!scratch1_ptr) make_scratch1();
   if (!scratch2_ptr) make_scratch_target(scratch2_ptr, scratch1_ptr.get(), "scratch2");
-  stop_scratch_hook();
+  if (targets_done()) stop_targets_hook();
 }
 
-// A frame hook: after a few frames, one scratch target a frame.
-void make_scratch_later(void*) {
-  if (++frames_before_scratch <= 3) return;
-  if (!scratch1_ptr) {
+// The multisampled output in two pieces, its depth and stencil first (each
+// allocation is cleared by the driver). Once complete it replaces the
+// window as the output; should the driver fail it, frames stay on the
+// window, without antialiasing.
+void make_output_piece() {
+  FB& next = *next_output;
+  if (!next.depth_rb) {
+    next.depth_rb = make_depth_stencil(scratch_samples);
+    return;
+  }
+  fbo::glGenRenderbuffers(1, &next.color_rb);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, next.color_rb);
+  fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, scratch_samples, GL_RGB8,
+                                        Graphics::screen_x, Graphics::screen_y);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  fbo::glGenFramebuffers(1, &next.fb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, next.fb);
+  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                 next.color_rb);
+  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                 GL_RENDERBUFFER, next.depth_rb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  bound_fb = 0;
+  Graphics::gl_errors("fb init");
+  if (next.check()) {
+    output_ptr = std::move(next_output);
+    // The kept picture was of the window's frames.
+    kept_valid = false;
+    output_ptr->bind();
+    dump_bound("output");
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bound_fb = 0;
+  } else {
+    log_warning() << "Failed to allocate output framebuffer; drawing without antialiasing."
+                  << std::endl;
+    next_output.reset();
+  }
+}
+
+// A frame hook: after the first frames, one piece of a target a frame.
+void make_targets_later(void*) {
+  if (++frames_before_targets <= kFramesBeforeTargets) return;
+  const trace::Span span(next_output ? "output piece" : "scratch target");
+  if (next_output) {
+    make_output_piece();
+  } else if (!scratch1_ptr) {
     make_scratch1();
   } else {
     make_scratch2();
@@ -463,8 +516,8 @@ bool check_complete() {
   return false;
 }
 
-bool init() {
-  drop_kept();
+bool init(bool window_first) {
+  reset_all();
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   configured_samples = static_cast<int>(window_aa_samples);
@@ -488,7 +541,12 @@ bool init() {
   scratch_samples = samples >= 2 ? unsigned(samples) : 0u;
   if (samples >= 2) {
     glEnable(GL_MULTISAMPLE);
-    output_ptr = std::make_unique<FB>(0, scratch_samples, nullptr);
+    if (window_first) {
+      output_ptr = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
+      next_output = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
+    } else {
+      output_ptr = std::make_unique<FB>(0, scratch_samples, nullptr);
+    }
     baking_on = false;
   } else {
     glDisable(GL_MULTISAMPLE);
@@ -519,16 +577,18 @@ bool init() {
   dump_bound("screen");
   if (debug_verbose_fb_init) dump_sdl_sizes();
   // The scratch targets only serve drawing zones, which the first frames
-  // never do: they are made a frame each after the first frames (making a
+  // never do: they are made a piece a frame after the first frames (making a
   // large target takes long, the driver clears its memory), or at once by
-  // their first use.
-  scratch_pending = true;
-  frames_before_scratch = 0;
-  add_frame_hook(make_scratch_later, nullptr);
+  // their first use; so is a multisampled output that waits.
+  targets_pending = true;
+  frames_before_targets = 0;
+  add_frame_hook(make_targets_later, nullptr);
   return true;
 }
 
 void deinit() { reset_all(); }
+
+bool output_pending() { return next_output != nullptr; }
 
 const FB& output() {
   ASSERT(output_ptr);

@@ -44,8 +44,14 @@ class FB {
 };
 
 // Builds the three targets for the window and decides baking. False (with
-// every target gone) when a target is not usable.
-bool init();
+// every target gone) when a target is not usable. The scratch targets are
+// made over the frames after the first ones, or on first use. With
+// window_first a multisampled output is made over those frames too, and
+// until then the output is the window: the first frames show sooner.
+bool init(bool window_first = false);
+// Whether a multisampled output is still being made (the window is the
+// output meanwhile).
+bool output_pending();
 void deinit();
 
 const FB& output();

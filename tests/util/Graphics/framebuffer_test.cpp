@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/frame_hooks.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/window_fixture.h"
 
@@ -86,6 +87,53 @@ TEST_F(FramebufferTest, MultisampledOutputResolvesToTheWindow) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
   EXPECT_EQ(draw, 0);
   EXPECT_EQ(window_pixel(10, 10), (std::vector<unsigned char>{255, 0, 0, 255}));
+}
+
+// The first frames go to the window; the multisampled output is made over
+// the following frames, a piece a frame, and then takes over.
+TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
+  ASSERT_GE(max_samples(), 2) << "driver without multisampling";
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Framebuffer::init(true));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Framebuffer::baking());
+  ASSERT_TRUE(Framebuffer::output_pending());
+  EXPECT_EQ(Framebuffer::output().fb, 0u);
+
+  // A frame on the window while the output waits.
+  Framebuffer::output().bind();
+  clear_to(0.0f, 1.0f, 0.0f);
+  Framebuffer::output().resolve_screen();
+  EXPECT_EQ(window_pixel(10, 10), (std::vector<unsigned char>{0, 255, 0, 255}));
+
+  int frames = 0;
+  while (Framebuffer::output_pending() && frames < 20) {
+    run_frame_hooks();
+    ++frames;
+  }
+  ASSERT_FALSE(Framebuffer::output_pending());
+  EXPECT_GE(frames, 4);  // not all at once, and not before the first frames
+  EXPECT_NE(Framebuffer::output().fb, 0u);
+  EXPECT_NE(Framebuffer::output().color_rb, 0u);
+  EXPECT_NE(Framebuffer::output().depth_rb, 0u);
+  EXPECT_TRUE(Framebuffer::output().check());
+
+  Framebuffer::output().bind();
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  EXPECT_EQ(samples, std::min<GLint>(4, max_samples()));
+  clear_to(1.0f, 0.0f, 0.0f);
+  Framebuffer::output().resolve_screen();
+  EXPECT_EQ(window_pixel(10, 10), (std::vector<unsigned char>{255, 0, 0, 255}));
+
+  // Without antialiasing there is nothing to wait for.
+  Framebuffer::deinit();
+  window_aa_samples = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Framebuffer::init(true));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Framebuffer::output_pending());
+  EXPECT_EQ(Framebuffer::output().fb, 0u);
 }
 
 TEST_F(FramebufferTest, ScratchTargetsResolveIntoTheirTexture) {
