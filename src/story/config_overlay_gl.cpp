@@ -114,7 +114,9 @@ void ConfigOverlay::draw() {
   // Only rows that stand whole inside the window are drawn, with their
   // plates; a mark above or below the title says that more rows lie beyond.
   const auto row_y = [this](size_t i) { return scroll - 0.08f * float(i); };
-  const auto whole = [&](size_t i) { return row_y(i) - 0.005f >= -0.995f && row_y(i) + 0.075f <= 0.995f; };
+  const auto whole = [&](size_t i) {
+    return row_y(i) - 0.005f >= -0.995f && row_y(i) + 0.075f <= 0.995f;
+  };
   size_t first = 0, end = items.size();
   while (first < end && !whole(first)) ++first;
   while (end > first && !whole(end - 1)) --end;
