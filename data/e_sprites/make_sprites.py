@@ -725,7 +725,10 @@ def lab():
     write("lab-memory", [group("sel:" + tag, memory(i, tag)) for i, tag in enumerate(MEMORY_TAGS)])
 
 
-# ---- Cut-scene rooms: floor at y = 0, the camera 4 by 2, actors on the floor ----
+# ---- Cut-scene rooms: floor at y = 0, actors on the floor ----
+
+# The camera, 4.5 by 2.25, reaches a quarter below the floor so that the
+# actors' feet stand clear of the window's lower edge and of the prompt there.
 
 # Places any actor can be sent to: <Prof:far-left>, <Kid2:mid>, ...
 ROOM_PLACES = (("far-left", -1.6), ("left", -1.0), ("near-left", -0.5), ("mid", 0.0),
@@ -733,7 +736,7 @@ ROOM_PLACES = (("far-left", -1.6), ("left", -1.0), ("near-left", -0.5), ("mid", 
 
 
 def room_boxes():
-    boxes = [box("camera", 0, 1, 2, 1), box("Prof", -1, 0.5, 0.25, 0.5), box("Kid1", 0, 0.5, 0.25, 0.5),
+    boxes = [box("camera", 0, 0.875, 2.25, 1.125), box("Prof", -1, 0.5, 0.25, 0.5), box("Kid1", 0, 0.5, 0.25, 0.5),
              box("Kid2", 1, 0.5, 0.25, 0.5)]
     for actor in ("Prof", "Kid1", "Kid2"):
         boxes += [box(actor + "-" + place, x, 0.5, 0.25, 0.5) for place, x in ROOM_PLACES]
@@ -746,23 +749,23 @@ def tree(x, h, c):
 
 
 def rooms():
-    forest = [rect(-2.2, 0, 2.2, 2.2, "#cfe8d8"), rect(-2.2, -0.3, 2.2, 0, "#4f8a3c")]
+    forest = [rect(-2.6, 0, 2.6, 2.2, "#cfe8d8"), rect(-2.6, -0.3, 2.6, 0, "#4f8a3c")]
     for x, h, c in ((-1.9, 1.6, "#2f6b3a"), (-1.45, 1.9, "#3b7d44"), (-0.55, 1.7, "#2f6b3a"),
                     (0.5, 2.0, "#3b7d44"), (1.35, 1.6, "#2f6b3a"), (1.9, 1.85, "#3b7d44")):
         forest += tree(x, h, c)
-    pasture = [rect(-2.2, 0, 2.2, 2.2, "#bfe3f5"), ellipse(1.5, 1.75, 0.22, 0.22, "#ffd23a"),
-               ellipse(-0.8, -0.2, 2.4, 0.6, "#8cc65a", n=48), rect(-2.2, -0.3, 2.2, 0, "#7ab24a")]
-    for i in range(9):
-        x = -2.0 + 0.5 * i
+    pasture = [rect(-2.6, 0, 2.6, 2.2, "#bfe3f5"), ellipse(1.5, 1.75, 0.22, 0.22, "#ffd23a"),
+               ellipse(-0.8, -0.2, 2.4, 0.6, "#8cc65a", n=48), rect(-2.6, -0.3, 2.6, 0, "#7ab24a")]
+    for i in range(11):
+        x = -2.5 + 0.5 * i
         pasture.append(rect(x - 0.03, 0, x + 0.03, 0.35, "#a0764a"))
-    pasture += [rect(-2.2, 0.22, 2.2, 0.27, "#a0764a"), rect(-2.2, 0.1, 2.2, 0.15, "#a0764a")]
-    temple = [rect(-2.2, 0, 2.2, 2.2, "#f3e6c8"), rect(-2.2, -0.3, 2.2, 0, "#b8a888"),
+    pasture += [rect(-2.6, 0.22, 2.6, 0.27, "#a0764a"), rect(-2.6, 0.1, 2.6, 0.15, "#a0764a")]
+    temple = [rect(-2.6, 0, 2.6, 2.2, "#f3e6c8"), rect(-2.6, -0.3, 2.6, 0, "#b8a888"),
               poly([(-2.0, 1.75), (2.0, 1.75), (0, 2.2)], "#d8c8a0"), rect(-2.0, 1.65, 2.0, 1.75, "#c8b890")]
     for i in range(6):
         x = -1.75 + 0.7 * i
         temple += [rect(x - 0.1, 0.08, x + 0.1, 1.6, "#e8dcc0"), rect(x - 0.14, 1.55, x + 0.14, 1.65, "#c8b890"),
                    rect(x - 0.14, 0, x + 0.14, 0.08, "#c8b890")]
-    pad = [rect(-2.2, 0, 2.2, 2.2, "#1f2440"), rect(-2.2, -0.3, 2.2, 0, "#3a3a3f"),
+    pad = [rect(-2.6, 0, 2.6, 2.2, "#1f2440"), rect(-2.6, -0.3, 2.6, 0, "#3a3a3f"),
            rect(-1.8, -0.05, 1.8, 0.02, "#8a8a90")]
     for i in range(6):
         pad.append(rect(-1.7 + 0.6 * i, -0.05, -1.5 + 0.6 * i, 0.02, "#f2b01e"))

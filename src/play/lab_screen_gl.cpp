@@ -188,13 +188,16 @@ SpriteRef make_computer_label(const SpriteBox& box, const std::string& title, co
   auto* M = new MultiSprite();
   SpriteRef result(M);
   const double inf = std::numeric_limits<double>::infinity();
+  // The subtitle is set large and nearly opaque even when dim, so that it
+  // reads at the size the whole lab is shown; the title alone shows which
+  // computer is selected.
   TypesetParams sub;
-  sub.height = 0.08;
-  sub.box = Box2d(Vector2d(box.pos[0] - 1.0, -inf), Vector2d(box.pos[0] + 1.0, box.pos[1] - 0.06));
+  sub.height = 0.12;
+  sub.box = Box2d(Vector2d(box.pos[0] - 1.3, -inf), Vector2d(box.pos[0] + 1.3, box.pos[1] - 0.07));
   sub.justify = JustifyCenter;
   sub.wrap = true;
   sub.dark_color = Vector4f(0, 0, 0, 0);
-  sub.light_color = Vector4f(0.9f, 0.9f, 0.9f, weight);
+  sub.light_color = Vector4f(0.95f, 0.95f, 0.95f, 0.75f + 0.25f * weight);
   sub.outline_alpha = weight;
   sub.bake_scale = 0.6666666401757145;
   TypesetParams head = sub;

@@ -207,6 +207,8 @@ class Play : public Basis::Screen, public PlayCamera {
   // The key-help sprites to draw this frame (none, one or two), and the
   // notice of a failed save.
   std::vector<SpriteRef> key_help_choice() const;
+  // The chosen key help, each text on a dark ground fitted around it.
+  void draw_key_help() const;
   void rewind_input(const SDL_Event& event, bool& done);
   void tutorial_offer_input(const SDL_Event& event, bool& done);
   // Runs the tutorial nested, with play sounds and music faded around it.

@@ -26,6 +26,7 @@
 #include "render/wheel.h"
 #include "sim/path_store.h"
 #include "sprites/loadable_sprite.h"
+#include "sprites/mesh_sprite.h"
 #include "teams/team.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/GLTexture.h"
@@ -422,11 +423,31 @@ void Play::draw() {
   if (overlay) {
     overlay->draw();
   } else {
-    for (const SpriteRef& s : key_help_choice())
-      if (s.ref) s.ref->draw();
+    draw_key_help();
   }
   Framebuffer::output().resolve_screen();
   Graphics::gl_errors("draw");
+}
+
+void Play::draw_key_help() const {
+  for (const SpriteRef& s : key_help_choice()) {
+    if (!s.ref) continue;
+    // The save notice carries its own panel.
+    const auto* m = dynamic_cast<const MeshSprite*>(s.ref);
+    if (m && s.ref != save_notice.ref && !m->mesh.verts.empty()) {
+      const Box2f& b = m->mesh.bounds;
+      const float pad = 0.02f;
+      glColor4f(0.05f, 0.06f, 0.07f, 0.72f);
+      glBegin(GL_QUADS);
+      glVertex2f(b.min[0] - pad, b.min[1] - pad);
+      glVertex2f(b.max[0] + pad, b.min[1] - pad);
+      glVertex2f(b.max[0] + pad, b.max[1] + pad);
+      glVertex2f(b.min[0] - pad, b.max[1] + pad);
+      glEnd();
+      glColor4f(1, 1, 1, 1);
+    }
+    s.ref->draw();
+  }
 }
 
 Vector3f Play::set_world_view() const {

@@ -216,8 +216,10 @@ void CutScene::draw_balloons() {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_STENCIL_TEST);
 
+  // A balloon scrolling out at the top keeps its body, but its text goes as
+  // soon as the balloon reaches the window's edge: no line is shown cut.
   glColor4f(1, 1, 1, 1);
   for (size_t i = first; i < balloons.size(); ++i)
-    if (balloons[i].text.ref) balloons[i].text.ref->draw();
+    if (balloons[i].text.ref && balloons[i].box.max.y + lift <= 1.0) balloons[i].text.ref->draw();
   glPopMatrix();
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "Scene/font_load.h"
+#include "helpers/ocr.h"
 #include "core/config.h"
 #include "play/gl/play_fixture.h"
 #include "play/lab.h"
@@ -402,6 +405,52 @@ TEST_F(LabPictureTest, ComputerLabelsStandOutFromTheArtBehindThem) {
   }
 }
 
+// Every computer's subtitle, dim or lit, reads by OCR at the game's window
+// size: what the computer does is legible, not only its name.
+TEST_F(LabPictureTest, ComputerSubtitlesReadAtWindowSize) {
+  Team team("Ann", "Bo", "Cy", "Dot");
+  team.journey.push_back(winning());
+  Team::current = &team;
+  ScreenTarget screen;
+  Play play;
+  play.launch(lab_zone(), 0);
+  for (int i = 0; i < 60; ++i) play.update(0.066f);
+  play.overlay.reset();  // the tutorial offer to a new team
+  ASSERT_TRUE(play.has_journey());
+  const std::pair<const char*, const char*> subtitles[] = {
+      {"memories", "(remember dialog)"},
+      {"challenge", "(hone your skills)"},
+      {"computer", "(provide in-world directions)"},
+      {"play", "(continue current journey)"},
+      {"recall", "(delete current journey)"}};
+  for (const Vector2ui choice : {Vector2ui(1u, 1u), Vector2ui(0u, 0u)}) {
+    play.lab_choice = choice;
+    draw_lab(screen, play);
+    screen.read();
+    const Vector2f c = play.view_centre();
+    const double r = play.half_height();
+    for (const auto& [name, subtitle] : subtitles) {
+      SCOPED_TRACE(std::string(name) + (choice == Vector2ui(1u, 1u) ? ", Control selected" : ", Memory Board selected"));
+      const SpriteBox b = lab_screen_box(play, name);
+      // Below the title: light letters as black on white, enlarged twice.
+      const int x0 = screen.px((b.pos[0] - 1.5 - c[0]) / r), x1 = screen.px((b.pos[0] + 1.5 - c[0]) / r);
+      const int y0 = screen.py((b.pos[1] - 0.4 - c[1]) / r), y1 = screen.py((b.pos[1] - 0.05 - c[1]) / r);
+      const int w = (x1 - x0 + 1) * 2 + 20, h = (y1 - y0 + 1) * 2 + 20;
+      std::vector<unsigned char> grey(size_t(w) * size_t(h), 255);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+          if (screen.lum(x, y) > 90)
+            for (int d = 0; d < 4; ++d)
+              grey[size_t(10 + (y1 - y) * 2 + d / 2) * size_t(w) + size_t(10 + (x - x0) * 2 + d % 2)] = 0;
+      const std::string file = ::testing::TempDir() + "lab_subtitle_" + std::to_string(getpid()) + ".pgm";
+      const std::string read = ocr::read_grey(grey, w, h, file);
+      std::remove(file.c_str());
+      std::string why;
+      EXPECT_TRUE(ocr::reads_as(subtitle, read, &why)) << why << "; read \"" << read << "\"";
+    }
+  }
+}
+
 // A prompt over the lab keeps its white letters apart from a light picture
 // (a portal's glow) as well as from a dark one: the ground right beside each
 // letter is dark.
@@ -422,6 +471,25 @@ TEST_F(LabPictureTest, PromptLettersHaveDarkGroundBesideThemOverALightPicture) {
     ASSERT_GT(beside, 1000);
     EXPECT_LE(sum / beside, 90) << "mean shade beside the letters: " << sum / beside;
   }
+  // Over busy art (black and white stripes) the ground beside the letters
+  // stays even and dark: nothing of the picture shows between them.
+  screen.begin(0, 0, 0);
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_QUADS);
+  for (double x = -screen.aspect(); x < screen.aspect(); x += 0.05) {
+    glVertex2d(x, -1);
+    glVertex2d(x + 0.025, -1);
+    glVertex2d(x + 0.025, 1);
+    glVertex2d(x, 1);
+  }
+  glEnd();
+  prompt.draw();
+  screen.read();
+  int lightest = 0;
+  for (int y = screen.py(-0.1); y <= screen.py(0.1); ++y)
+    for (int x = 4; x < 1276; ++x)
+      if (screen.lum(x, y) < 235 && screen.lum(x + 3, y) >= 235) lightest = std::max(lightest, screen.lum(x, y));
+  EXPECT_LE(lightest, 60) << "the lightest ground left of a letter";
 }
 
 // A team that could not be saved is told so at the top of the screen, white

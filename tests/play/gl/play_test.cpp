@@ -10,6 +10,7 @@
 #include "play/gl/play_fixture.h"
 #include "sim/path_store.h"
 #include "test_data.h"
+#include "util/Graphics/screen_target.h"
 
 namespace {
 
@@ -393,6 +394,31 @@ TEST_F(PlayTest, HelpAndPromptTextsNameTheBoundKeys) {
                   "}\njump time to start, gem, or end {key:" + K(key_past) + "}{key:" + K(key_future) +
                   "}\nrun time {key:" + K(key_time_slow) + "} + {key:" + K(key_past) + "}{key:" + K(key_future) +
                   "}\nleave {key:" + K(key_mode_toggle) + "}\nhide keys{key:" + K(key_keys) + "}"));
+}
+
+// The key help is drawn over whatever the zone shows: over a white
+// picture, the ground right beside its white letters is dark, for the
+// one-line hint and for the full list alike.
+TEST_F(PlayTest, KeyHelpStandsOnADarkGroundOverALightPicture) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  Play::typeset = typeset_sprite;
+  ScreenTarget screen;
+  Play play;
+  play.launch(floor, 0);
+  play.update(0.02f);
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "the list" : "the hint");
+    play.show_keys = shown;
+    ASSERT_EQ(play.key_help_choice().size(), 1u);
+    screen.begin(1, 1, 1);
+    play.draw_key_help();
+    screen.read();
+    const auto [letters, beside, sum] = screen.ground_beside_ink(4, 1275, 4, 715, 235, 3);
+    ASSERT_GT(letters, shown ? 5000 : 300);
+    ASSERT_GT(beside, 100);
+    EXPECT_LE(sum / beside, 90) << "mean shade beside the letters: " << sum / beside;
+  }
 }
 
 TEST_F(PlayTest, LabKeyListClearsTheCentredMenuLine) {

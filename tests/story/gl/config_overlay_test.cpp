@@ -316,6 +316,46 @@ TEST_F(ConfigOverlayTest, EveryRowReadsOverADarkOrALightPicture) {
   }
 }
 
+// Rows the window cuts are left out, plates and all, and a mark at the top
+// or bottom of the strip beside the list says where more rows lie.
+TEST_F(ConfigOverlayTest, RowsCutByTheWindowAreLeftOutAndMarked) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  ConfigOverlay::typeset = typeset_sprite;
+  ScreenTarget screen;
+  window_width = 1280;
+  window_height = 720;
+  ConfigOverlay o;
+  ASSERT_EQ(o.items.size(), 29u);
+  o.draw();  // typesets the values made on first use, which binds the window
+  struct Case {
+    size_t selected;
+    bool more_above, more_below;
+  };
+  for (const Case& c : {Case{1, false, true}, Case{14, true, true}, Case{28, true, false}}) {
+    SCOPED_TRACE("row " + std::to_string(c.selected));
+    o.current_item = c.selected;
+    o.scroll = o.target_scroll();
+    screen.begin(0, 0, 0);
+    o.draw();
+    screen.read();
+    // Nothing light (labels, value plates) in the outermost pixel rows.
+    int light_at_edges = 0;
+    for (int r : {0, 719})
+      for (int x = screen.px(-0.65); x < 1280; ++x) light_at_edges += screen.lum(x, r) > 120;
+    EXPECT_EQ(light_at_edges, 0);
+    const auto mark = [&](double y0, double y1) {
+      int white = 0;
+      const double x = (-screen.aspect() - 0.63) / 2;
+      for (int r = screen.py(y0); r <= screen.py(y1); ++r)
+        for (int col = screen.px(x - 0.06); col <= screen.px(x + 0.06); ++col) white += screen.lum(col, r) > 200;
+      return white > 40;
+    };
+    EXPECT_EQ(mark(0.86, 0.96), c.more_above);
+    EXPECT_EQ(mark(-0.96, -0.86), c.more_below);
+  }
+}
+
 TEST_F(ConfigOverlayTest, DrawsItsBackdropAndRowsWithRealText) {
   ConfigOverlay::typeset = typeset_sprite;
   ConfigOverlay o;

@@ -367,3 +367,32 @@ TEST_F(CutSceneTest, PromptReadsOverAPaleRoomAtWindowSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Balloons scroll out at the top: at every step of the way, no letter
+// touches the window's top row, and the letters near the top are whole.
+TEST_F(CutSceneTest, BalloonTextLeavingAtTheTopIsNeverCutByTheEdge) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  ScreenTarget screen(640, 360);
+  CutScene scene(parse("<Room:lab>\n[#] First of the old lines.\n[#] Second of the old lines.\n"
+                       "[#] Third of the old lines.\n"),
+                 nullptr, {});
+  run(scene, 2.0);
+  int near_top = 0;
+  for (int step = 0; step <= 100; ++step) {
+    scene.scroll = 0.01 * step;
+    screen.begin(0, 0, 1);
+    scene.draw();
+    screen.read();
+    const auto black = [](int lum) { return lum < 30; };
+    // Text ink in the top eighth of the window, and in its top row.
+    const auto runs = screen.ink_runs(-screen.aspect() + 0.1, 0.75, screen.aspect() - 0.1, 1.0, black);
+    if (!runs.empty()) ++near_top;
+    ASSERT_TRUE(runs.empty() || runs.front().first > 0) << "cut at scroll " << scene.scroll;
+  }
+  EXPECT_GT(near_top, 10);
+}
+
+}  // namespace

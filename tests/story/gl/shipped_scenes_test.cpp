@@ -25,6 +25,7 @@
 #include "teams/genderer.h"
 #include "teams/team.h"
 #include "util/Graphics/Graphics.h"
+#include "cut_scene_fixture.h"
 #include "story_fixture.h"
 #include "test_data.h"
 
@@ -178,6 +179,43 @@ TEST_F(ShippedScenesTest, EveryScenePlaysToItsEndAndItsLinesFit) {
         for (const CutDirection& d : *script) all_lines += d.lines.size();
         EXPECT_EQ(lines, all_lines);
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every place of every shipped room, framed by the room's camera, keeps the
+// one standing there clear of the window's lower edge and of the prompt
+// drawn along it (up to y = -0.9), at the game's window shape and a wider one.
+TEST_F(ShippedScenesTest, PlacesInEveryRoomStandAboveThePrompt) {
+  struct Restore {
+    int x = Graphics::screen_x, y = Graphics::screen_y;
+    ~Restore() { Graphics::screen_x = x, Graphics::screen_y = y; }
+  } restore;
+  for (auto [w, h] : {std::pair{1280, 720}, {1024, 600}, {1024, 768}}) {
+    Graphics::screen_x = w;
+    Graphics::screen_y = h;
+    CutScene scene(parse("<Room:pasture>\n[#] A.\n\n<Room:forest>\n[#] B.\n\n<Room:temple>\n[#] C.\n\n"
+                         "<Room:pad>\n[#] D.\n"),
+                   nullptr, {});
+    ASSERT_EQ(scene.rooms.size(), 5u);
+    for (size_t r = 1; r < scene.rooms.size(); ++r) {
+      const CutRoom& room = scene.rooms[r];
+      SCOPED_TRACE(room.name + " at " + std::to_string(w) + " x " + std::to_string(h));
+      const Transform2d x = scene.camera_xform(room);
+      int places = 0;
+      for (const auto& [name, box] : room.sprite.ref->boxes) {
+        if (name.rfind("Prof", 0) != 0 && name.rfind("Kid", 0) != 0) continue;
+        ++places;
+        const Vector2d feet = x * (box.pos - box.up);
+        EXPECT_GT(feet.y, -0.9) << name;
+        EXPECT_GT(feet.x, -scene.aspect) << name;
+        EXPECT_LT(feet.x, scene.aspect) << name;
+      }
+      EXPECT_EQ(places, 24);
     }
   }
 }
