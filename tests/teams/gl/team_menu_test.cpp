@@ -20,6 +20,7 @@
 #include "play/lab.h"
 #include "play/overlay.h"
 #include "teams/team_menu.h"
+#include "util/Basis/Basis.h"
 #include "teams/teams_fixture.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/screen_target.h"
@@ -337,7 +338,7 @@ TEST_F(TeamMenuTest, HintsShownByStateAndSelection) {
   made = 0;
   TeamMenu::typeset = [](const std::string& text, const TypesetParams&) {
     texts.push_back(text);
-    const int k = made++;  // 0 the help, 1 to 6 the hints, 7 the label
+    const int k = made++;  // 0 the help, 1 to 6 the hints, then the version and panel labels
     const double x = k >= 1 && k <= 6 ? -1.05 + 0.35 * (k - 1) : 5.0;
     return SpriteRef(new BlankSprite(Box2d(Vector2d(x, -0.95), Vector2d(x + 0.2, -0.8)), Vector4f(0, 0, 0, 1)));
   };
@@ -364,6 +365,14 @@ TEST_F(TeamMenuTest, HintsShownByStateAndSelection) {
   EXPECT_EQ(shown(*menu), "left right browse");
   menu->handle_event(key(key_menu_right));
   EXPECT_EQ(shown(*menu), "left create");
+  // Under another screen (the fade into a team's first scene) the menu's
+  // keys do nothing, and no hint says they do.
+  Basis::Screen over;
+  Basis::layers.push_back({menu.get(), false});
+  EXPECT_EQ(shown(*menu), "left create");
+  Basis::layers.push_back({&over, false});
+  EXPECT_EQ(shown(*menu), "");
+  Basis::layers.clear();
 }
 
 // With the game's own text font the panels take as many characters as fit
