@@ -526,8 +526,8 @@ def lab_lights():
 def platform():
     body = [rect(-0.95, -0.21, 0.95, -0.15, "#5b4e66"), rect(-0.95, -0.17, 0.95, -0.15, "#8a7a96"),
             rect(-0.9, -0.23, -0.8, -0.21, "#3e3447"), rect(0.8, -0.23, 0.9, -0.21, "#3e3447"),
-            box("prof", -0.75, 0.15, 0.12, 0.3), box("kid1", -0.45, 0.15, 0.12, 0.3),
-            box("kid2", -0.2, 0.15, 0.12, 0.3), box("car", 0.45, 0.0, 0.42, 0.15),
+            box("prof", -0.75, 0.15, 0.12, 0.3), box("kid2", -0.45, 0.15, 0.12, 0.3),
+            box("kid1", -0.2, 0.15, 0.12, 0.3), box("car", 0.45, 0.0, 0.42, 0.15),
             box("info-names", 0, -0.34, 0.9, 0.06), box("info-other", 0, -0.47, 0.9, 0.05)]
     write("team-platform", body)
 
@@ -592,10 +592,11 @@ def turned_box(name, cx, cy, rx, ry):
     return ('<g transform="matrix(-1,0,0,-1,0,0)">' + box(name, -cx, -cy, rx, ry) + "</g>")
 
 
-# The lab is drawn compact around a camera box 11 by 6.2 units, so that the
+# The lab is drawn compact around a camera box 11.6 by 6.2 units, so that the
 # computers' labels (0.15 and 0.08 units tall) read at the window's size; the
-# portal stands at the right edge of that view, where the view it opens onto
-# the world falls mostly outside the picture.
+# portal's doorway stands whole at the right edge of that view, dark inside,
+# with a strip of wall beyond it, so that its glow reads as light through a
+# door.
 BOARD = (-8.5, -0.8, -5.5, 0.85)      # memory board, inside the frame
 CABINET = (-8.55, 1.3, -5.45, 4.35)   # challenge files
 DRAWERS = [(-8.35 + 0.95 * c, 2.45, -7.5 + 0.95 * c, 4.15) for c in range(3)]
@@ -658,8 +659,9 @@ def lab():
     p = open_rect(-12, FLOOR, 12, 8, wall, DRAWERS)
     p += [rect(-12, -4, 12, FLOOR, "#6b5a4a"), rect(-12, FLOOR - 0.08, 12, FLOOR, "#4e4236"),
           rect(-12, 4.45, 12, 4.6, trim)]
-    # the portal's frame
-    p += [rect(-0.25, FLOOR, 0, 2.25, "#8a7a9a"), rect(2, FLOOR, 2.25, 2.25, "#8a7a9a"),
+    # the portal: a dark doorway in its frame
+    p += [rect(0, FLOOR, 2, 2, "#23282e"),
+          rect(-0.25, FLOOR, 0, 2.25, "#8a7a9a"), rect(2, FLOOR, 2.25, 2.25, "#8a7a9a"),
           rect(-0.25, 2, 2.25, 2.25, "#8a7a9a")]
     # memory board: a dark cork board
     bx0, by0, bx1, by1 = BOARD
@@ -688,10 +690,10 @@ def lab():
         x = rx0 + 0.25 + 0.19 * i
         p.append(rect(x, ry0 + 0.15, x + 0.07, ry1 - 0.45, "#8a4040"))
     boxes = [turned_box("portal", 1, 0.5, 1, 1.5),
-             box("camera", -3.25, 1.5, 5.5, 3.1),
+             box("camera", -2.95, 1.5, 5.8, 3.1),
              box("car", -1.05, FLOOR + 0.25, 0.75, 0.25),
-             box("prof", -3.05, FLOOR + 0.5, 0.25, 0.5), box("kid1", -2.55, FLOOR + 0.5, 0.25, 0.5),
-             box("kid2", -2.1, FLOOR + 0.5, 0.25, 0.5),
+             box("prof", -3.05, FLOOR + 0.5, 0.25, 0.5), box("kid2", -2.55, FLOOR + 0.5, 0.25, 0.5),
+             box("kid1", -2.1, FLOOR + 0.5, 0.25, 0.5),
              box("memories", *centre((bx0 - 0.1, by0 - 0.1, bx1 + 0.1, by1 + 0.1))),
              # centred on the cabinet's face below the drawers, where its
              # labels read; framed open, the files stand in the upper half,

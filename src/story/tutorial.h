@@ -9,6 +9,7 @@
 // runs on its own thread, one tick at a time.
 #include <SDL.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,9 @@ class Tutorial;
 // shows both the future path and the time glyph.
 class TutorialState {
  public:
-  explicit TutorialState(const std::string& caption_text);
+  // A step that takes the vehicle keys shows what each of them does in a
+  // line above its caption.
+  explicit TutorialState(const std::string& caption_text, bool vehicle_keys = true);
   virtual ~TutorialState();
   virtual void init(Tutorial* tut);
   virtual bool shows_future() const { return true; }
@@ -36,8 +39,12 @@ class TutorialState {
   // Called with mul 1 and dir 0.
   virtual void get_mul_dir(Tutorial* tut, double& mul, double& dir);
   void fit_zone_over_caption(Tutorial* tut);
+  // The top of what the step shows at the bottom: its key line, else its
+  // caption (view units).
+  double top() const;
 
   SpriteRef caption;
+  SpriteRef keys;  // the key line, or none
   std::unique_ptr<TutorialState> next;
   TutorialState* prev = nullptr;
 };
@@ -58,6 +65,9 @@ class Tutorial : public Basis::Screen {
   void previous_state();
   // The pose shown now, between view_from and view_to.
   TutorialView shown_view() const;
+  // The window pixels (x0, y0, x1, y1, y up) inside the practice level's
+  // walls in the pose shown now: what is drawn for the run stays inside.
+  std::array<int, 4> zone_frame() const;
 
   TutorialView view_from;
   double transition = 0.0;
@@ -69,7 +79,7 @@ class Tutorial : public Basis::Screen {
   PlaySound play_sound;
   TimeIndicator time_indicator;
   SpriteRef next_legend, leave_legend, back_legend, quit_legend;
-  SpriteRef old_caption;
+  SpriteRef old_caption, old_keys;
   TutorialState* current_state = nullptr;
   std::unique_ptr<TutorialState> states;
   // The practice zone is not loaded: the tutorial ends at its first update.

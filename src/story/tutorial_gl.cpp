@@ -53,7 +53,7 @@ SpriteRef typeset_legend(const std::string& text, uint32_t justify) {
   const double a = window_aspect();
   TypesetParams p;
   p.height = 0.07;
-  p.box = Box2d(Vector2d(0.015 - a, -0.985), Vector2d(a - 0.015, -0.5));
+  p.box = Box2d(Vector2d(0.035 - a, -0.985), Vector2d(a - 0.035, -0.5));
   p.justify = AlignBottom | justify;
   p.wrap = true;
   p.dark_color = Vector4f(0, 0, 0, 0);
@@ -68,6 +68,23 @@ double caption_top(const SpriteRef& caption) {
   return mesh->mesh.bounds.max.y;
 }
 
+// What each vehicle key does, in one centred line standing just above the
+// caption's panel.
+SpriteRef typeset_keys(double above) {
+  const double a = window_aspect();
+  TypesetParams p;
+  p.height = 0.07;
+  p.box = Box2d(Vector2d(0.1 - a, above + 0.03), Vector2d(a - 0.1, above + 0.5));
+  p.justify = AlignBottom | JustifyCenter;
+  p.wrap = true;
+  p.dark_color = Vector4f(0, 0, 0, 0);
+  p.light_color = Vector4f(1, 1, 1, 1);
+  p.bake_scale = 1.0;
+  return typeset_sprite(key_name(key_fore) + " forward    " + key_name(key_aft) + " backward    " +
+                            key_name(key_up) + " nose up    " + key_name(key_down) + " nose down",
+                        p);
+}
+
 // ---- The six steps ----
 
 class IntroState : public TutorialState {
@@ -75,7 +92,8 @@ class IntroState : public TutorialState {
   IntroState()
       : TutorialState(
             "In Ormik, you control a vehicle equipped to journey through time and space.\n"
-            "This tutorial will introduce the basic vehicle controls.\n") {}
+            "This tutorial will introduce the basic vehicle controls.\n",
+            false) {}
   bool shows_future() const override { return false; }
   bool shows_time() const override { return false; }
   Control get_next_control(Tutorial*) override { return Control::from_packed(4); }
@@ -150,8 +168,12 @@ class FinalState : public TutorialState {
 
 // ---- Steps ----
 
-TutorialState::TutorialState(const std::string& caption_text)
-    : caption(typeset_caption(caption_text)) {}
+TutorialState::TutorialState(const std::string& caption_text, bool vehicle_keys)
+    : caption(typeset_caption(caption_text)) {
+  if (vehicle_keys) keys = typeset_keys(caption_top(caption));
+}
+
+double TutorialState::top() const { return caption_top(keys.ref ? keys : caption); }
 
 TutorialState::~TutorialState() = default;
 
@@ -162,7 +184,7 @@ void TutorialState::init(Tutorial* tut) {
 
 void TutorialState::fit_zone_over_caption(Tutorial* tut) {
   ASSERT(tut->at);
-  double top = caption_top(caption);
+  double top = this->top();
   if (shows_time()) top += 0.12;
   tut->view_to = fit_zone_view(tut->at->get_zone().border, top, window_aspect());
 }
@@ -243,12 +265,21 @@ bool Tutorial::set_zone(const std::string& name) {
 
 TutorialView Tutorial::shown_view() const { return blend_views(view_from, view_to, transition); }
 
+std::array<int, 4> Tutorial::zone_frame() const {
+  if (!at) return {0, 0, 0, 0};
+  // The level's walls stand a margin of 10 inside its border box.
+  const Box2d& b = at->get_zone().border;
+  const Box2d walls(b.min + Vector2d(10.0, 10.0), b.max - Vector2d(10.0, 10.0));
+  return window_rect(shown_view(), walls, Graphics::screen_x, Graphics::screen_y);
+}
+
 void Tutorial::next_state() {
   if (!current_state || !current_state->next) {
     Basis::quit(this);
     return;
   }
   old_caption = current_state->caption;
+  old_keys = current_state->keys;
   current_state = current_state->next.get();
   view_from = shown_view();
   transition = 1.0;
@@ -258,6 +289,7 @@ void Tutorial::next_state() {
 void Tutorial::previous_state() {
   if (!current_state || !current_state->prev) return;
   old_caption = current_state->caption;
+  old_keys = current_state->keys;
   current_state = current_state->prev;
   view_from = shown_view();
   transition = 1.0;
@@ -398,10 +430,15 @@ void Tutorial::draw() {
       };
     }
     zone.draw(info, &ds);
+    // The flames and smoke stay inside the level's frame.
+    const std::array<int, 4> f = zone_frame();
+    const Framebuffer::Rect frame{f[0], f[1], f[2], f[3]};
+    Framebuffer::set_scissor(&frame);
     draw_thrust_indicator(control, Vector2f(ds.front_wheel.body.pos.x, ds.front_wheel.body.pos.y),
                           Vector2f(ds.back_wheel.body.pos.x, ds.back_wheel.body.pos.y));
     draw_smoke(at.get(), float(acc),
                Vector3f(float(v.center.x), float(v.center.y), float(v.scale)), 1.0f);
+    Framebuffer::set_scissor(nullptr);
   }
 
   glMatrixMode(GL_PROJECTION);
@@ -412,8 +449,7 @@ void Tutorial::draw() {
   glColor4f(1, 1, 1, 1);
   if (current_state) {
     if (current_state->shows_time())
-      draw_time_indicator(time_indicator, 0.0, caption_top(current_state->caption) + 0.01 + 0.05,
-                          0.1);
+      draw_time_indicator(time_indicator, 0.0, current_state->top() + 0.01 + 0.05, 0.1);
     glColor4f(1, 1, 1, 1);
     quit_legend.ref->draw();
     if (current_state->prev) back_legend.ref->draw();
@@ -425,12 +461,14 @@ void Tutorial::draw() {
       glPushMatrix();
       glTranslated(0, (1 - u) * (-1.5 - top), 0);
       old_caption.ref->draw();
+      if (old_keys.ref) old_keys.ref->draw();
       glPopMatrix();
     }
     const double top = caption_top(current_state->caption);
     glPushMatrix();
     glTranslated(0, u * (-1.5 - top), 0);
     current_state->caption.ref->draw();
+    if (current_state->keys.ref) current_state->keys.ref->draw();
     glPopMatrix();
   }
   Framebuffer::output().resolve_screen();

@@ -1,5 +1,6 @@
 #include "story/tutorial_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 TutorialView blend_views(const TutorialView& from, const TutorialView& to, double transition) {
@@ -52,4 +53,20 @@ Vector2f to_view_units(const TutorialView& v, const Vector2d& p) {
   const double x = (v.up.y * q.x - v.up.x * q.y) / (u2 * v.flip * v.scale);
   const double y = dot(v.up, q) / (u2 * v.scale);
   return Vector2f(float(x), float(y));
+}
+
+std::array<int, 4> window_rect(const TutorialView& v, const Box2d& box, int w, int h) {
+  const double a = double(w) / double(h);
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Vector2d& p : {box.min, Vector2d(box.max.x, box.min.y), box.max,
+                            Vector2d(box.min.x, box.max.y)}) {
+    const Vector2f q = to_view_units(v, p);
+    const double x = (q.x / a + 1.0) * 0.5 * w, y = (q.y + 1.0) * 0.5 * h;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  auto clamp = [](double c, int hi) { return int(std::clamp(std::round(c), 0.0, double(hi))); };
+  return {clamp(x0, w), clamp(y0, h), clamp(x1, w), clamp(y1, h)};
 }

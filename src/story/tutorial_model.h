@@ -3,6 +3,7 @@
 // above the caption and the eased pose between two of them, the vehicle
 // control read from the held keys, the time rate read from the time keys,
 // and world points as view units for the sounds.
+#include <array>
 #include <cstdint>
 
 #include "core/box.h"
@@ -36,3 +37,7 @@ void time_from_keys(bool turbo, bool slow, bool past, bool future, double& mul, 
 
 // A world point in view units relative to the pose.
 Vector2f to_view_units(const TutorialView& v, const Vector2d& p);
+
+// The window pixels (x0, y0, x1, y1, y up, x1 and y1 past the end) that a
+// world box covers in the pose, in a window of w x h pixels; clamped to it.
+std::array<int, 4> window_rect(const TutorialView& v, const Box2d& box, int w, int h);

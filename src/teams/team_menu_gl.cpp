@@ -63,6 +63,22 @@ double window_aspect() {
   return Graphics::screen_y > 0 ? double(Graphics::screen_x) / double(Graphics::screen_y) : 1.0;
 }
 
+// Whom the panel names, in dark letters on the white beside its left end:
+// once typing starts the panel itself shows only the name.
+void add_panel_label(SpriteObject* item, const std::string& title) {
+  const SpriteBox b = item->sprite.ref->get_box("name");
+  const double left = b.pos.x - std::fabs(b.right.x) - 0.15;
+  const double h = 0.06;
+  TypesetParams p;
+  p.height = h;
+  p.box = Box2d(Vector2d(-window_aspect() + 0.02, b.pos.y - 2 * h), Vector2d(left, b.pos.y + 2 * h));
+  p.justify = JustifyRight | AlignMiddle;
+  p.wrap = false;
+  p.dark_color = p.light_color = Vector4f(0.15f, 0.13f, 0.18f, 1.0f);
+  p.bake_scale = 1.0;
+  item->add_child(new SpriteObject(TeamMenu::typeset(title, p)));
+}
+
 }  // namespace
 
 SpriteRef TeamMenu::menu_sprite(const std::string& name) { return play_sprite(name); }
@@ -126,6 +142,11 @@ TeamMenu::TeamMenu(MenuLetters l, const Vector3f& camera) : letters(std::move(l)
   p.dark_color = p.light_color = Vector4f(0.3f, 0.3f, 0.3f, 1.0f);
   p.bake_scale = 1.0;
   version_label = typeset(kVersion, p);
+
+  add_panel_label(prof_item, "The Professor");
+  add_panel_label(kid2_item, "Kid Two");
+  add_panel_label(kid1_item, "Kid One");
+  add_panel_label(car_item, "The ormik");
 }
 
 TeamMenu::~TeamMenu() {
@@ -338,7 +359,10 @@ void TeamMenu::draw() {
   const float slide = 1.0f - intro_t;
   glTranslatef(float((2.0 * window_aspect() + 0.1) * slide * slide), 0.0f, 0.0f);
   root.draw();
-  if (!overlay) {
+  // Under another screen (the fade into a team's first scene) the menu's
+  // keys do nothing: no hints then.
+  const bool under = !Basis::layers.empty() && Basis::layers.back().screen != this;
+  if (!overlay && !under) {
     auto hint = [](const SpriteRef& s) {
       if (s.ref) s.ref->draw();
     };

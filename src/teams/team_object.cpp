@@ -35,7 +35,10 @@ void add_line(MultiSprite& m, const std::string& text, const std::string& place)
   params.box = Box2d(Vector2d(-w, -std::numeric_limits<double>::infinity()), Vector2d(w, h));
   params.justify = JustifyCenter;
   params.wrap = false;
-  params.dark_color = Vector4f(1.0f, 1.0f, 1.0f, 0.0f);
+  // The names' colours are meant for dark ground: on the menu's white they
+  // are drawn at 0.6 of their brightness, so that they read (black stays
+  // black).
+  params.dark_color = Vector4f(0.6f, 0.6f, 0.6f, 0.0f);
   params.light_color = Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
   // A degenerate box or an unknown window is drawn unbaked.
   if (w > 0 && Graphics::screen_y > 0)

@@ -507,6 +507,9 @@ const Area Scene{0, 0, 1, 1, 1, Ink::Dark};
 const Area HintLine{0.25, 0.9, 0.8, 1, 2, Ink::Dark};       // the team menu's key hints
 const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark, 16, true};  // the four name panels
 const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
+// Whom each name panel names, beside it (OCR misreads "Kid Two" and "The
+// ormik" in the shipped font: the other two are read).
+const Area PanelLabels{0.03, 0.25, 0.225, 0.62, 1, Ink::Dark, 16};
 // Inside the help panel's frame.
 const Area HelpText{0.546, 0.27, 0.764, 0.6, 1, Ink::Dark, 16};
 const Area KeyHelp{0, 0.55, 0.72, 1, 1, Ink::Light, 16, true};  // the play screen's key list
@@ -595,9 +598,10 @@ std::vector<Stage> first_hour() {
          w.type("Dot");
          w.tap_and_wait("Return", Panel(3));
        },
-       {"play", "back", "Ada", "Bo", "Cy", "Dot", "Names have power.", "This team talks about"},
+       {"play", "back", "Ada", "Bo", "Cy", "Dot", "Names have power.", "This team talks about",
+        "The Professor", "Kid One"},
        {HelpPanel},
-       {HintLine, NamePanels, HelpText}},
+       {HintLine, NamePanels, HelpText, PanelLabels}},
       // The team's own opening scene, with the names put into its lines.
       {"team-scene", key("Return"), {"A quiet morning. Nothing has gone wrong yet."}, {}, {Scene},
        nullptr, nullptr, [](Walkthrough& w, std::string& why) { return w.shows(Balloon, 0x303030, 300, why); },

@@ -265,6 +265,45 @@ TEST_F(LabTest, LabScreenStacksFilesByScrollWithUserFronts) {
   art = filefront = userfront = SpriteRef();
 }
 
+// The whole team stands in the lab, each member on its place in the art:
+// the professor as well as both kids.
+TEST_F(LabTest, LabScreenStandsTheWholeTeamOnTheirPlaces) {
+  static SpriteRef art;
+  auto* a = new BlankSprite(Box2d(Vector2d(-1, -1), Vector2d(1, 1)), Vector4f(1, 1, 1, 1));
+  const char* places[] = {"prof", "kid2", "kid1"};
+  for (int i = 0; i < 3; ++i)
+    a->boxes[places[i]] = SpriteBox(Vector2d(-3.0 + i, -1.0), Vector2d(0.25, 0), Vector2d(0, 0.5));
+  art = SpriteRef(a);
+  PlayHooks::game_sprite = [](const std::string& name) { return name == "lab" ? art : SpriteRef(); };
+  const auto member = [] {
+    auto* m = new BlankSprite(Box2d(Vector2d(-1, -1), Vector2d(1, 1)), Vector4f(0, 0, 0, 1));
+    m->boxes["body"] = SpriteBox(Vector2d(0, 0), Vector2d(1, 0), Vector2d(0, 2));
+    return SpriteRef(m);
+  };
+  Team team("Ann", "Bo", "Cy", "Dot");
+  team.prof_sprite = member();
+  team.kid1_sprite = member();
+  team.kid2_sprite = member();
+  Team::current = &team;
+  const SpriteRef s = make_overlay(Vector3d(0, 0, 0), ComputerLights{}, false);
+  Team::current = nullptr;
+  PlayHooks::game_sprite = nullptr;
+  ASSERT_TRUE(s.ref);
+  // The art is turned onto the lab's portal: each member's body stands on
+  // its own place (the places are a unit apart), wherever that is.
+  const auto& boxes = s.ref->boxes;
+  for (const char* place : places) {
+    SCOPED_TRACE(place);
+    ASSERT_EQ(boxes.count(std::string(place) + ".body"), 1u);
+    const Vector2d body = boxes.at(std::string(place) + ".body").pos;
+    for (const char* other : places)
+      if (std::string(other) != place)
+        EXPECT_LT(length(body - boxes.at(place).pos), length(body - boxes.at(other).pos)) << other;
+    EXPECT_LT(length(body - boxes.at(place).pos), 0.5);
+  }
+  art = SpriteRef();
+}
+
 TEST_F(LabTest, EmptyChallengeColumnsArePassedOver) {
   std::vector<std::unique_ptr<Zone>> owned;
   const auto tier = [&](int n) {

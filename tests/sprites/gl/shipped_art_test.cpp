@@ -211,6 +211,23 @@ TEST_F(ShippedArtTest, TeamPlatformAtFullSizeStaysAboveTheKeyHints) {
   EXPECT_GE(-0.7f + lowest, -0.99f + 0.06f - 1e-4f);
 }
 
+// Names are typed professor, second kid, first kid: each name dresses the
+// next member along from the professor, so the second kid stands beside
+// the professor and the first kid beyond, on the menu's platform and in
+// the lab alike.
+TEST_F(ShippedArtTest, SecondKidStandsBesideTheProfessor) {
+  for (const char* name : {"team-platform", "lab"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<MeshSprite> sprite;
+    capture([&] { sprite.reset(load_sprite(name)); });
+    ASSERT_TRUE(sprite);
+    const double prof = sprite->get_box("prof").pos.x, kid2 = sprite->get_box("kid2").pos.x,
+                 kid1 = sprite->get_box("kid1").pos.x;
+    EXPECT_LT(prof, kid2);
+    EXPECT_LT(kid2, kid1);
+  }
+}
+
 }  // namespace
 
 namespace {

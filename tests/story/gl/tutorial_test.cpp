@@ -157,7 +157,7 @@ TEST_F(TutorialTest, CaptionLinesLeaveGroundBetweenThem) {
 // A step whose control is fixed and whose time runs forward.
 class FixedControlState : public TutorialState {
  public:
-  explicit FixedControlState(Control c) : TutorialState("fixed"), control(c) {}
+  explicit FixedControlState(Control c) : TutorialState("fixed", false), control(c) {}
   Control get_next_control(Tutorial*) override { return control; }
   void get_mul_dir(Tutorial*, double& mul, double& dir) override {
     mul = 1;
@@ -210,6 +210,72 @@ TEST_F(TutorialTest, IgnitionClicksAtTheWheelOfItsRockets) {
     EXPECT_EQ(t.play_sound.omk_on_back->events.size(), c.back_clicks);
     t.current_state = t.states.get();
     Basis::layers.clear();
+  }
+}
+
+// Rocket flames and smoke are drawn inside the level's walls only: with the
+// bottom wall's edge across the middle of the window, the rows below it stay
+// black while the rockets fire above it.
+TEST_F(TutorialTest, RocketsStayInsideTheLevelsFrame) {
+  auto zone = make_box_zone("x-t-move");
+  zone->border = Box2d(Vector2d(-17, -11), Vector2d(17, 17));  // walls at (-7, -1)-(7, 7)
+  zones.add(std::move(zone));
+  struct Case {
+    int8_t fore_aft, up_down;
+  };
+  for (const Case& c : {Case{0, 1}, Case{0, -1}, Case{1, -1}}) {
+    SCOPED_TRACE(::testing::Message() << "fore/aft " << int(c.fore_aft) << ", up/down " << int(c.up_down));
+    Tutorial t;
+    push(&t);
+    Control control;
+    control.set_fore_aft_thrust(c.fore_aft);
+    control.set_up_down_thrust(c.up_down);
+    FixedControlState state(control);
+    t.current_state = &state;
+    for (int i = 0; i < 30; ++i) t.update(0.02f);
+    DrawState ds;
+    t.at->extract_draw_state(ds, 1.0f);
+    TutorialView v = t.view_to;
+    v.center = Vector2d(ds.front_wheel.body.pos.x, -1.0);
+    v.scale = 1.0;
+    t.view_from = t.view_to = v;
+    t.transition = 0.0;
+    t.draw();
+    const std::array<int, 4> frame = t.zone_frame();
+    EXPECT_EQ(frame[1], 24);  // the bottom wall's edge: the middle row
+    // Between the bottom of the key-less caption's panel (a few rows) and the
+    // frame; the flames lit above it.
+    int lit_inside = 0, lit_below = 0;
+    for (int y = 12; y < 36; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const auto p = pixel(x, y);
+        if (std::max({p[0], p[1], p[2]}) < 40) continue;
+        (y < frame[1] ? lit_below : lit_inside)++;
+      }
+    EXPECT_GT(lit_inside, 0);
+    EXPECT_EQ(lit_below, 0);
+    t.current_state = t.states.get();
+    Basis::layers.clear();
+  }
+}
+
+// Every step that takes the vehicle keys says what each of them does, in a
+// line between the level and the caption; the first step takes none.
+TEST_F(TutorialTest, VehicleKeysAreNamedAboveTheCaption) {
+  zones.add(make_box_zone("x-t-move"));
+  Tutorial t;
+  int step = 0;
+  for (const TutorialState* s = t.states.get(); s; s = s->next.get(), ++step) {
+    SCOPED_TRACE(step);
+    if (step == 0) {
+      EXPECT_FALSE(s->keys.ref);
+      continue;
+    }
+    const auto* keys = dynamic_cast<const MeshSprite*>(s->keys.ref);
+    ASSERT_TRUE(keys);
+    const auto* caption = dynamic_cast<const MeshSprite*>(s->caption.ref);
+    EXPECT_GT(keys->mesh.bounds.min.y, caption->mesh.bounds.max.y);
+    EXPECT_DOUBLE_EQ(s->top(), keys->mesh.bounds.max.y);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@
 #include "core/work_queue.h"
 #include "play/lab.h"
 #include "play/overlay.h"
+#include "sprites/loadable_sprite.h"
 #include "teams/team_menu.h"
+#include "teams/team_object.h"
+#include "util/Basis/Basis.h"
 #include "teams/teams_fixture.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/screen_target.h"
@@ -337,7 +341,7 @@ TEST_F(TeamMenuTest, HintsShownByStateAndSelection) {
   made = 0;
   TeamMenu::typeset = [](const std::string& text, const TypesetParams&) {
     texts.push_back(text);
-    const int k = made++;  // 0 the help, 1 to 6 the hints, 7 the label
+    const int k = made++;  // 0 the help, 1 to 6 the hints, then the version and panel labels
     const double x = k >= 1 && k <= 6 ? -1.05 + 0.35 * (k - 1) : 5.0;
     return SpriteRef(new BlankSprite(Box2d(Vector2d(x, -0.95), Vector2d(x + 0.2, -0.8)), Vector4f(0, 0, 0, 1)));
   };
@@ -364,6 +368,14 @@ TEST_F(TeamMenuTest, HintsShownByStateAndSelection) {
   EXPECT_EQ(shown(*menu), "left right browse");
   menu->handle_event(key(key_menu_right));
   EXPECT_EQ(shown(*menu), "left create");
+  // Under another screen (the fade into a team's first scene) the menu's
+  // keys do nothing, and no hint says they do.
+  Basis::Screen over;
+  Basis::layers.push_back({menu.get(), false});
+  EXPECT_EQ(shown(*menu), "left create");
+  Basis::layers.push_back({&over, false});
+  EXPECT_EQ(shown(*menu), "");
+  Basis::layers.clear();
 }
 
 // With the game's own text font the panels take as many characters as fit
@@ -492,4 +504,70 @@ TEST_F(TeamMenuTest, VersionLabelClearsTheBrowseHintInTheShippedFonts) {
   EXPECT_LT(l.min.c[1], h.max.c[1]);          // side by side along the bottom
   EXPECT_LT(h.max.c[0], l.min.c[0]);          // and apart
 }
+}  // namespace
+
+namespace {
+
+// The line of names under a team on the menu, in the shipped fonts and art
+// at the player's window size on the menu's white: every name keeps its
+// colour and is dark enough to read. Each word's darkest coloured pixel (the
+// core of its strokes; edges only blend towards white) is well below white.
+TEST_F(TeamMenuTest, TeamNamesReadDarkOnTheMenusWhite) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  std::ifstream in(std::string(ORMIK_TEST_DATA) + "/../../data/e_sprites/team-platform.svg");
+  static SpriteRef platform;
+  platform = SpriteRef(LoadableSprite::load_svg_mesh_sprite(in, {}));
+  ASSERT_TRUE(platform.ref);
+  TeamObject::platform = [] { return platform; };
+  TeamObject::typeset = typeset_sprite;
+  ScreenTarget screen;
+  int coloured_words = 0;
+  // Teams whose names draw in pale colours on white as the names' colours
+  // stand (up to lum 141 at their strongest).
+  for (const char* names : {"Ada Bo Cy Dot", "Ada o Cy Dot"}) {
+    SCOPED_TRACE(names);
+    std::istringstream split(names);
+    std::string p, k2, k1, c;
+    split >> p >> k2 >> k1 >> c;
+    Team team(p, k1, k2, c);
+    TeamObject object(&team);
+    screen.begin(1, 1, 1);
+    object.draw();
+    screen.read();
+    // The names' band: the platform's "info-names" box, at y -0.34 +- 0.06.
+    const int r0 = screen.py(-0.42), r1 = screen.py(-0.26);
+    int darkest = 255, gap = 99;
+    bool coloured = false;
+    auto end_word = [&] {
+      if (coloured) {
+        ++coloured_words;
+        EXPECT_LT(darkest, 120) << "a name drawn pale on white";
+      }
+      darkest = 255;
+      coloured = false;
+    };
+    for (int x = 0; x < 1280; ++x) {
+      bool ink = false;
+      for (int y = r0; y <= r1; ++y) {
+        const std::array<int, 3> q = screen.rgb(x, y);
+        const int hi = std::max({q[0], q[1], q[2]}), lo = std::min({q[0], q[1], q[2]});
+        const int lum = (q[0] + q[1] + q[2]) / 3;
+        if (lum > 235) continue;
+        ink = true;
+        if (hi - lo > 20) {
+          coloured = true;
+          darkest = std::min(darkest, lum);
+        }
+      }
+      gap = ink ? 0 : gap + 1;
+      if (gap == 5) end_word();
+    }
+    end_word();
+  }
+  EXPECT_GE(coloured_words, 8);  // four coloured names a team
+  TeamObject::platform = nullptr;
+  platform = SpriteRef();
+}
+
 }  // namespace

@@ -79,6 +79,12 @@ class ScreenTarget {
     return (p[0] + p[1] + p[2]) / 3;
   }
 
+  // The red, green and blue of a pixel read.
+  std::array<int, 3> rgb(int x, int y) const {
+    const unsigned char* p = &pixels_[(size_t(y) * size_t(w_) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
   // The runs of pixel rows, from the top of the view area down, that hold
   // at least one pixel for which ink(lum) holds, within the columns of the
   // area: the lines of a text. Pairs of first and last row, counted down
