@@ -296,9 +296,11 @@ TEST_F(LabTest, LabScreenStandsTheWholeTeamOnTheirPlaces) {
     SCOPED_TRACE(place);
     ASSERT_EQ(boxes.count(std::string(place) + ".body"), 1u);
     const Vector2d body = boxes.at(std::string(place) + ".body").pos;
-    for (const char* other : places)
-      if (std::string(other) != place)
+    for (const char* other : places) {
+      if (std::string(other) != place) {
         EXPECT_LT(length(body - boxes.at(place).pos), length(body - boxes.at(other).pos)) << other;
+      }
+    }
     EXPECT_LT(length(body - boxes.at(place).pos), 0.5);
   }
   art = SpriteRef();
