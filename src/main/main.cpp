@@ -362,7 +362,6 @@ void stop_threads() {
   BackgroundMusic::stop();
   Sound::deinit();
 }
-
 // The connection to the window system is gone (its server ended): nothing
 // can be drawn or closed any more, so the threads stop as at shutdown and the
 // program ends with status 1 before anything else runs. Xlib calls this from
@@ -376,14 +375,29 @@ int on_display_lost(Display*) {
   _exit(1);
 }
 
-// After a failure past the start of SDL: undo what was started and leave
-// with status 1. No worker thread runs yet.
-int fail_start() {
+// Undoes the start-up's first steps, before the sound or any worker thread
+// starts.
+void undo_start() {
   Framebuffer::deinit();
   Graphics::deinit();
   main_queue.reset();
   SDL_Quit();
+}
+
+// After a failure past the start of SDL: leave with status 1.
+int fail_start() {
+  undo_start();
   return 1;
+}
+
+// An end signal during the start-up's first steps ends the program after
+// the step it came in, as a quit would: the configuration is saved as after a
+// clean start.
+int end_start() {
+  debug_startup_paranoia = false;
+  save_config();
+  undo_start();
+  return exit_status;
 }
 
 // SIGINT and SIGTERM end the program as a window close during a menu does,
@@ -449,6 +463,11 @@ int main(int argc, char** argv) {
     Graphics::screen_y = 1200;
   }
 
+  if (Basis::end_requested()) {
+    debug_startup_paranoia = false;
+    save_config();
+    return exit_status;
+  }
   if (SDL_Init(SDL_INIT_TIMER) != 0) {
     log_error() << "Could not initialize sdl: " << SDL_GetError() << std::endl;
     return 1;
@@ -472,12 +491,14 @@ int main(int argc, char** argv) {
   XSetIOErrorHandler(on_display_lost);
   SDL_SetWindowTitle(Graphics::window, "ormik");
   log_gl_info();
+  if (Basis::end_requested()) return end_start();
 
   span.emplace("framebuffers");
   if (!Framebuffer::init(true)) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
     return fail_start();
   }
+  if (Basis::end_requested()) return end_start();
   // Art computed from here on (levels rebuilt while loading) draws through
   // this window's context.
   install_style_gl();
@@ -490,7 +511,7 @@ int main(int argc, char** argv) {
   Loadable::init();
   span.emplace("black frames");
 
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 5 && !Basis::end_requested(); ++i) {
     Framebuffer::output().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -513,13 +534,16 @@ int main(int argc, char** argv) {
   glEnable(GL_POINT_SMOOTH);
 
   install_menu_hooks();
-  run_mode(args);
+  // An end signal during the start-up ends the program before any mode.
+  if (!Basis::end_requested()) run_mode(args);
 
+  span.emplace("shutdown");
   stop_threads();
   Framebuffer::deinit();
   Graphics::deinit();
   ASSERT(main_queue);
   main_queue.reset();
   SDL_Quit();
+  span.reset();
   return exit_status;
 }

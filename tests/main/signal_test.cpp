@@ -184,10 +184,39 @@ bool has_sanitizer_report(const std::string& out) {
   return false;
 }
 
-// Time from the signal to the end of the process: the program ends within
-// about a second; the bound leaves room for a busy machine, far below what a
-// signal taken only by the next screen would need.
-constexpr std::chrono::milliseconds EndLimit(2500);
+// Time from the signal to the end of the process: about a second on an idle
+// machine; the bound only catches a program that does not end. That the
+// signal ends the screen it came in, and no later one starts, is read from
+// the program's trace.
+constexpr std::chrono::milliseconds EndLimit(30000);
+
+// Time for the program to show what a case waits for; it only catches a
+// program that never shows it (a loaded machine under the thread sanitizer
+// takes minutes).
+constexpr std::chrono::seconds ShowLimit(300);
+
+// Milliseconds on the clock the program's trace stamps its lines with.
+double trace_ms(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// The first frames of screens drawn after the end was taken, or after `since`
+// when it was not taken in a frame (the start-up ended before any screen).
+// A first frame that was under way at `since` is traced before the end.
+std::vector<std::string> screens_after_end(const std::string& trace, double since) {
+  std::vector<std::string> lines, after;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t end = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(" main end taken") != std::string::npos) end = i;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find(" main first frame ") == std::string::npos) continue;
+    const bool late = end < lines.size() ? i > end : std::stod(lines[i]) > since;
+    if (late) after.push_back(lines[i]);
+  }
+  return after;
+}
 
 class ProcessEndTest : public ::testing::Test {
  protected:
@@ -202,8 +231,13 @@ class ProcessEndTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { fs::remove_all(suite); }
 
-  // The same data with its caches built, so that the screens come quickly.
+  // The same data with its caches built once, so that the screens come
+  // quickly.
   static bool build_caches() {
+    static const bool built = build_caches_once();
+    return built;
+  }
+  static bool build_caches_once() {
     copy_tree(suite / "raw", suite / "built");
     fs::create_directories(suite / "home");
     XServer x;
@@ -230,23 +264,28 @@ class ProcessEndTest : public ::testing::Test {
     copy_tree(suite / (use_built ? "built" : "raw"), root / "game");
     std::vector<std::string> argv{ORMIK_BIN};
     if (!mode.empty()) argv.push_back(mode);
-    game = spawn(argv, root / "game",
-                 {"DISPLAY=" + x.display, "HOME=" + (root / "home").string(), "SDL_AUDIODRIVER=dummy"},
-                 root / "game.log", -1, ignore_int);
+    std::vector<std::string> env{"DISPLAY=" + x.display, "HOME=" + (root / "home").string(),
+                                 "SDL_AUDIODRIVER=dummy", "ORMIK_TRACE=" + trace().string()};
+    game = spawn(argv, root / "game", env, root / "game.log", -1, ignore_int);
     return true;
   }
 
-  // Sends sig and expects the orderly end of a quit: status 0 within the
-  // limit, the configuration saved after a clean start.
-  void expect_orderly_end(int sig) {
+  // Sends sig, then runs after_signal, and expects the orderly end of a
+  // quit: status 0, no screen started after the end was taken, the
+  // configuration saved after a clean start.
+  void expect_orderly_end(int sig, const std::function<void()>& after_signal = nullptr) {
     const auto start = Clock::now();
     kill(game, sig);
+    if (after_signal) after_signal();
     const int status = wait_for(game, EndLimit);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     const std::string out = log();
     ASSERT_NE(status, -1) << "still running " << EndLimit.count() << " ms after the signal\n" << out;
     game = -1;
     std::cout << "ended " << took.count() << " ms after the signal\n";
+    const std::string steps = read_file(trace());
+    EXPECT_NE(steps.find(" main main\n"), std::string::npos) << "no trace\n" << steps;
+    EXPECT_EQ(screens_after_end(steps, trace_ms(start)), std::vector<std::string>()) << steps;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << out;
     EXPECT_FALSE(has_sanitizer_report(out)) << out;
     const std::string config = read_file(root / "home" / ".ormik" / "ormik.conf");
@@ -254,6 +293,7 @@ class ProcessEndTest : public ::testing::Test {
   }
 
   std::string log() { return read_file(root / "game.log"); }
+  fs::path trace() const { return root / "trace.txt"; }
 
   static inline fs::path suite;
   fs::path root;
@@ -265,20 +305,20 @@ class ProcessEndTest : public ::testing::Test {
 // only themselves, or not at all.
 TEST_F(ProcessEndTest, SignalEndsTheWaitingFadeOfTheIntroMode) {
   ASSERT_TRUE(launch("intro")) << read_file(suite / "build.log");
-  ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, std::chrono::seconds(60))) << log();
+  ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, ShowLimit)) << log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   expect_orderly_end(SIGTERM);
 }
 
 TEST_F(ProcessEndTest, SignalEndsTheMakersIntro) {
   ASSERT_TRUE(launch("")) << read_file(suite / "build.log");
-  ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, std::chrono::seconds(60))) << log();
+  ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, ShowLimit)) << log();
   expect_orderly_end(SIGINT);
 }
 
 TEST_F(ProcessEndTest, SignalEndsTheMenuOfTeams) {
   ASSERT_TRUE(launch("")) << read_file(suite / "build.log");
-  ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, std::chrono::seconds(60))) << log();
+  ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, ShowLimit)) << log();
   // Each intro ends on a key; the menu follows once phase 4 is loaded.
   x.tap(XK_space);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -289,7 +329,7 @@ TEST_F(ProcessEndTest, SignalEndsTheMenuOfTeams) {
 
 TEST_F(ProcessEndTest, SignalEndsTheEditor) {
   ASSERT_TRUE(launch("edit")) << read_file(suite / "build.log");
-  ASSERT_TRUE(wait_until([&] { return x.compass(); }, std::chrono::seconds(60))) << log();
+  ASSERT_TRUE(wait_until([&] { return x.compass(); }, ShowLimit)) << log();
   expect_orderly_end(SIGTERM);
 }
 
@@ -298,7 +338,7 @@ TEST_F(ProcessEndTest, SignalEndsTheEditor) {
 TEST_F(ProcessEndTest, SignalEndsBuildData) {
   ASSERT_TRUE(launch("build-data", false, true)) << read_file(suite / "build.log");
   ASSERT_TRUE(wait_until([&] { return log().find("OpenGL info:") != std::string::npos; },
-                         std::chrono::seconds(60)))
+                         ShowLimit))
       << log();
   // Graphics are up and the build has not begun: on an idle machine the
   // small data builds in about a second, so the signal goes at once.
@@ -307,12 +347,31 @@ TEST_F(ProcessEndTest, SignalEndsBuildData) {
   EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
 }
 
+// A signal in the start-up's first steps, here while the X server holds the
+// program in its graphics set-up, ends it once that step is done: no later
+// step runs.
+TEST_F(ProcessEndTest, SignalEndsTheStartUp) {
+  XGrabServer(x.dpy);
+  XSync(x.dpy, False);
+  ASSERT_TRUE(launch("", false));
+  ASSERT_TRUE(wait_until([&] { return read_file(trace()).find(" main main\n") != std::string::npos; },
+                         ShowLimit))
+      << log();
+  expect_orderly_end(SIGTERM, [&] {
+    XUngrabServer(x.dpy);
+    XSync(x.dpy, False);
+  });
+  const std::string steps = read_file(trace());
+  EXPECT_EQ(steps.find(" main framebuffers "), std::string::npos) << steps;
+  EXPECT_EQ(steps.find(" main black frames "), std::string::npos) << steps;
+}
+
 // The display goes away while the data builds: reported, status 1, and no
 // thread left to use what the end of the process frees.
 TEST_F(ProcessEndTest, LostDisplayIsReportedAndEndsInOrder) {
   ASSERT_TRUE(launch("build-data", false)) << read_file(suite / "build.log");
   ASSERT_TRUE(wait_until([&] { return log().find("OpenGL info:") != std::string::npos; },
-                         std::chrono::seconds(60)))
+                         ShowLimit))
       << log();
   ASSERT_EQ(log().find("Data built."), std::string::npos) << "the build ended before the display";
   x.end();

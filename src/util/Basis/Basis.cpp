@@ -91,6 +91,7 @@ void handle_one_event(const SDL_Event& event, bool* quit_all) {
 // and every layer quits.
 void take_end_request(bool* quit_all) {
   if (!end_flag.load()) return;
+  trace::event("end taken");
   SDL_Event event{};
   event.type = SDL_QUIT;
   event.quit.timestamp = SDL_GetTicks();
@@ -159,7 +160,9 @@ void run(Screen* screen, bool* quit_all) {
   }
   pop_quit_layers(own);
   while (!own_gone()) {
-    run_frame_hooks();
+    // Once the process is to end, the frame's work (the loader's steps among
+    // it) is not begun: the end is taken at once.
+    if (!end_flag.load()) run_frame_hooks();
     take_end_request(quit_all);
     pop_quit_layers(own);
     if (own_gone()) return;

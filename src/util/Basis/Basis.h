@@ -30,8 +30,9 @@ extern std::vector<Layer> layers;
 void run(Screen* screen, bool* quit_all);
 
 // The process is to end (a signal asked for it). The run on top takes it as
-// a window close; every run still on the stack, and every run started from
-// then on, ends at once, reporting a quit-all. Safe in a signal handler.
+// a window close at the start of its next frame, before the frame hooks;
+// every run still on the stack, and every run started from then on, ends at
+// once, reporting a quit-all. Safe in a signal handler.
 void request_end();
 bool end_requested();
 
