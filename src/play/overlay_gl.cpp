@@ -88,18 +88,7 @@ void PromptOverlay::draw() {
   glEnd();
   // A darker plate fitted around the text, so that busy art behind the band
   // does not show between the letters.
-  if (const auto* m = dynamic_cast<const MeshSprite*>(text_sprite.ref);
-      m && !m->mesh.verts.empty()) {
-    const Box2f& b = m->mesh.bounds;
-    const float pad = 0.04f;
-    glColor4f(0.04f, 0.05f, 0.06f, 0.8f);
-    glBegin(GL_QUADS);
-    glVertex2f(b.min[0] - pad, b.min[1] - pad);
-    glVertex2f(b.max[0] + pad, b.min[1] - pad);
-    glVertex2f(b.max[0] + pad, b.max[1] + pad);
-    glVertex2f(b.min[0] - pad, b.max[1] + pad);
-    glEnd();
-  }
+  draw_ground_behind(text_sprite.ref, 0.04f, 0.04f, 0.05f, 0.06f, 0.8f);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   if (text_sprite.ref) text_sprite.ref->draw();
 }

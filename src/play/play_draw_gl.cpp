@@ -433,19 +433,8 @@ void Play::draw_key_help() const {
   for (const SpriteRef& s : key_help_choice()) {
     if (!s.ref) continue;
     // The save notice carries its own panel.
-    const auto* m = dynamic_cast<const MeshSprite*>(s.ref);
-    if (m && s.ref != save_notice.ref && !m->mesh.verts.empty()) {
-      const Box2f& b = m->mesh.bounds;
-      const float pad = 0.02f;
-      glColor4f(0.05f, 0.06f, 0.07f, 0.72f);
-      glBegin(GL_QUADS);
-      glVertex2f(b.min[0] - pad, b.min[1] - pad);
-      glVertex2f(b.max[0] + pad, b.min[1] - pad);
-      glVertex2f(b.max[0] + pad, b.max[1] + pad);
-      glVertex2f(b.min[0] - pad, b.max[1] + pad);
-      glEnd();
-      glColor4f(1, 1, 1, 1);
-    }
+    if (s.ref != save_notice.ref) draw_ground_behind(s.ref, 0.02f, 0.05f, 0.06f, 0.07f, 0.72f);
+    glColor4f(1, 1, 1, 1);
     s.ref->draw();
   }
 }

@@ -38,6 +38,11 @@ class MeshSprite : public Sprite {
   Box2f baked_box = Box2f(Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
 };
 
+// Fills the box around a mesh sprite (its bounds grown by pad on each side)
+// with the colour, as a ground for text over busy art. A sprite that is not
+// a mesh, or an empty one, gets none.
+void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float b, float a);
+
 // A bake done a part at a time, for bakes too large for one frame: the
 // texture is rendered in square tiles of tile_px pixels and its mipmaps a
 // level at a time (tile_px 0: one tile, all levels at once), and step works

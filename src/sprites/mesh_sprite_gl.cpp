@@ -506,3 +506,16 @@ void MeshBake::finish() {
   done = true;
   Graphics::gl_errors("baking");
 }
+
+void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float b, float a) {
+  const auto* m = dynamic_cast<const MeshSprite*>(sprite);
+  if (!m || m->mesh.verts.empty()) return;
+  const Box2f& box = m->mesh.bounds;
+  glColor4f(r, g, b, a);
+  glBegin(GL_QUADS);
+  glVertex2f(box.min[0] - pad, box.min[1] - pad);
+  glVertex2f(box.max[0] + pad, box.min[1] - pad);
+  glVertex2f(box.max[0] + pad, box.max[1] + pad);
+  glVertex2f(box.min[0] - pad, box.max[1] + pad);
+  glEnd();
+}
