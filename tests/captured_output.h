@@ -5,6 +5,7 @@
 // test that captures; this one ends on every way out of its scope.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 class CapturedOutput {
@@ -16,7 +17,12 @@ class CapturedOutput {
     else
       testing::internal::CaptureStderr();
   }
-  ~CapturedOutput() { text(); }
+  // A failure reported while capturing was written into the capture: show
+  // what was captured, or the failure's message is lost.
+  ~CapturedOutput() {
+    const std::string rest = text();
+    if (testing::Test::HasFailure()) std::fputs(rest.c_str(), stderr);
+  }
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 

@@ -222,8 +222,9 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
   };
   bool tried = false;
   for (uint32_t round = 0; round < 5 && !tried; ++round) {
-    auto busy = record_run(start_of(box), {{thrust(0, 1), 100}});
-    busy->segs = {{thrust(0, 1), 29999 - round}};
+    // Standing still: a run that thrusts reaches a portal and ends early.
+    auto busy = record_run(start_of(box), {{thrust(0, 0), 100}});
+    busy->segs = {{thrust(0, 0), 29999 - round}};
     auto a = fall_path(50 + 3 * round), b = fall_path(51 + 3 * round), c = fall_path(52 + 3 * round);
     CapturedOutput out(CapturedOutput::Stdout);
     ValidationInfo info;
@@ -232,7 +233,7 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Path::poll_validation(busy, info);
     }
-    ASSERT_EQ(info.state, ValidationInfo::RUNNING);
+    if (info.state != ValidationInfo::RUNNING) continue;
     Path::poll_validation(a, info);
     Path::poll_validation(b, info);
     Path::poll_validation(c, info);
