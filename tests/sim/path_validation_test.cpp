@@ -261,8 +261,9 @@ TEST_F(PathValidation, MostRecentlyPolledFirst) {
 TEST_F(PathValidation, DroppedPathsAreDiscarded) {
   auto w = copy(*winning());
   CapturedOutput out(CapturedOutput::Stdout);
-  auto busy = record_run(start_of(box), {{thrust(0, 1), 10}});
-  busy->segs = {{thrust(0, 1), 20000}};
+  // Standing still keeps the thread busy; a run that thrusts ends early.
+  auto busy = record_run(start_of(box), {{thrust(0, 0), 10}});
+  busy->segs = {{thrust(0, 0), 20000}};
   PathPtr keep = copy(*busy);
   ValidationInfo info;
   Path::poll_validation(keep, info);
