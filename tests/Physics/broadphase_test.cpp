@@ -8,6 +8,8 @@
 #include "Physics/Collision/phBroadPhase.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_broadphase_test {
+
 namespace {
 
 phAABB box(float32 x0, float32 y0, float32 x1, float32 y1) { return phAABB{phVec2(x0, y0), phVec2(x1, y1)}; }
@@ -229,3 +231,5 @@ TEST(PhysicsBroadPhase, ManyPairsGrowTheBuffers) {
 }
 
 }  // namespace
+
+}  // namespace Physics_broadphase_test

@@ -5,6 +5,8 @@
 #include "Physics/collide_sweep.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_collide_digest_test {
+
 namespace {
 
 TEST(PhysicsDigest, CollideSweepGoldenValue) {
@@ -14,3 +16,5 @@ TEST(PhysicsDigest, CollideSweepGoldenValue) {
 }
 
 }  // namespace
+
+}  // namespace Physics_collide_digest_test

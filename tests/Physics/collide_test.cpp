@@ -12,6 +12,8 @@
 #include "Physics/Collision/phEPCollider.h"
 #include "Physics/Collision/phTimeOfImpact.h"
 
+namespace Physics_collide_test {
+
 namespace {
 
 phTransform at(float32 x, float32 y, float32 angle = 0.0f) {
@@ -573,3 +575,5 @@ TEST(PhysicsCollide, ShapeOverlapForSensors) {
 }
 
 }  // namespace
+
+}  // namespace Physics_collide_test

@@ -10,6 +10,8 @@
 #include "Physics/Common/phStackAllocator.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_common_test {
+
 namespace {
 
 TEST(PhysicsSettings, ConstantsHaveTheirFloatValues) {
@@ -290,3 +292,5 @@ TEST(PhysicsStackAllocatorDeathTest, MisuseStops) {
 }
 
 }  // namespace
+
+}  // namespace Physics_common_test

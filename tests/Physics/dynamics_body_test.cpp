@@ -5,6 +5,8 @@
 #include "Physics/dynamics_scenes.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_dynamics_body_test {
+
 namespace {
 
 using namespace scenes;
@@ -275,3 +277,5 @@ TEST(PhysicsBody, ShouldCollideNeedsADynamicBody) {
 }
 
 }  // namespace
+
+}  // namespace Physics_dynamics_body_test

@@ -8,6 +8,8 @@
 #include "Physics/dynamics_scenes.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_dynamics_contact_test {
+
 namespace {
 
 using namespace scenes;
@@ -343,3 +345,5 @@ TEST(PhysicsContactSolver, FrictionNeverExceedsItsBound) {
 }
 
 }  // namespace
+
+}  // namespace Physics_dynamics_contact_test

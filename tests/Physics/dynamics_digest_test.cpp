@@ -6,6 +6,8 @@
 #include "Physics/dynamics_digest_scene.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_dynamics_digest_test {
+
 namespace {
 
 TEST(PhysicsDigest, WorldGoldenValue) {
@@ -25,3 +27,5 @@ TEST(PhysicsDigest, WorldGoldenValue) {
 }
 
 }  // namespace
+
+}  // namespace Physics_dynamics_digest_test

@@ -12,6 +12,8 @@
 #include "Physics/dynamics_scenes.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_dynamics_island_test {
+
 namespace {
 
 using namespace scenes;
@@ -113,3 +115,5 @@ TEST(PhysicsIsland, SleepNeedsRestEverywhereAndASolvedPosition) {
 }
 
 }  // namespace
+
+}  // namespace Physics_dynamics_island_test

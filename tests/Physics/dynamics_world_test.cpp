@@ -10,6 +10,8 @@
 #include "Physics/dynamics_scenes.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_dynamics_world_test {
+
 namespace {
 
 using namespace scenes;
@@ -304,3 +306,5 @@ TEST(PhysicsWorld, DebugDrawFollowsItsFlags) {
 }
 
 }  // namespace
+
+}  // namespace Physics_dynamics_world_test

@@ -19,6 +19,8 @@
 #include "Physics/dynamics_scenes.h"
 #include "Physics/test_alloc.h"
 
+namespace Physics_joints_kinds_test {
+
 namespace {
 
 using namespace scenes;
@@ -464,3 +466,5 @@ TEST(PhysicsJoints, JointToAnInactiveBodyIsNotSolved) {
 }
 
 }  // namespace
+
+}  // namespace Physics_joints_kinds_test

@@ -8,6 +8,8 @@
 #include "Physics/Collision/Shapes/phEdgeShape.h"
 #include "Physics/Collision/Shapes/phPolygonShape.h"
 
+namespace Physics_shapes_test {
+
 namespace {
 
 phTransform identity() {
@@ -370,3 +372,5 @@ TEST(PhysicsChainDeathTest, CloneOfLoopRetestsTheClosingPair) {
 }
 
 }  // namespace
+
+}  // namespace Physics_shapes_test

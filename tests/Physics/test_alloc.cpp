@@ -5,22 +5,23 @@
 #include "Physics/Common/phSettings.h"
 #include "Physics/test_alloc.h"
 
-namespace {
+// Its own namespace: this file may be compiled together with test files.
+namespace Physics_test_alloc {
 int32 live_blocks = 0;
-}
+}  // namespace Physics_test_alloc
 
 void* phAlloc(int32 size) {
-  ++live_blocks;
+  ++Physics_test_alloc::live_blocks;
   void* mem = std::calloc(1, size > 0 ? size_t(size) : 1);
   if (!mem) std::abort();
   return mem;
 }
 
 void phFree(void* mem) {
-  --live_blocks;
+  --Physics_test_alloc::live_blocks;
   std::free(mem);
 }
 
 void phMarkUsed(void*, int32) {}
 
-int32 test_live_blocks() { return live_blocks; }
+int32 test_live_blocks() { return Physics_test_alloc::live_blocks; }

@@ -10,6 +10,8 @@
 #include "Scene/scene_fixture.h"
 #include "core/loader.h"
 
+namespace Scene_font_load_test {
+
 namespace {
 
 using Scene::Font;
@@ -390,3 +392,5 @@ TEST_F(FontFiles, LoadableFontInstallsOrEndsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace Scene_font_load_test

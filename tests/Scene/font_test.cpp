@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace Scene_font_test {
+
 namespace {
 
 using Scene::Char;
@@ -156,3 +158,5 @@ TEST(FontBuiltin, ArtFollowsTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace Scene_font_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace Scene_object_test {
+
 namespace {
 
 using Scene::Object;
@@ -134,3 +136,5 @@ TEST(SceneMesh, HitTestIncludesTheBorder) {
 }
 
 }  // namespace
+
+}  // namespace Scene_object_test

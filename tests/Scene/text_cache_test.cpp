@@ -3,6 +3,8 @@
 #include "Scene/text_draw.h"
 #include "core/frame_hooks.h"
 
+namespace Scene_text_cache_test {
+
 namespace {
 
 Scene::Font one_glyph_font(float advance) {
@@ -43,3 +45,5 @@ TEST(TextCache, EntriesLiveWhileAskedForEveryFrame) {
 }
 
 }  // namespace
+
+}  // namespace Scene_text_cache_test

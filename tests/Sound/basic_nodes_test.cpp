@@ -18,6 +18,8 @@
 #include "Sound/basic_nodes.h"
 #include "Sound/engine.h"
 
+namespace Sound_basic_nodes_test {
+
 namespace {
 
 using namespace Sound;
@@ -308,3 +310,5 @@ TEST(SoundDevice, ArithmeticNodeDestroyedDuringAPass) {
 }
 
 }  // namespace
+
+}  // namespace Sound_basic_nodes_test

@@ -9,6 +9,8 @@
 #include "Sound/engine.h"
 #include "Sound/node.h"
 
+namespace Sound_graph_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -193,3 +195,5 @@ TEST(SoundDevice, ChecksWhatTheDeviceGranted) {
 }
 
 }  // namespace
+
+}  // namespace Sound_graph_test

@@ -10,6 +10,8 @@
 #include "Sound/sample_data.h"
 #include "Sound/sound_dir_fixture.h"
 
+namespace Sound_sample_data_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -138,3 +140,5 @@ TEST_F(SampleFileTest, LoadableSampleLoadsUnderTheLock) {
 }
 
 }  // namespace
+
+}  // namespace Sound_sample_data_test

@@ -9,6 +9,8 @@
 #include "Sound/engine.h"
 #include "Sound/sample_nodes.h"
 
+namespace Sound_sample_nodes_test {
+
 namespace {
 
 using namespace Sound;
@@ -193,3 +195,5 @@ TEST(SamplePlayers, MissingOrEmptySamplesAreSilent) {
 }
 
 }  // namespace
+
+}  // namespace Sound_sample_nodes_test

@@ -8,6 +8,8 @@
 #include "Sound/sound_dir_fixture.h"
 #include "Sound/vorbis_node.h"
 
+namespace Sound_vorbis_node_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -132,3 +134,5 @@ TEST_F(VorbisNodeTest, TruncatedOrCorruptedTrackKeepsPlayingWithoutHanging) {
 }
 
 }  // namespace
+
+}  // namespace Sound_vorbis_node_test

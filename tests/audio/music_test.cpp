@@ -16,6 +16,8 @@
 #include "core/frame_hooks.h"
 #include "core/work_queue.h"
 
+namespace audio_music_test {
+
 namespace {
 
 using namespace Sound;
@@ -203,3 +205,5 @@ TEST_F(MusicTest, AnUnlinkedTrackIsDroppedOnAnotherThreadWithoutTheLock) {
 }
 
 }  // namespace
+
+}  // namespace audio_music_test

@@ -15,6 +15,8 @@
 #include "audio/sound_once.h"
 #include "world/zone.h"
 
+namespace audio_play_sound_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -264,3 +266,5 @@ TEST_F(PlaySoundTest, ATimelineReplaysItsEventsWhenTimeRunsBack) {
 }
 
 }  // namespace
+
+}  // namespace audio_play_sound_test

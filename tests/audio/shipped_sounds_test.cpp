@@ -21,6 +21,8 @@
 #include "Sound/vorbis_node.h"
 #include "test_data.h"
 
+namespace audio_shipped_sounds_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -201,3 +203,5 @@ TEST_F(ShippedSoundTest, MusicTracksStreamInStereoAt48000) {
 }
 
 }  // namespace
+
+}  // namespace audio_shipped_sounds_test

@@ -9,6 +9,8 @@
 #include "core/stderr_capture.h"
 #include "core/world_state.h"
 
+namespace core_binary_data_test {
+
 namespace {
 
 std::string bytes(std::initializer_list<int> list) {
@@ -489,3 +491,5 @@ TEST(DistributeAsPng, MismatchedSizeIsABrokenInvariant) {
   l.data = {1, 2, 3};
   EXPECT_DEATH(write("layer", l), "data.size\\(\\) == size.x \\* size.y");
 }
+
+}  // namespace core_binary_data_test

@@ -6,6 +6,8 @@
 
 #include "core/user_dir_fixture.h"
 
+namespace core_config_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -365,3 +367,5 @@ TEST(KeyState, KeysOutsideTheStateAreNotHeld) {
   EXPECT_FALSE(is_key_down(static_cast<SDL_Scancode>(100000)));
   EXPECT_FALSE(is_key_down(static_cast<SDL_Scancode>(-1)));
 }
+
+}  // namespace core_config_test

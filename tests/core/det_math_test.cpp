@@ -11,6 +11,8 @@
 
 #include "core/sha1.h"
 
+namespace core_det_math_test {
+
 namespace {
 
 using MathFn = float (*)(float);
@@ -288,3 +290,5 @@ TEST(DetMathDouble, MatchesIndependentModel) {
 }
 
 }  // namespace
+
+}  // namespace core_det_math_test

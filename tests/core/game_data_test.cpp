@@ -10,6 +10,8 @@
 
 #include "core/user_dir_fixture.h"
 
+namespace core_game_data_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -334,3 +336,5 @@ TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
   EXPECT_TRUE(std::filesystem::is_directory(user() + "/.dir." + d + "-1.tmp"));
   EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "missing")), 0u);
 }
+
+}  // namespace core_game_data_test

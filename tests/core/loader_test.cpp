@@ -14,6 +14,8 @@
 
 #include "core/frame_hooks.h"
 
+namespace core_loader_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -291,3 +293,5 @@ TEST_F(LoaderTest, AllowingEverythingRunsEveryPhaseBackToBack) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace core_loader_test

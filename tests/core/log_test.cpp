@@ -10,6 +10,8 @@
 
 #include "core/stderr_capture.h"
 
+namespace core_log_test {
+
 TEST(Log, LinesFromManyThreadsNeverMix) {
   const int threads = 8, lines = 400;
   StderrCapture capture;
@@ -59,3 +61,5 @@ TEST(Log, ErrorAndWarningShareStandardError) {
   log_warning() << "second " << 2 << std::endl;
   EXPECT_EQ(capture.text(), "first\nsecond 2\n");
 }
+
+}  // namespace core_log_test

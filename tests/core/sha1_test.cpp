@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+namespace core_sha1_test {
+
 namespace {
 
 struct FipsCase {
@@ -91,3 +93,5 @@ TEST(Sha1, FinalWipesTheContext) {
   s.final(d);
   EXPECT_EQ(sha1_hex(d), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
+
+}  // namespace core_sha1_test

@@ -6,6 +6,8 @@
 #include "core/vector.h"
 #include "core/world_state.h"
 
+namespace core_text_data_test {
+
 namespace {
 
 struct Simple {
@@ -215,3 +217,5 @@ TEST(PlusToDot, RewritesEveryPlus) {
   plus_to_dot(prefix);
   EXPECT_EQ(prefix, "a[.].b[.].c[~].");
 }
+
+}  // namespace core_text_data_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace core_ticks_test {
+
 TEST(Ticks, AsText) {
   struct Case {
     uint32_t ticks;
@@ -46,3 +48,5 @@ TEST(Ticks, PadChangesModeOnlyAtANonZeroDigit) {
     EXPECT_EQ(mode, c.mode_out) << c.value;
   }
 }
+
+}  // namespace core_ticks_test

@@ -9,6 +9,8 @@
 #include "core/vector.h"
 #include "core/world_state.h"
 
+namespace core_values_test {
+
 TEST(Vector, NormalizedMultipliesByReciprocal) {
   EXPECT_EQ(normalized(Vector2d(0, 0)), Vector2d(1, 0));
   Vector2d n = normalized(Vector2d(3, 4));
@@ -118,3 +120,5 @@ TEST(RandInt, MersenneTwisterSequenceIsFixed) {
   for (int i = 0; i < 9999; ++i) rng();
   EXPECT_EQ(rng(), 4123659995u);
 }
+
+}  // namespace core_values_test

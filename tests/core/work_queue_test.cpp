@@ -12,6 +12,8 @@
 
 #include "core/frame_hooks.h"
 
+namespace core_work_queue_test {
+
 namespace {
 
 // Counts its live copies, so a test sees whether a dropped job was destroyed.
@@ -257,3 +259,5 @@ TEST(ThreadedQueue, IdleQueueStopsWhenDeleted) {
     deleter.join();
   }
 }
+
+}  // namespace core_work_queue_test

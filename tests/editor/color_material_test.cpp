@@ -10,6 +10,8 @@
 #include "editor/material_mode.h"
 #include "mode_test_util.h"
 
+namespace editor_color_material_test {
+
 namespace {
 
 void expect_rgb(const Vector3f& c, float r, float g, float b) {
@@ -251,3 +253,5 @@ TEST(MaterialPanel, MarksCorrectedAndDroppedValues) {
   mat.panel_rows(rows, marks);
   EXPECT_EQ(marks, (std::vector<std::string>{"", "(3)", "(1)"}));
 }
+
+}  // namespace editor_color_material_test

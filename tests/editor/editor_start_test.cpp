@@ -8,6 +8,8 @@
 #include "editor/edit.h"
 #include "editor/root_mode.h"
 
+namespace editor_editor_start_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -72,3 +74,5 @@ TEST_F(EditorStartTest, WithoutATextEditAndGemTestOpenAnEmptyLevel) {
 }
 
 }  // namespace
+
+}  // namespace editor_editor_start_test

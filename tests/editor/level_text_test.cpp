@@ -8,6 +8,8 @@
 #include "editor/param_text.h"
 #include "editor/smooth_arc_poly.h"
 
+namespace editor_level_text_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -318,3 +320,5 @@ TEST(LevelText, NewPolygonsTakeTagsAboveTheLoadedOnes) {
 }
 
 }  // namespace
+
+}  // namespace editor_level_text_test

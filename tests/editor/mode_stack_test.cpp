@@ -9,6 +9,8 @@
 #include "editor/prompt.h"
 #include "mode_test_util.h"
 
+namespace editor_mode_stack_test {
+
 namespace {
 
 std::vector<std::string> journal;
@@ -261,3 +263,5 @@ TEST(FieldEditor, AppliesEditsAndKeepsTheLastGoodList) {
   con.handle_event(key_down(SDLK_ESCAPE));
   EXPECT_EQ(con.stack.size(), 1u);
 }
+
+}  // namespace editor_mode_stack_test

@@ -6,6 +6,8 @@
 #include "editor/edit.h"
 #include "editor/paint.h"
 
+namespace editor_paint_test {
+
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
@@ -128,3 +130,5 @@ TEST(PaintPoly, FollowsTheNearestLoopOrShowsTheStar) {
 }
 
 }  // namespace
+
+}  // namespace editor_paint_test

@@ -9,6 +9,8 @@
 #include "editor/edit.h"
 #include "editor/smooth_arc_poly.h"
 
+namespace editor_polys_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -312,3 +314,5 @@ TEST(DynamicPoly, ParameterListRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace editor_polys_test

@@ -19,6 +19,8 @@
 #include "world/load_zones.h"
 #include "test_data.h"
 
+namespace editor_regenerate_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -228,3 +230,5 @@ TEST(ShippedLevels, EachBuildsIntoAPlayableZone) {
 }
 
 }  // namespace
+
+}  // namespace editor_regenerate_test

@@ -19,6 +19,8 @@
 // configuration's header also names a key binding like our key helper).
 extern bool debug_userlevels_in_game_dir;
 
+namespace editor_root_mode_test {
+
 namespace {
 
 struct ViewFixture : ::testing::Test {
@@ -327,3 +329,5 @@ TEST_F(ViewFixture, PaintPolysForEveryLoopOfThreeOrMorePoints) {
   EXPECT_EQ(static_cast<E_PaintPoly*>(edit.polys[1].get())->source, Vector2d(5.0, 0.0));
   EXPECT_EQ(root->current_paint, -1);
 }
+
+}  // namespace editor_root_mode_test

@@ -20,6 +20,8 @@
 #include "sim/path.h"
 #include "world/world.h"
 
+namespace editor_shipped_journey_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -256,3 +258,5 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
 }
 
 }  // namespace
+
+}  // namespace editor_shipped_journey_test

@@ -15,6 +15,8 @@
 
 #include "editor/shipped_data.h"
 
+namespace editor_shipped_paths_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -172,3 +174,5 @@ TEST_F(ShippedPaths, ChallengeTiersHoldSevenLevelsAndRiseInLength) {
 }
 
 }  // namespace
+
+}  // namespace editor_shipped_paths_test

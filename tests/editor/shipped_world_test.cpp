@@ -17,6 +17,8 @@
 #include "world/world.h"
 #include "test_data.h"
 
+namespace editor_shipped_world_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -217,3 +219,5 @@ TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
 }
 
 }  // namespace
+
+}  // namespace editor_shipped_world_test

@@ -7,6 +7,8 @@
 #include "mode_test_util.h"
 #include "sim/path_store.h"
 
+namespace editor_show_modes_test {
+
 TEST(GemTestPanel, HundredTicksASecondAndPause) {
   IFModeController con;
   auto* panel = new IFMGemTest;
@@ -60,3 +62,5 @@ TEST(PlanarMapMode, EachOutlineChainsItsPointsBackwards) {
   EXPECT_EQ(map.edges.size(), map.verts.size() - 1);  // one open path: one outline
   EXPECT_EQ(map.edges[0], std::make_pair(1u, 0u));
 }
+
+}  // namespace editor_show_modes_test

@@ -9,6 +9,8 @@
 #include "mode_test_util.h"
 #include "world/zone.h"
 
+namespace editor_sim_mode_test {
+
 namespace {
 
 struct SimFixture : ::testing::Test {
@@ -100,3 +102,5 @@ TEST(SimFromRoot, ReturnWithoutASideOpensTheSimulation) {
   ASSERT_EQ(con.stack.size(), 2u);
   EXPECT_NE(dynamic_cast<IFMSim*>(con.stack.back()), nullptr);
 }
+
+}  // namespace editor_sim_mode_test

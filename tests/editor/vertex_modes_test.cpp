@@ -11,6 +11,8 @@
 #include "editor/vertex_modes.h"
 #include "mode_test_util.h"
 
+namespace editor_vertex_modes_test {
+
 namespace {
 
 struct PolyFixture : ::testing::Test {
@@ -270,3 +272,5 @@ TEST(Paint, WheelResizesTheCoreAndTheBand) {
   }
   EXPECT_NEAR(paint->radius, 1.2, 1e-12);
 }
+
+}  // namespace editor_vertex_modes_test

@@ -9,6 +9,8 @@
 #include "editor/smooth_arc_poly.h"
 #include "world/level_file.h"
 
+namespace editor_zone_build_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -371,3 +373,5 @@ TEST(EditModel, RemovingPolygonsKeepsSourcesDropsJointsAndNeverReusesTags) {
 }
 
 }  // namespace
+
+}  // namespace editor_zone_build_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace geometry_convex_decomp_test {
+
 namespace {
 
 using Chunks = std::vector<std::vector<unsigned>>;
@@ -131,3 +133,5 @@ TEST(ConvexDecompDeathTest, DegenerateInputIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace geometry_convex_decomp_test

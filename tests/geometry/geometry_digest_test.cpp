@@ -5,6 +5,8 @@
 
 #include "geometry/geometry_sweep.h"
 
+namespace geometry_geometry_digest_test {
+
 namespace {
 
 TEST(GeometryDigest, SweepGoldenValue) {
@@ -12,3 +14,5 @@ TEST(GeometryDigest, SweepGoldenValue) {
 }
 
 }  // namespace
+
+}  // namespace geometry_geometry_digest_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace geometry_planar_map_test {
+
 namespace {
 
 using Path = std::vector<Point>;
@@ -616,3 +618,5 @@ TEST(PlanarMapTriangulate, WorkLimitAndStopEndTriangulation) {
 }
 
 }  // namespace
+
+}  // namespace geometry_planar_map_test

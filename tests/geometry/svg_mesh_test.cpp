@@ -11,6 +11,8 @@
 #include "geometry/transform.h"
 #include "test_data.h"
 
+namespace geometry_svg_mesh_test {
+
 namespace {
 
 using Polylines = std::vector<SVG::Polyline>;
@@ -293,3 +295,5 @@ TEST(SceneMesh, BoundsAndValidity) {
 }
 
 }  // namespace
+
+}  // namespace geometry_svg_mesh_test

@@ -7,6 +7,8 @@
 
 #include "geometry/svg.h"
 
+namespace geometry_svg_path_test {
+
 namespace {
 
 using Polylines = std::vector<SVG::Polyline>;
@@ -232,3 +234,5 @@ TEST(SvgFlatten, NonFiniteCoordinatesEndFlattening) {
 }
 
 }  // namespace
+
+}  // namespace geometry_svg_path_test

@@ -7,6 +7,8 @@
 #include "geometry/svg.h"
 #include "test_data.h"
 
+namespace geometry_svg_reader_test {
+
 namespace {
 
 struct Loaded {
@@ -316,3 +318,5 @@ TEST(SvgReader, FeedsLargeFilesInPieces) {
 }
 
 }  // namespace
+
+}  // namespace geometry_svg_reader_test

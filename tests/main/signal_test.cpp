@@ -27,6 +27,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+namespace main_signal_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -386,3 +388,5 @@ TEST_F(ProcessEndTest, LostDisplayIsReportedAndEndsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace main_signal_test

@@ -14,6 +14,8 @@
 #include <vector>
 #include "test_data.h"
 
+namespace main_startup_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -292,3 +294,5 @@ TEST_F(StartupTest, ToolModeFailureReportsTheConfiguredSize) {
 }
 
 }  // namespace
+
+}  // namespace main_startup_test

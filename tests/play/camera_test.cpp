@@ -6,6 +6,8 @@
 
 #include "world/zone.h"
 
+namespace play_camera_test {
+
 namespace {
 
 void expect_near(Vector2f a, Vector2f b, float eps = 1e-5f) {
@@ -180,3 +182,5 @@ TEST(FrameBox, HeightFromTheBoxWidenedForWideBoxes) {
   frame_box(Vector2d(0, 0), Vector2d(6, 0), Vector2d(0, 2), 1.5f, F, Z);
   EXPECT_EQ(Z, 4.0f);  // 6 across needs a half-height of 4
 }
+
+}  // namespace play_camera_test

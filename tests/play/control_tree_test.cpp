@@ -4,6 +4,8 @@
 
 #include "tree_fixture.h"
 
+namespace play_control_tree_test {
+
 using tree_fixture::path;
 
 namespace {
@@ -132,3 +134,5 @@ TEST(ControlTree, ResetOtherBranchesPutsNeighboursOneStepAway) {
   EXPECT_EQ(mid->next_sib->current_child, mid->next_sib->first_child.get());
   check_tree(nullptr, root.get(), mid);
 }
+
+}  // namespace play_control_tree_test

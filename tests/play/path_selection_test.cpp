@@ -5,6 +5,8 @@
 
 #include "tree_fixture.h"
 
+namespace play_path_selection_test {
+
 using tree_fixture::path;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(TimeGlyph, MorphsContinuouslyBetweenItsShapes) {
   // Shapes meet at the range boundaries.
   for (double b : {0.1, 0.5, 1.0, 2.0}) EXPECT_NEAR(xmax(b - 1e-7), xmax(b), 1e-4) << b;
 }
+
+}  // namespace play_path_selection_test

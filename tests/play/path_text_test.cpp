@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace play_path_text_test {
+
 namespace {
 
 std::vector<DeadPathSeg> segs(std::vector<std::pair<int, uint32_t>> runs) {
@@ -91,3 +93,5 @@ TEST(PathText, EscapesNamesWithBraces) {
   EXPECT_EQ(escape_markup("A{b}"), "{pre:4}A{b}");
   EXPECT_EQ(escape_markup("}"), "{pre:1}}");
 }
+
+}  // namespace play_path_text_test

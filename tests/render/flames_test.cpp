@@ -6,6 +6,8 @@
 
 #include "render/render_data_digest.h"
 
+namespace render_flames_test {
+
 namespace {
 
 // Newest first, one tick apart; thrusts on while on(tick).
@@ -150,3 +152,5 @@ TEST(FlameData, RenderDataGoldenValue) {
 }
 
 }  // namespace
+
+}  // namespace render_flames_test

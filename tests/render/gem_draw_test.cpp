@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace render_gem_draw_test {
+
 namespace {
 
 TEST(GemPicture, SideTypesAndPassChooseThePicture) {
@@ -82,3 +84,5 @@ TEST(BurstLayers, CyclesOf240TicksHalfACycleApart) {
 }
 
 }  // namespace
+
+}  // namespace render_gem_draw_test

@@ -6,6 +6,8 @@
 
 #include "world/zone.h"
 
+namespace render_portal_view_test {
+
 namespace {
 
 TEST(PortalRim, ClosedIsTheWallInEighths) {
@@ -106,3 +108,5 @@ TEST(PortalWindowRect, CoversTheOpeningAndGrowsWithIt) {
   const PixelRect full = portal_window_rect(portal, 1.0f, mvp, 200, 100, 0.0);
   EXPECT_EQ(std::vector<int>({full.x0, full.x1}), std::vector<int>({0, 200}));
 }
+
+}  // namespace render_portal_view_test

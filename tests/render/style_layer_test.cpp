@@ -4,6 +4,8 @@
 
 #include "render/style_layer_draw.h"
 
+namespace render_style_layer_test {
+
 namespace {
 
 TEST(BumpToNormal, SlopesWrapAroundAndHeightIsKept) {
@@ -50,3 +52,5 @@ TEST(PaperCam, PaperRepeatsEveryTenWorldUnitsAndLightTurnsWithTheView) {
 }
 
 }  // namespace
+
+}  // namespace render_style_layer_test

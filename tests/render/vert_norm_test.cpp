@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace render_vert_norm_test {
+
 namespace {
 
 void put_float(std::string& out, float f) {
@@ -63,3 +65,5 @@ TEST_F(GameDirTest, AMissingMeshIsABrokenInstallation) {
 }
 
 }  // namespace
+
+}  // namespace render_vert_norm_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace render_wheel_test {
+
 namespace {
 
 void expect_near(const Vector2f& a, const Vector2f& b) {
@@ -59,3 +61,5 @@ TEST(WheelLooks, FrontLightWithThinRingBackDarkWithLightCore) {
 }
 
 }  // namespace
+
+}  // namespace render_wheel_test

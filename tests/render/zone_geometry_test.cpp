@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace render_zone_geometry_test {
+
 namespace {
 
 Mat4 identity() {
@@ -174,3 +176,5 @@ TEST(WindowRect, BoxesOfPointsInPixelsGrownPaddedAndClamped) {
   EXPECT_EQ(std::vector<int>({both.x0, both.y0, both.x1, both.y1}), std::vector<int>({5, 0, 10, 8}));
   EXPECT_TRUE(intersect(PixelRect{0, 0, 10, 10}, PixelRect{10, 0, 20, 10}).empty());
 }
+
+}  // namespace render_zone_geometry_test

@@ -14,6 +14,8 @@
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/window_fixture.h"
 
+namespace resources_load_screen_test {
+
 namespace {
 
 namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
@@ -314,3 +316,5 @@ TEST(MakeLinefunc, RepeatedPointsDoNotBreakTheWalk) {
 }
 
 }  // namespace
+
+}  // namespace resources_load_screen_test

@@ -11,6 +11,8 @@
 #include "world/world.h"
 #include "world/zone/claim_fixture.h"
 
+namespace sim_best_times_test {
+
 namespace {
 
 // start -> a.in; a.out <-> b.in. All up directions 0 and no flips, so
@@ -214,3 +216,5 @@ TEST(BestTimes, AWorldWhoseStartSideLeadsNowhereIsRefused) {
   EXPECT_TRUE(info.settled);
   c.add_paths({make_path(t.a, "in", 1, {}, "out", 5)});
 }
+
+}  // namespace sim_best_times_test

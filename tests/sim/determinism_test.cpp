@@ -14,6 +14,8 @@
 #include "sim/sim_fixture.h"
 #include "sim/sim_run_digest.h"
 
+namespace sim_determinism_test {
+
 using namespace sim_fixture;
 
 namespace {
@@ -121,3 +123,5 @@ TEST(SimDeterminism, MirroredRunRestoresToo) {
   EXPECT_NE(straight.digest, straight_run(zone, WorldState(0, false)).digest);
   EXPECT_EQ(restored_run(zone, ws, {333, 1500}, true).digest, straight.digest);
 }
+
+}  // namespace sim_determinism_test

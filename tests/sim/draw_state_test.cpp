@@ -5,6 +5,8 @@
 
 #include "sim/draw_state.h"
 
+namespace sim_draw_state_test {
+
 namespace {
 
 std::string write(const DrawState& s) {
@@ -110,3 +112,5 @@ TEST(DrawState, TruncatedWheelNamesItsField) {
   EXPECT_EQ(r.errors.substr(0, r.errors.find('\n')),
             "[77/state.back_wheel.charge] Failed reading uint16_t.");
 }
+
+}  // namespace sim_draw_state_test

@@ -5,6 +5,8 @@
 #include "sim/futures.h"
 #include "sim/paths_fixture.h"
 
+namespace sim_futures_test {
+
 namespace {
 
 class FuturesTest : public ::testing::Test {
@@ -118,3 +120,5 @@ TEST(FuturesDeath, ReadingBeforeAnyRestartStops) {
   EXPECT_DEATH(f.trail_history(0, 0.0f, Control(), h), "Assertion failed: futures\\[control.packed\\]");
   EXPECT_DEATH(f.prioritize_control(Control::from_packed(9)), "control.packed < ControlCount");
 }
+
+}  // namespace sim_futures_test

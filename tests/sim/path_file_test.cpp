@@ -7,6 +7,8 @@
 #include "sim/path.h"
 #include "sim/paths_fixture.h"
 
+namespace sim_path_file_test {
+
 namespace {
 
 // Builds a record field by field, as a file would hold it.
@@ -276,3 +278,5 @@ TEST_F(PathFile, GemEventsMustNameAZoneGem) {
   EXPECT_FALSE(l.path);
   EXPECT_EQ(l.error, "gem event index 4 out of range.");
 }
+
+}  // namespace sim_path_file_test

@@ -14,6 +14,8 @@
 #include "sim/path_store.h"
 #include "sim/paths_fixture.h"
 
+namespace sim_path_store_test {
+
 namespace {
 
 class PathStoreTest : public ::testing::Test {
@@ -262,3 +264,5 @@ TEST_F(PathStoreTest, NothingIsReadAfterShutdown) {
   }
   EXPECT_FALSE(store.is_loaded("lee"));
 }
+
+}  // namespace sim_path_store_test

@@ -4,6 +4,8 @@
 #include "sim/path.h"
 #include "sim/paths_fixture.h"
 
+namespace sim_path_test {
+
 TEST(PathKey, NamesZoneStatePortalsGemsAndTicks) {
   auto cave = make_cave();
   struct Case {
@@ -111,3 +113,5 @@ TEST(ApproxBuilder, ToleranceBoundsTheSummedDeviation) {
         << d;
   }
 }
+
+}  // namespace sim_path_test

@@ -17,6 +17,8 @@
 #include "core/config.h"
 #include "sim/paths_fixture.h"
 
+namespace sim_path_validation_test {
+
 namespace {
 
 class PathValidation : public ::testing::Test {
@@ -338,3 +340,5 @@ TEST_F(PathValidation, SavedByOneProcessValidatesInAnother) {
       << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
 }
+
+}  // namespace sim_path_validation_test

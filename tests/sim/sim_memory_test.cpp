@@ -16,6 +16,8 @@
 #include "sim/sim_fixture.h"
 #include "sim/sim_memory.h"
 
+namespace sim_sim_memory_test {
+
 TEST(Control, DigitsAndSetters) {
   Control c;
   EXPECT_EQ(c.packed, 4);
@@ -671,3 +673,5 @@ TEST(StoredImpulsesTest, RestoreMatchesACopyOfTheMap) {
   }
   EXPECT_FALSE(StoredImpulses().find(key(0)).has_value());
 }
+
+}  // namespace sim_sim_memory_test

@@ -17,6 +17,8 @@
 #include "sim/sim_fixture.h"
 #include "world/level_file.h"
 
+namespace sim_sim_test {
+
 using namespace sim_fixture;
 
 namespace {
@@ -729,3 +731,5 @@ TEST(SimSnapshot, MarkedBlocksKeepZeroTailsAndRestoreEveryByte) {
   sim.load(rel);
   EXPECT_EQ(raw(), at_rel);
 }
+
+}  // namespace sim_sim_test

@@ -11,6 +11,8 @@
 #include "sim/sim_fixture.h"
 #include "sim/sim_thread.h"
 
+namespace sim_sim_thread_test {
+
 namespace {
 
 class SimThreadTest : public ::testing::Test {
@@ -461,3 +463,5 @@ TEST_F(SimThreadTest, PointsShareUnchangedGemsAndBurstsAndDrawWholeStates) {
   EXPECT_GT(changed, 0u);
   EXPECT_GT(shared, changed);
 }
+
+}  // namespace sim_sim_thread_test

@@ -6,6 +6,8 @@
 #include "core/config.h"
 #include "sim/time_control.h"
 
+namespace sim_time_control_test {
+
 TEST(TimeControl, KeysGiveRateAndDirection) {
   struct Case {
     std::set<SDL_Scancode> held;
@@ -76,3 +78,5 @@ TEST(TimeIndicator, EasesTowardTheTargetWithoutPassingIt) {
   EXPECT_EQ(t.shown, 0.0);
   EXPECT_EQ(t.speed, 2.0);
 }
+
+}  // namespace sim_time_control_test

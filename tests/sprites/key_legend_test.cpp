@@ -7,6 +7,8 @@
 #include "Scene/font_load.h"
 #include "core/config.h"
 
+namespace sprites_key_legend_test {
+
 namespace {
 
 SDL_Event key_down(SDL_Scancode code) {
@@ -68,3 +70,5 @@ TEST(KeyLegend, LayoutStacksVisibleRowsUpward) {
 }
 
 }  // namespace
+
+}  // namespace sprites_key_legend_test

@@ -2,6 +2,8 @@
 
 #include "sprites/sprite.h"
 
+namespace sprites_sprite_box_test {
+
 namespace {
 
 void expect_near(const Vector2d& a, const Vector2d& b, const char* what) {
@@ -104,3 +106,5 @@ TEST(SpriteBox, HandlesCountAndRelease) {
 }
 
 }  // namespace
+
+}  // namespace sprites_sprite_box_test

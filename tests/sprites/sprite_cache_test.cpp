@@ -9,6 +9,8 @@
 #include "Scene/scene_fixture.h"
 #include "core/loader.h"
 
+namespace sprites_sprite_cache_test {
+
 namespace {
 
 SpriteData one_triangle() {
@@ -176,3 +178,5 @@ TEST_F(SpriteFiles, FailedConversionAndDamagedCache) {
 }
 
 }  // namespace
+
+}  // namespace sprites_sprite_cache_test

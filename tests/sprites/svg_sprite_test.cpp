@@ -6,6 +6,8 @@
 
 #include "Scene/scene_fixture.h"
 
+namespace sprites_svg_sprite_test {
+
 namespace {
 
 SpriteData load(const std::string& body, const std::vector<std::string>& sel = {},
@@ -162,3 +164,5 @@ TEST(SvgSprite, UnusedSelectionOnlyWarns) {
 }
 
 }  // namespace
+
+}  // namespace sprites_svg_sprite_test

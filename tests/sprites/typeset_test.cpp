@@ -9,6 +9,8 @@
 #include "Scene/font_load.h"
 #include "Scene/scene_fixture.h"
 
+namespace sprites_typeset_test {
+
 namespace {
 
 using Scene::Font;
@@ -213,3 +215,5 @@ TEST_F(TypesetTest, PanelRecolourAndOutline) {
 }
 
 }  // namespace
+
+}  // namespace sprites_typeset_test

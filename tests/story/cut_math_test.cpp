@@ -5,6 +5,8 @@
 
 #include "story/cut_math.h"
 
+namespace story_cut_math_test {
+
 namespace {
 
 Transform2d xf(double xx, double xy, double tx, double yx, double yy, double ty) {
@@ -167,3 +169,5 @@ TEST(CutMath, ClosedBandReturnsToItsStart) {
 }
 
 }  // namespace
+
+}  // namespace story_cut_math_test

@@ -10,6 +10,8 @@
 #include "story/script.h"
 #include "test_data.h"
 
+namespace story_dialog_data_test {
+
 namespace {
 
 TEST(DialogData, EveryMomentOfBothVariantsParsesWithoutWarnings) {
@@ -33,3 +35,5 @@ TEST(DialogData, EveryMomentOfBothVariantsParsesWithoutWarnings) {
 }
 
 }  // namespace
+
+}  // namespace story_dialog_data_test

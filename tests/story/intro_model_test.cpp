@@ -8,6 +8,8 @@
 #include "Sound/sample_nodes.h"
 #include "story/intro_model.h"
 
+namespace story_intro_model_test {
+
 namespace {
 
 TEST(IntroModel, PackedColoursSplitIntoBytes) {
@@ -151,3 +153,5 @@ TEST(IntroModel, LettersAreTheLeftmostFiveColourGroupsWithTheirBoundaries) {
 }
 
 }  // namespace
+
+}  // namespace story_intro_model_test

@@ -12,6 +12,8 @@
 
 #include "story/script.h"
 
+namespace story_script_test {
+
 namespace {
 
 struct Parsed {
@@ -318,3 +320,5 @@ TEST_F(CutScriptFiles, OnlyScriptsWithDirectionsAreRegistered) {
     cut_scripts().erase("oracle-lost");  // the resource goes with this scope
   }
 }
+
+}  // namespace story_script_test

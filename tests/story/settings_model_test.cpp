@@ -2,6 +2,8 @@
 
 #include "story/settings_model.h"
 
+namespace story_settings_model_test {
+
 namespace {
 
 TEST(SettingsModel, ScrollKeepsTheSelectionInViewWithoutGaps) {
@@ -37,3 +39,5 @@ TEST(SettingsModel, ChoiceListsAreSortedUniqueAndOpenOnTheValueInForce) {
 }
 
 }  // namespace
+
+}  // namespace story_settings_model_test

@@ -4,6 +4,8 @@
 
 #include "story/tutorial_model.h"
 
+namespace story_tutorial_model_test {
+
 namespace {
 
 TEST(TutorialModel, ZoneFitsAboveTheCaptionAtMostATenthOfAViewUnitPerWorldUnit) {
@@ -76,3 +78,5 @@ TEST(TutorialModel, WorldPointsAsViewUnits) {
 }
 
 }  // namespace
+
+}  // namespace story_tutorial_model_test

@@ -8,6 +8,8 @@
 #include "style_fixtures.h"
 #include "styles/border_style.h"
 
+namespace styles_border_style_test {
+
 namespace {
 
 using namespace style_test;
@@ -199,3 +201,5 @@ TEST(BorderStyle, BigOutlinesAreDrawnWithinTheBoundOrLeftEmpty) {
 }
 
 }  // namespace
+
+}  // namespace styles_border_style_test

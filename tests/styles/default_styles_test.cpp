@@ -6,6 +6,8 @@
 #include "style_fixtures.h"
 #include "styles/default_styles.h"
 
+namespace styles_default_styles_test {
+
 namespace {
 
 using namespace style_test;
@@ -88,3 +90,5 @@ TEST(DefaultStyles, PaperStyleOnlyAppends) {
 }
 
 }  // namespace
+
+}  // namespace styles_default_styles_test

@@ -7,6 +7,8 @@
 #include "style_fixtures.h"
 #include "styles/paper_light_style.h"
 
+namespace styles_paper_light_style_test {
+
 namespace {
 
 using namespace style_test;
@@ -47,3 +49,5 @@ TEST(PaperLightStyle, RelaunchesOnTheTextureOrTheBorder) {
 }
 
 }  // namespace
+
+}  // namespace styles_paper_light_style_test

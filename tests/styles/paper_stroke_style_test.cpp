@@ -8,6 +8,8 @@
 #include "styles/style_params.h"
 #include "util/Graphics/image/png.h"
 
+namespace styles_paper_stroke_style_test {
+
 namespace {
 
 using namespace style_test;
@@ -156,3 +158,5 @@ TEST(PaperStroke, NarrowStrokeGivesAnEmptyLayer) {
 }
 
 }  // namespace
+
+}  // namespace styles_paper_stroke_style_test

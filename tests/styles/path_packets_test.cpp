@@ -5,6 +5,8 @@
 #include "style_fixtures.h"
 #include "styles/style_guts.h"
 
+namespace styles_path_packets_test {
+
 namespace {
 
 using namespace style_test;
@@ -105,3 +107,5 @@ TEST(PathPackets, UpdatesAskForWorkOnlyWhenSomethingChanged) {
 }
 
 }  // namespace
+
+}  // namespace styles_path_packets_test

@@ -4,6 +4,8 @@
 #include "style_fixtures.h"
 #include "styles/portal_style.h"
 
+namespace styles_portal_style_test {
+
 namespace {
 
 using namespace style_test;
@@ -68,3 +70,5 @@ TEST(PortalStyle, DirectionOutsideTheTableIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace styles_portal_style_test

@@ -10,6 +10,8 @@
 #include "styles/style_layer.h"
 #include "styles/style_params.h"
 
+namespace styles_raster_test {
+
 namespace {
 
 using namespace style_test;
@@ -302,3 +304,5 @@ TEST(Ambient, LayerWithoutGraphicsFinishesEmpty) {
 }
 
 }  // namespace
+
+}  // namespace styles_raster_test

@@ -9,6 +9,8 @@
 #include "styles/style_params.h"
 #include "util/Graphics/image/png.h"
 
+namespace styles_rock_style_test {
+
 namespace {
 
 using namespace style_test;
@@ -155,3 +157,5 @@ TEST(RockStyle, NoOutlinesOrNegativeReachGiveEmptyLayers) {
 }
 
 }  // namespace
+
+}  // namespace styles_rock_style_test

@@ -9,6 +9,8 @@
 #include "styles/style_compute.h"
 #include "styles/style_layer.h"
 
+namespace styles_style_layer_test {
+
 namespace {
 
 using namespace style_test;
@@ -251,3 +253,5 @@ TEST(ComputePoolDeathTest, NullResultWhileHeldStops) {
 }
 
 }  // namespace
+
+}  // namespace styles_style_layer_test

@@ -4,6 +4,8 @@
 
 #include "styles/style_params.h"
 
+namespace styles_style_params_test {
+
 namespace {
 
 struct TestParams {
@@ -147,3 +149,5 @@ TEST(StyleParamsDeathTest, DuplicateNameStopsTheSave) {
 }
 
 }  // namespace
+
+}  // namespace styles_style_params_test

@@ -8,6 +8,8 @@
 #include "teams/genderer.h"
 #include "world/world.h"
 
+namespace teams_dialog_test {
+
 namespace {
 
 // Every name answers the class of a one-step table of four equal entries.
@@ -181,3 +183,5 @@ TEST(DialogVariables, NamesSubstitute) {
 }
 
 }  // namespace
+
+}  // namespace teams_dialog_test

@@ -11,6 +11,8 @@
 #include "teams/team_build.h"
 #include "test_data.h"
 
+namespace teams_genderer_test {
+
 namespace {
 
 std::string u32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
@@ -159,3 +161,5 @@ TEST_F(LoadTableTest, MissingOrBrokenFileIsReportedNotPublished) {
 }
 
 }  // namespace
+
+}  // namespace teams_genderer_test

@@ -7,6 +7,8 @@
 #include "teams/team_build.h"
 #include "teams/teams_fixture.h"
 
+namespace teams_team_choices_test {
+
 namespace {
 
 TEST(FoldDigest, PublishedVector) {
@@ -123,3 +125,5 @@ TEST_F(TeamChoices, WithoutIntroScriptsTheStoryStays) {
 }
 
 }  // namespace
+
+}  // namespace teams_team_choices_test

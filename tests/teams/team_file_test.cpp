@@ -7,6 +7,8 @@
 #include "core/stderr_capture.h"
 #include "teams/teams_fixture.h"
 
+namespace teams_team_file_test {
+
 namespace {
 
 using TeamFile = TeamsTest;
@@ -223,3 +225,5 @@ TEST_F(TeamFile, JourneyThroughARemovedLevelIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace teams_team_file_test

@@ -8,6 +8,8 @@
 #include "teams/team_info.h"
 #include "teams/teams_fixture.h"
 
+namespace teams_team_info_test {
+
 namespace {
 
 class TeamInfo : public TeamsTest {
@@ -56,3 +58,5 @@ TEST_F(TeamInfo, NoWorldNoProgress) {
 }
 
 }  // namespace
+
+}  // namespace teams_team_info_test

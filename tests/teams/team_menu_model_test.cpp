@@ -9,6 +9,8 @@
 #include "teams/team_menu_model.h"
 #include "teams_fixture.h"
 
+namespace teams_team_menu_model_test {
+
 namespace {
 
 // The model with text input recorded, a font of one unit per byte that
@@ -267,3 +269,5 @@ TEST_F(TeamMenuModelTest, SlotPlaces) {
 }
 
 }  // namespace
+
+}  // namespace teams_team_menu_model_test

@@ -15,6 +15,8 @@
 #include "teams/teams_fixture.h"
 #include "world/load_zones.h"
 
+namespace teams_team_test {
+
 namespace {
 
 class TeamLife : public TeamsTest {
@@ -268,3 +270,5 @@ TEST_F(TeamLife, ModesThatDoNotPlayReadNoTeam) {
 }
 
 }  // namespace
+
+}  // namespace teams_team_test

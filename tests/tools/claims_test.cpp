@@ -12,6 +12,8 @@
 #include "tools/tools_fixture.h"
 #include "tools/update_claims.h"
 
+namespace tools_claims_test {
+
 namespace {
 
 E_Claim claim(unsigned dir, bool mirrored, const std::string& from, const std::string& to,
@@ -302,3 +304,5 @@ TEST_F(ClaimsTools, UserLevelsTakeTheirPathsAndNoReturnClaims) {
   run(update_user_claims);
   EXPECT_EQ(keys(claims_in(in_game)), keys(expected));
 }
+
+}  // namespace tools_claims_test

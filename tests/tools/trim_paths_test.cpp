@@ -14,6 +14,8 @@
 #include "tools/tools_fixture.h"
 #include "tools/trim_paths.h"
 
+namespace tools_trim_paths_test {
+
 namespace {
 
 class TrimPaths : public ScratchDirs {
@@ -249,3 +251,5 @@ TEST_F(TrimPaths, LongKeysAreShortenedLikeThePathStore) {
   EXPECT_EQ(names_in(GamePath(P_USER, "paths")), (std::vector<std::string>{"mine"}));
   EXPECT_EQ(names_in(GamePath(P_GAME, "paths")), (std::vector<std::string>{name}));
 }
+
+}  // namespace tools_trim_paths_test

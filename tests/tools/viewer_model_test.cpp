@@ -6,6 +6,8 @@
 
 #include "tools/viewer_model.h"
 
+namespace tools_viewer_model_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -147,3 +149,5 @@ TEST(PlaceOnCurve, FiguresFollowOneAnotherAndThosePastTheEndAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace tools_viewer_model_test

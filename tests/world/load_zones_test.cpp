@@ -22,6 +22,8 @@
 #include "world/gen_level.h"
 #include "world/level_file.h"
 
+namespace world_load_zones_test {
+
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -461,3 +463,5 @@ TEST_F(LoadZonesTest, QuittingStopsAfterTheLevelInHand) {
 }
 
 }  // namespace
+
+}  // namespace world_load_zones_test

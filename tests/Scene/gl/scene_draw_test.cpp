@@ -14,6 +14,8 @@
 #include "sprites/key_legend.h"
 #include "util/Graphics/resource_fixture.h"
 
+namespace Scene_gl_scene_draw_test {
+
 namespace {
 
 class SceneDrawTest : public PixelViewTest {
@@ -157,3 +159,5 @@ TEST_F(SceneDrawTest, KeyLegendWaitsForTheFont) {
 }
 
 }  // namespace
+
+}  // namespace Scene_gl_scene_draw_test

@@ -22,6 +22,8 @@
 #include "util/Graphics/Cache.h"
 #include "util/Graphics/Graphics.h"
 
+namespace Scene_gl_text_font_ocr_test {
+
 namespace {
 
 constexpr int W = 1280, H = 120;
@@ -123,3 +125,5 @@ TEST_F(ShippedTextFont, LettersOnceMisreadReadBackAtTheGamesSizes) {
 }
 
 }  // namespace
+
+}  // namespace Scene_gl_text_font_ocr_test

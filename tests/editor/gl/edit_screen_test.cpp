@@ -22,6 +22,8 @@
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/window_fixture.h"
 
+namespace editor_gl_edit_screen_test {
+
 namespace {
 
 class EditScreenTest : public ProcessWindowTest {
@@ -241,3 +243,5 @@ TEST_F(EditScreenTest, WarmUpDrawsUnseenAndEnds) {
   EXPECT_GT(p[0], 200);
   EXPECT_GT(p[2], 200);
 }
+
+}  // namespace editor_gl_edit_screen_test

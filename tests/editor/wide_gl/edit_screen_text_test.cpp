@@ -35,6 +35,8 @@
 #include <X11/keysym.h>
 #include "test_data.h"
 
+namespace editor_wide_gl_edit_screen_text_test {
+
 namespace {
 
 constexpr int W = 1280, H = 720;
@@ -351,3 +353,5 @@ TEST_F(EditScreenTextTest, EmptyLevelListsTheEditorsKeys) {
     for (int x = 0; x < W / 2; ++x) left += at(busy, x, y)[1] > 160;
   EXPECT_LT(left, 20) << "the list stays over a level that has content";
 }
+
+}  // namespace editor_wide_gl_edit_screen_text_test

@@ -8,6 +8,8 @@
 #include "play/gl/play_fixture.h"
 #include "play/idle_pace.h"
 
+namespace play_gl_idle_pace_test {
+
 namespace {
 
 // The waits asked of SDL while recording; -1 for a wait that would take the
@@ -112,3 +114,5 @@ TEST_F(IdlePaceTest, TheLabPacesOnlyWithNothingOpen) {
 }
 
 }  // namespace
+
+}  // namespace play_gl_idle_pace_test

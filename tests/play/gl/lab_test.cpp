@@ -17,6 +17,8 @@
 #include "util/Graphics/screen_target.h"
 #include "test_data.h"
 
+namespace play_gl_lab_test {
+
 namespace {
 
 class LabTest : public PlayTest {
@@ -571,3 +573,5 @@ TEST_F(LabPictureTest, AFailedTeamSaveIsShownUntilASaveSucceeds) {
   EXPECT_FALSE(play.save_notice.ref);
   for (const SpriteRef& s : play.key_help_choice()) EXPECT_TRUE(s.ref) << "no empty notice";
 }
+
+}  // namespace play_gl_lab_test

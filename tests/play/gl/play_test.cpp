@@ -12,6 +12,8 @@
 #include "test_data.h"
 #include "util/Graphics/screen_target.h"
 
+namespace play_gl_play_test {
+
 namespace {
 
 std::string packed(const std::deque<Control>& cs) {
@@ -492,3 +494,5 @@ TEST_F(PlayTest, OnwardAfterWinningASingleLevelReturnsToItsCaller) {
   EXPECT_FALSE(quit_all);  // left by the key, not by closing the window
   EXPECT_EQ(play.at->get_status(), STATUS_WON);
 }
+
+}  // namespace play_gl_play_test

@@ -9,6 +9,8 @@
 #include "teams/team.h"
 #include "world/world.h"
 
+namespace play_gl_travel_test {
+
 namespace {
 
 // A gem style that draws nothing; play reads only its story tag.
@@ -360,3 +362,5 @@ TEST_F(TravelTest, TheJourneysEndSceneFollowsTheGemsAndTheWorldStateBroughtHome)
     EXPECT_EQ(ends, std::vector<std::string>{c.scene});
   }
 }
+
+}  // namespace play_gl_travel_test

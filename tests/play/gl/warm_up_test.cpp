@@ -16,6 +16,8 @@
 #include "teams/team.h"
 #include "world/world.h"
 
+namespace play_gl_warm_up_test {
+
 namespace {
 
 // Every file under a folder and its bytes.
@@ -109,3 +111,5 @@ TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
   EXPECT_TRUE(lab.in_lab());
   lab.draw();
 }
+
+}  // namespace play_gl_warm_up_test

@@ -30,6 +30,8 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
+namespace play_idle_idle_redraw_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,3 +244,5 @@ TEST_P(IdleRedrawTest, LabRedrawsOnlyWhatMovesByItself) {
 }
 
 }  // namespace
+
+}  // namespace play_idle_idle_redraw_test

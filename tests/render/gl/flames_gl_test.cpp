@@ -8,6 +8,8 @@
 #include "sim/paths_fixture.h"
 #include "sim/sim_thread.h"
 
+namespace render_gl_flames_gl_test {
+
 namespace {
 
 class FlamesTest : public RenderTest {
@@ -107,3 +109,5 @@ TEST_F(FlamesTest, ABufferThatKeepsLosingItsContentsDropsTheParticles) {
   draw_smoke(&burning, -0.005f, camera, 1.0f);
   EXPECT_GT(glowing_pixels(), 5);
 }
+
+}  // namespace render_gl_flames_gl_test

@@ -19,6 +19,8 @@
 #include "world/zone.h"
 #include "test_data.h"
 
+namespace render_gl_gem_data_test {
+
 namespace {
 
 const char* const kFrontKeys[] = {
@@ -176,3 +178,5 @@ TEST_F(DrawnGem, EveryStyleLoadsFromTheShippedDataAndDraws) {
 }
 
 }  // namespace
+
+}  // namespace render_gl_gem_data_test

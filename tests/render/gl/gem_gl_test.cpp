@@ -15,6 +15,8 @@
 #include "world/world.h"
 #include "world/zone.h"
 
+namespace render_gl_gem_gl_test {
+
 namespace {
 
 void write_square_mesh(const std::string& path) {
@@ -199,3 +201,5 @@ TEST_F(GemTest, ZoneDrawsPresentGemsInTheirStyleWithSidesSwappedWhenMirrored) {
 }
 
 }  // namespace
+
+}  // namespace render_gl_gem_gl_test

@@ -7,6 +7,8 @@
 #include "util/Graphics/Cache.h"
 #include "world/zone.h"
 
+namespace render_gl_style_layer_gl_test {
+
 namespace {
 
 using Xforms = std::vector<Matrix<float, 2, 3>>;
@@ -219,3 +221,5 @@ TEST_F(StyleLayerTest, BrokenLayersAreAssertions) {
 }
 
 }  // namespace
+
+}  // namespace render_gl_style_layer_gl_test

@@ -21,6 +21,8 @@
 #include "world/zone.h"
 #include "test_data.h"
 
+namespace render_gl_texture_data_test {
+
 namespace {
 
 using Xforms = std::vector<Matrix<float, 2, 3>>;
@@ -246,3 +248,5 @@ TEST_F(TextureDataTest, RepeatingTexturesMeetThemselvesWithoutASeam) {
 }
 
 }  // namespace
+
+}  // namespace render_gl_texture_data_test

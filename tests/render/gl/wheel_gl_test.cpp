@@ -8,6 +8,8 @@
 #include "sprites/mesh_sprite.h"
 #include "util/Graphics/Cache.h"
 
+namespace render_gl_wheel_gl_test {
+
 namespace {
 
 class WheelTest : public RenderTest {
@@ -174,3 +176,5 @@ TEST_F(WheelTest, TrailOfACarShowsItsOwnWheelPictures) {
 }
 
 }  // namespace
+
+}  // namespace render_gl_wheel_gl_test

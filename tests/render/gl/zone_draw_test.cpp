@@ -14,6 +14,8 @@
 #include "sprites/mesh_sprite.h"
 #include "world/zone.h"
 
+namespace render_gl_zone_draw_test {
+
 namespace {
 
 // Border (-10, -8) to (10, 8), so that its inward shade ends at the window's
@@ -367,3 +369,5 @@ TEST_F(MultisampledZoneDrawTest, DisruptedLayersAndPortalViewsResolveThroughTheS
 }
 
 }  // namespace
+
+}  // namespace render_gl_zone_draw_test

@@ -30,6 +30,8 @@
 #include "util/Graphics/Graphics.h"
 #include "world/zone.h"
 
+namespace resources_loading_loading_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -302,3 +304,5 @@ TEST(ShippedData, BuildDataRegeneratesAndLoadsTheShippedLevels) {
 }
 
 }  // namespace
+
+}  // namespace resources_loading_loading_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace resources_manifest_manifest_test {
+
 namespace {
 
 const ManifestEntry& entry(const std::string& name) {
@@ -172,3 +174,5 @@ TEST(Manifest, RegistrationAndBakeSizes) {
 }
 
 }  // namespace
+
+}  // namespace resources_manifest_manifest_test

@@ -14,6 +14,8 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/resource_fixture.h"
 
+namespace sprites_gl_loadable_sprite_test {
+
 namespace {
 
 class LoadableSpriteTest : public PixelViewTest {
@@ -129,3 +131,5 @@ TEST_F(LoadableSpriteTest, MeshSpriteFilesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace sprites_gl_loadable_sprite_test

@@ -15,6 +15,8 @@
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/resource_fixture.h"
 
+namespace sprites_gl_mesh_sprite_test {
+
 namespace {
 
 class MeshSpriteTest : public PixelViewTest {
@@ -394,3 +396,5 @@ TEST_F(MeshSpriteTest, ABakeDroppedUnfinishedLeavesNothing) {
   EXPECT_NE(s.vertex_buffer, 0u);
   pretend_window(64, 48);
 }
+
+}  // namespace sprites_gl_mesh_sprite_test

@@ -20,6 +20,8 @@
 #include "sprites/mesh_sprite.h"
 #include "test_data.h"
 
+namespace sprites_gl_shipped_art_test {
+
 namespace {
 
 struct Expect {
@@ -262,3 +264,5 @@ TEST(ShippedControlFont, EveryKeyNameIsOneCap) {
 }
 
 }  // namespace
+
+}  // namespace sprites_gl_shipped_art_test

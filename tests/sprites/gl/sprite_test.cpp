@@ -4,6 +4,8 @@
 
 #include "util/Graphics/resource_fixture.h"
 
+namespace sprites_gl_sprite_test {
+
 namespace {
 
 using SpriteTest = PixelViewTest;
@@ -77,3 +79,5 @@ TEST_F(SpriteTest, SpriteObjectDrawsUnderItsTransform) {
 }
 
 }  // namespace
+
+}  // namespace sprites_gl_sprite_test

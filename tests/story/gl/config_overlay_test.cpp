@@ -15,6 +15,8 @@
 #include "story_fixture.h"
 #include "util/Graphics/screen_target.h"
 
+namespace story_gl_config_overlay_test {
+
 namespace {
 
 // The menu with its texts recorded instead of typeset (each a plain
@@ -375,3 +377,5 @@ TEST_F(ConfigOverlayTest, DrawsItsBackdropAndRowsWithRealText) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_config_overlay_test

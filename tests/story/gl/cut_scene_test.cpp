@@ -19,6 +19,8 @@
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/screen_target.h"
 
+namespace story_gl_cut_scene_test {
+
 namespace {
 
 // The green room with places for Prof and the kids. Shown at 2/3 scale:
@@ -396,3 +398,5 @@ TEST_F(CutSceneTest, BalloonTextLeavingAtTheTopIsNeverCutByTheEdge) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_cut_scene_test

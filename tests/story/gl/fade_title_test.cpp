@@ -10,6 +10,8 @@
 #include "story_fixture.h"
 #include "util/Basis/Basis.h"
 
+namespace story_gl_fade_title_test {
+
 namespace {
 
 // A screen painting the whole window one colour, as a full-window screen
@@ -139,3 +141,5 @@ TEST(MessageText, EveryLineEndsWithANewline) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_fade_title_test

@@ -8,6 +8,8 @@
 #include "story_fixture.h"
 #include "util/Basis/Basis.h"
 
+namespace story_gl_intro_test {
+
 namespace {
 
 class IntroTest : public StoryTest {
@@ -135,3 +137,5 @@ TEST_F(IntroTest, ProductIntroLettersComeFromTheSpriteAndFadeInFromWhite) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_intro_test

@@ -16,6 +16,8 @@
 #include "story_fixture.h"
 #include "test_data.h"
 
+namespace story_gl_letter_tail_test {
+
 namespace {
 
 namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
@@ -175,3 +177,5 @@ TEST_F(LetterTailTest, LetterWithAHoleOrAnOpenTailKeepsEveryBand) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_letter_tail_test

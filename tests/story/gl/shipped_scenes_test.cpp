@@ -29,6 +29,8 @@
 #include "story_fixture.h"
 #include "test_data.h"
 
+namespace story_gl_shipped_scenes_test {
+
 namespace {
 
 const std::filesystem::path kData = std::filesystem::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
@@ -221,3 +223,5 @@ TEST_F(ShippedScenesTest, PlacesInEveryRoomStandAboveThePrompt) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_shipped_scenes_test

@@ -10,6 +10,8 @@
 #include "story_fixture.h"
 #include "util/Basis/Basis.h"
 
+namespace story_gl_startup_test {
+
 namespace {
 
 class StartupTest : public StoryTest {
@@ -107,3 +109,5 @@ TEST_F(StartupTest, StartIntrosEndOnKeysAndHandOverTheHeldProductIntro) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_startup_test

@@ -14,6 +14,8 @@
 #include "util/Basis/Basis.h"
 #include "test_data.h"
 
+namespace story_gl_tutorial_test {
+
 namespace {
 
 class TutorialTest : public StoryTest {
@@ -323,3 +325,5 @@ TEST_F(TutorialTest, WithoutATeamTheVehicleIsItsTwoPlainWheels) {
 }
 
 }  // namespace
+
+}  // namespace story_gl_tutorial_test

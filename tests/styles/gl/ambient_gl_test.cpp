@@ -11,6 +11,8 @@
 #include "styles/style_layer.h"
 #include "util/Graphics/Graphics.h"
 
+namespace styles_gl_ambient_gl_test {
+
 namespace {
 
 // One context for the whole suite: programs made for one context stay in
@@ -215,3 +217,5 @@ TEST_F(AmbientGl, AUniformTileInsideAClockwiseOutlineIsTheRenderedTile) {
 }
 
 }  // namespace
+
+}  // namespace styles_gl_ambient_gl_test

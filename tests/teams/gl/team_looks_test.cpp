@@ -7,6 +7,8 @@
 #include "teams/team_build.h"
 #include "teams/team_looks.h"
 
+namespace teams_gl_team_looks_test {
+
 namespace {
 
 // The shipped candidate families as plain sprites, each carrying a box
@@ -188,3 +190,5 @@ TEST(TeamLooksDeathTest, EmptyFamilyStops) {
 }
 
 }  // namespace
+
+}  // namespace teams_gl_team_looks_test

@@ -30,6 +30,8 @@
 #include "util/Graphics/window_fixture.h"
 #include "test_data.h"
 
+namespace teams_gl_team_menu_test {
+
 namespace {
 
 // The process window, the teams fixture's player and game data, the menu's
@@ -571,3 +573,5 @@ TEST_F(TeamMenuTest, TeamNamesReadDarkOnTheMenusWhite) {
 }
 
 }  // namespace
+
+}  // namespace teams_gl_team_menu_test

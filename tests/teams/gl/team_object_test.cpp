@@ -8,6 +8,8 @@
 #include "teams/team_object.h"
 #include "util/Graphics/Graphics.h"
 
+namespace teams_gl_team_object_test {
+
 namespace {
 
 // Looks, platform and lines as plain sprites with known boxes, and the
@@ -121,3 +123,5 @@ TEST_F(TeamObjectTest, MissingPlatformUsesUnitBoxes) {
 }
 
 }  // namespace
+
+}  // namespace teams_gl_team_object_test

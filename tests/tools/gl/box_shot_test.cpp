@@ -10,6 +10,8 @@
 #include "tools_gl_fixture.h"
 #include "util/Basis/Basis.h"
 
+namespace tools_gl_box_shot_test {
+
 namespace {
 
 class BoxShotTest : public ToolsGLTest {
@@ -112,3 +114,5 @@ TEST_F(BoxShotTest, DrawsFiguresOnWhiteAndQuitsOnTheQuitKey) {
 }
 
 }  // namespace
+
+}  // namespace tools_gl_box_shot_test

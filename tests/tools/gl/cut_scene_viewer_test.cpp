@@ -7,6 +7,8 @@
 #include "tools_gl_fixture.h"
 #include "util/Basis/Basis.h"
 
+namespace tools_gl_cut_scene_viewer_test {
+
 namespace {
 
 // The viewer as the top layer of the screen stack, as Basis::run keeps it.
@@ -69,3 +71,5 @@ TEST_F(CutSceneViewerTest, DrawsTheSceneIntoTheOutputWithItsOwnView) {
 }
 
 }  // namespace
+
+}  // namespace tools_gl_cut_scene_viewer_test

@@ -13,6 +13,8 @@
 #include "util/Basis/Basis.h"
 #include "util/Graphics/image/png.h"
 
+namespace tools_gl_poster_test {
+
 namespace {
 
 // The platform's placeholder boxes: vehicles 2 wide, people narrower.
@@ -143,3 +145,5 @@ TEST_F(PosterTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace tools_gl_poster_test

@@ -8,6 +8,8 @@
 #include "Scene/scene_fixture.h"
 #include "tools_gl_fixture.h"
 
+namespace tools_gl_svg_test_test {
+
 namespace {
 
 class SVGViewerTest : public ToolsGLTest {
@@ -129,3 +131,5 @@ TEST_F(SVGViewerTest, DraggingPansByThePointersMovementAndTheWheelZooms) {
 }
 
 }  // namespace
+
+}  // namespace tools_gl_svg_test_test

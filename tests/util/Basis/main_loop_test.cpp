@@ -10,6 +10,8 @@
 #include "util/Basis/Basis.h"
 #include "util/Graphics/window_fixture.h"
 
+namespace util_Basis_main_loop_test {
+
 // Every SDL_Delay of this program (the main loop's pacing included) comes
 // here: it counts the sleeps and sleeps as SDL would.
 std::atomic<int> sdl_delays{0};
@@ -340,3 +342,5 @@ TEST_F(MainLoopTest, ScreenCoversTheWindowInViewUnits) {
 }
 
 }  // namespace
+
+}  // namespace util_Basis_main_loop_test

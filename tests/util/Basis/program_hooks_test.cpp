@@ -15,6 +15,8 @@
 #include "util/Graphics/image/png.h"
 #include "util/Graphics/window_fixture.h"
 
+namespace util_Basis_program_hooks_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,3 +211,5 @@ TEST_F(ScreenshotTest, BlockedFolderWritesNothingButUsesUpTheNumber) {
 }
 
 }  // namespace
+
+}  // namespace util_Basis_program_hooks_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace util_Graphics_cache_test {
+
 namespace {
 
 using Graphics::CachableItem;
@@ -104,3 +106,5 @@ TEST(Cache, FindsKeysAndReloadsEverything) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_cache_test

@@ -10,6 +10,8 @@
 #include "util/Graphics/TexFont.h"
 #include "util/Graphics/resource_fixture.h"
 
+namespace util_Graphics_font_test {
+
 namespace {
 
 using Graphics::CachedFont;
@@ -173,3 +175,5 @@ TEST_F(FontTest, TextureIsMipmappedAndFiltered) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_font_test

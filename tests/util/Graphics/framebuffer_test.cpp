@@ -13,6 +13,8 @@
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/window_fixture.h"
 
+namespace util_Graphics_framebuffer_test {
+
 namespace {
 
 namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
@@ -303,3 +305,5 @@ TEST_F(FramebufferTest, IdleFramesAfterTheirOwnKeptFrameRedrawOnlyTheirClip) {
     Framebuffer::deinit();
   }
 }
+
+}  // namespace util_Graphics_framebuffer_test

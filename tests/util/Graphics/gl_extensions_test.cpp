@@ -9,6 +9,8 @@
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 
+namespace util_Graphics_gl_extensions_test {
+
 // An extension of five entry points whose third a driver may lack.
 // clang-format off
 #define GL_ORMIK_test_five_ENTRIES(F) \
@@ -206,3 +208,14 @@ TEST(GLExtensionTable, OnlyDeclaredExtensionsLoad) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_gl_extensions_test
+
+#undef GL_ORMIK_test_five_ENTRIES
+#undef GL_ORMIK_test_two_ENTRIES
+#undef GL_ORMIK_test_none_ENTRIES
+#undef GL_ORMIK_test_late_ENTRIES
+#undef GL_ORMIK_test_unused_ENTRIES
+#undef ORMIK_TEST_NAME
+#undef ORMIK_TEST_ENTRY_NAME
+#undef ORMIK_TEST_ENTRIES

@@ -7,6 +7,8 @@
 #include "util/Graphics/GLTexture.h"
 #include "util/Graphics/window_fixture.h"
 
+namespace util_Graphics_gl_texture_test {
+
 namespace {
 
 using Pixels = GLTexture::Pixels;
@@ -228,3 +230,5 @@ TEST_F(GLTextureTest, ScopedBindingRestoresUnitAndPreviousTexture) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_gl_texture_test

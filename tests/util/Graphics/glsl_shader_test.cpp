@@ -11,6 +11,8 @@
 #include "util/Graphics/GLSLShader.h"
 #include "util/Graphics/resource_fixture.h"
 
+namespace util_Graphics_glsl_shader_test {
+
 namespace {
 
 namespace SO = GL_ARB_shader_objects_NAMESPACE;
@@ -227,3 +229,5 @@ TEST_F(ShaderTest, ProgramDrawsWithItsShaders) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_glsl_shader_test

@@ -8,6 +8,8 @@
 #include "captured_output.h"
 #include "util/Graphics/Graphics.h"
 
+namespace util_Graphics_graphics_context_test {
+
 namespace {
 
 std::vector<int>* calls = nullptr;
@@ -148,3 +150,5 @@ TEST(GraphicsContext, GrantedSizeIsAdoptedOrAccepted) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_graphics_context_test

@@ -9,6 +9,8 @@
 #include "util/Graphics/TexFont.h"
 #include "util/Graphics/resource_fixture.h"
 
+namespace util_Graphics_tex_font_test {
+
 namespace {
 
 // The fixture font (see tests/data/graphics/make_fixtures.py): a 10x4
@@ -274,3 +276,5 @@ TEST_F(TexFontDraw, TextureHoldsCoverageAsAlphaAndLeavesPixelStoreAlone) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_tex_font_test

@@ -9,6 +9,8 @@
 
 #include "util/Graphics/resource_fixture.h"
 
+namespace util_Graphics_texture_test {
+
 namespace {
 
 using Graphics::CachedTexture;
@@ -286,3 +288,5 @@ TEST_F(TextureTest, KeyHeldByAnotherClassGivesEmptyHandle) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_texture_test

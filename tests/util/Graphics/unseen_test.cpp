@@ -7,6 +7,8 @@
 
 #include "util/Graphics/window_fixture.h"
 
+namespace util_Graphics_unseen_test {
+
 namespace {
 
 class UnseenTest : public WindowTest {
@@ -71,3 +73,5 @@ TEST_F(UnseenTest, DrawsNothingButWhatIsBakedSeen) {
 }
 
 }  // namespace
+
+}  // namespace util_Graphics_unseen_test

@@ -12,6 +12,8 @@
 #include "world/screens/screens_fixture.h"
 #include "world/zone/claim_fixture.h"
 
+namespace world_screens_claims_view_test {
+
 namespace {
 
 class ClaimsViewTest : public ::testing::Test {
@@ -298,3 +300,5 @@ TEST_F(ClaimsViewTest, GridShowsSelectionAndMarkersByGemCount) {
 }
 
 }  // namespace
+
+}  // namespace world_screens_claims_view_test

@@ -10,6 +10,8 @@
 #include "core/stderr_capture.h"
 #include "world/screens/screens_fixture.h"
 
+namespace world_screens_level_menu_model_test {
+
 namespace {
 
 TEST(LevelMenuModel, FramesTheBorderBox) {
@@ -154,3 +156,5 @@ TEST(LevelMenuModel, TitleNamesZoneGravityAndMirroring) {
 }
 
 }  // namespace
+
+}  // namespace world_screens_level_menu_model_test

@@ -11,6 +11,8 @@
 
 #include "world/screens/screens_fixture.h"
 
+namespace world_screens_world_viewer_model_test {
+
 namespace {
 
 // A zone of a square loop of half-size h centred at c, with portals.
@@ -240,3 +242,5 @@ TEST(WorldViewerModel, NoWorldFilesShowNothing) {
 }
 
 }  // namespace
+
+}  // namespace world_screens_world_viewer_model_test

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+namespace world_zone_gem_style_table_test {
+
 TEST(GemStyleTable, OrderNamesAndKeysAreFixed) {
   const struct {
     const char* name;
@@ -47,3 +49,5 @@ TEST(GemStyleTable, FileKeyIsTheLastWordLowered) {
   EXPECT_EQ(gem_file_key("Zed\xC3\x89t\xC3\xA9"), "zed\xC3\x89t\xC3\xA9");  // only ASCII capitals change
   EXPECT_EQ(gem_file_key(""), "");
 }
+
+}  // namespace world_zone_gem_style_table_test

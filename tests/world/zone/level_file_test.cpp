@@ -13,6 +13,8 @@
 #include "core/user_dir_fixture.h"
 #include "util/Graphics/image/png.h"
 
+namespace world_zone_level_file_test {
+
 namespace {
 
 std::string bytes_of(const Zone& z) {
@@ -405,3 +407,5 @@ TEST(LevelFile, EveryCutAndManyCorruptionsAreReported) {
     read_back(spoiled, z);
   }
 }
+
+}  // namespace world_zone_level_file_test

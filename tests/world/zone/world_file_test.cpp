@@ -12,6 +12,8 @@
 #include "core/user_dir_fixture.h"
 #include "world/world.h"
 
+namespace world_zone_world_file_test {
+
 namespace {
 
 // Stand-ins for the fourteen gem styles: only their addresses matter here.
@@ -324,3 +326,5 @@ TEST_F(WorldFile, EveryCutFails) {
     EXPECT_NE(error, "") << cut;
   }
 }
+
+}  // namespace world_zone_world_file_test

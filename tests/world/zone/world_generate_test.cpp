@@ -10,6 +10,8 @@
 #include "core/stderr_capture.h"
 #include "world/world.h"
 
+namespace world_zone_world_generate_test {
+
 namespace {
 
 char style_slots[14];
@@ -231,3 +233,5 @@ TEST_F(WorldGenerate, AGemZoneMayBeTheHub) {
   generate(5, 2, &w);
   EXPECT_EQ(w.connections.at(&w.start_side).zone->name, "g3");
 }
+
+}  // namespace world_zone_world_generate_test

@@ -11,6 +11,8 @@
 #include "world/map_heap.h"
 #include "world/zone/claim_fixture.h"
 
+namespace world_zone_world_test {
+
 namespace {
 
 // A zone with the given portals (all up_dir 0) and gems; gem names starting
@@ -272,3 +274,5 @@ TEST(World, SolveRefusesTablesTooLargeForMemory) {
   EXPECT_EQ(ticks, 0xFFFFFFFFu);
   EXPECT_TRUE(w.best_ticks_to.empty());
 }
+
+}  // namespace world_zone_world_test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace world_zone_zone_test {
+
 TEST(Zone, NameRules) {
   const struct {
     const char* name;
@@ -163,3 +165,5 @@ TEST(StyleLayer, CopiesNeverShareTheTexture) {
   EXPECT_EQ(deleted, (std::vector<uint32_t>{7, 42}));
   StyleLayer::delete_texture = nullptr;
 }
+
+}  // namespace world_zone_zone_test

@@ -13,6 +13,8 @@
 
 #include "core/stderr_capture.h"
 
+namespace util_Graphics_image_png_test {
+
 namespace {
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -256,3 +258,5 @@ TEST(Png, FileForms) {
   EXPECT_NE(err.find("Error writing png.\n"), std::string::npos) << err;
   EXPECT_EQ(w, 7u);  // untouched when the file does not open
 }
+
+}  // namespace util_Graphics_image_png_test

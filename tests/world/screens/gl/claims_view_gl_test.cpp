@@ -3,6 +3,8 @@
 #include "world/screens/claims_view.h"
 #include "world/screens/gl/screens_gl_fixture.h"
 
+namespace world_screens_gl_claims_view_gl_test {
+
 namespace {
 
 class ClaimsViewGlTest : public ScreensGlTest {};
@@ -41,3 +43,5 @@ TEST_F(ClaimsViewGlTest, SelectedTraversalRunsFromBlueToWhite) {
 }
 
 }  // namespace
+
+}  // namespace world_screens_gl_claims_view_gl_test

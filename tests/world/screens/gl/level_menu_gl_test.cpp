@@ -10,6 +10,8 @@
 #include "world/screens/gl/screens_gl_fixture.h"
 #include "test_data.h"
 
+namespace world_screens_gl_level_menu_gl_test {
+
 namespace {
 
 class LevelMenuGlTest : public ScreensGlTest {
@@ -203,3 +205,5 @@ TEST_F(LevelMenuGlTest, EachFrameStartsFromClearedDepth) {
 }
 
 }  // namespace
+
+}  // namespace world_screens_gl_level_menu_gl_test

@@ -23,6 +23,8 @@
 #include "world/zone.h"
 #include "test_data.h"
 
+namespace world_screens_gl_shipped_texts_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,3 +160,5 @@ TEST(ShippedTexts, AMissingCharacterIsSeenAsABox) {
 }
 
 }  // namespace
+
+}  // namespace world_screens_gl_shipped_texts_test

@@ -5,6 +5,8 @@
 #include "world/screens/gl/screens_gl_fixture.h"
 #include "world/screens/world_viewer.h"
 
+namespace world_screens_gl_world_viewer_gl_test {
+
 namespace {
 
 class WorldViewerGlTest : public ScreensGlTest {};
@@ -50,3 +52,5 @@ TEST_F(WorldViewerGlTest, DrawsZonesPortalsAndConnectionsOnGrey) {
 }
 
 }  // namespace
+
+}  // namespace world_screens_gl_world_viewer_gl_test
