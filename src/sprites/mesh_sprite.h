@@ -6,7 +6,9 @@
 // draw_baked_sprites (F5) whether baked pictures are drawn. Buffering and
 // baking refuse, with a message, to run off the main thread; a sprite that
 // dies off the main thread or after the context only forgets its GL names.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "Scene/mesh.h"
 #include "core/box.h"
@@ -44,25 +46,38 @@ class MeshSprite : public Sprite {
 void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float b, float a);
 
 // A bake done a part at a time, for bakes too large for one frame: the
-// texture is rendered in square tiles of tile_px pixels and its mipmaps a
-// level at a time (tile_px 0: one tile, all levels at once), and step works
-// for about budget_ms (below 0: to the end) and answers true once the
-// sprite is baked. Tiles only clip: every pixel gets the same
-// passes in the same order as in one render, so the picture does not
-// depend on the tiles or the budget. The sprite must outlive the bake and
-// stay unchanged meanwhile; a bake dropped unfinished frees what it made
-// and leaves the sprite unbaked.
+// texture is rendered in square tiles of tile_px pixels, a pass at a time,
+// and its mipmaps a level at a time (tile_px 0: one tile, all levels at
+// once), and step works for about budget_ms (below 0: to the end) and
+// answers true once the sprite is baked. Tiles only clip: every pixel gets
+// the same passes in the same order as in one render, so the picture does
+// not depend on the tiles or the budget. The sprite must outlive the bake
+// and stay unchanged meanwhile; a bake dropped unfinished frees what it
+// made and leaves the sprite unbaked.
+//
+// The driver fills a new texture's memory as it makes it, which for the
+// largest pictures takes longer than a frame: in parts, a texture of at
+// least aside_bytes (all levels) is made by a thread of its own with a
+// context sharing this one's textures, and step does nothing meanwhile.
+// Where no such context can be made, the main thread makes it.
 class MeshBake {
  public:
-  MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px);
+  static constexpr size_t kAsideBytes = size_t(16) << 20;
+
+  MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px,
+           size_t aside_bytes = kAsideBytes);
   ~MeshBake();
   MeshBake(const MeshBake&) = delete;
   MeshBake& operator=(const MeshBake&) = delete;
 
   bool step(double budget_ms);
+  // The texture was made by the other thread.
+  bool made_aside() const { return made_aside_; }
+
+  struct Aside;
 
  private:
-  void render_tile(int x, int y, int w, int h);
+  void render_pass(int x, int y, int w, int h, int pass);
   void set_edges();
   void make_level(int l);
   void finish_whole();
@@ -71,10 +86,13 @@ class MeshBake {
 
   MeshSprite& sprite;
   int width = 0, height = 0, tile = 0;
-  int next_tile = 0, tiles_x = 0, tiles_y = 0;
+  int next_tile = 0, next_pass = 0, tiles_x = 0, tiles_y = 0;
   bool in_parts = false;
   int levels = 0, next_level = 0;  // mipmap levels, when in parts
   bool done = false;
+  size_t aside_bytes = 0;
+  std::unique_ptr<Aside> aside;  // making the result, while under way
+  bool aside_tried = false, made_aside_ = false;
   uint32_t accum = 0, result = 0;
   uint32_t fb_accum = 0, fb_result = 0;
 };

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/assert.h"
 #include "core/log.h"
@@ -108,6 +111,17 @@ TexStorage2D tex_storage_2d() {
   return fn;
 }
 
+// Bytes of a texture of four bytes a texel with all its levels.
+size_t bytes_with_levels(int w, int h) {
+  size_t sum = 0;
+  for (;;) {
+    sum += size_t(w) * size_t(h) * 4;
+    if (w == 1 && h == 1) return sum;
+    w = std::max(w / 2, 1);
+    h = std::max(h / 2, 1);
+  }
+}
+
 // A quad over the whole target showing the texture from (u0, v0) to (u1, v1).
 void quad(GLuint tex, float u0, float v0, float u1, float v1) {
   glBindTexture(GL_TEXTURE_2D, tex);
@@ -127,6 +141,98 @@ void quad(GLuint tex, float u0, float v0, float u1, float v1) {
 }
 
 }  // namespace
+
+// A context sharing the main one's textures, current on a thread of its
+// own, makes one texture's storage there. The new context is made current
+// to the main window (it never draws), and the main thread waits while the
+// thread takes and leaves it, so that only one thread at a time talks to
+// the window system through it.
+struct MeshBake::Aside {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool current = false;  // the thread has taken the context (or failed to)
+  bool made = false;     // the storage is made, or failed
+  bool leave = false;    // the thread may leave the context
+  GLuint texture = 0;    // 0 when the thread failed
+
+  // Null, with the reason logged, when no shared context can be made.
+  static std::unique_ptr<Aside> start(TexStorage2D storage, int levels, int w, int h) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext main_context = SDL_GL_GetCurrentContext();
+    if (!window || !main_context) return nullptr;
+    int share = 0;
+    SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &share);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share);
+    if (!context) {
+      log_warning() << "No shared context for baking: " << SDL_GetError() << std::endl;
+      SDL_GL_MakeCurrent(window, main_context);
+      return nullptr;
+    }
+    SDL_GL_MakeCurrent(window, main_context);
+    auto aside = std::make_unique<Aside>();
+    aside->window = window;
+    aside->context = context;
+    aside->thread = std::thread([a = aside.get(), storage, levels, w, h] { a->run(storage, levels, w, h); });
+    std::unique_lock<std::mutex> lock(aside->mutex);
+    aside->changed.wait(lock, [&] { return aside->current; });
+    if (!aside->made) return aside;
+    lock.unlock();
+    log_warning() << "Could not use a shared context for baking." << std::endl;
+    return nullptr;  // the thread has ended
+  }
+
+  void run(TexStorage2D storage, int levels, int w, int h) {
+    const bool taken = SDL_GL_MakeCurrent(window, context) == 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      current = true;
+      made = !taken;
+    }
+    changed.notify_all();
+    if (!taken) return;
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    storage(GL_TEXTURE_2D, levels, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const bool fine = glGetError() == GL_NO_ERROR;
+    glFinish();
+    std::unique_lock<std::mutex> lock(mutex);
+    texture = tex;
+    made = true;
+    if (!fine) {
+      glDeleteTextures(1, &tex);
+      texture = 0;
+    }
+    changed.notify_all();
+    changed.wait(lock, [this] { return leave; });
+    SDL_GL_MakeCurrent(window, nullptr);
+  }
+
+  bool ready() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return made;
+  }
+
+  // Waits for the storage and for the thread to leave its context. Main
+  // thread.
+  ~Aside() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      leave = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
+    if (context) SDL_GL_DeleteContext(context);
+  }
+};
 
 MeshSprite::MeshSprite(const Scene::Mesh& m) {
   mesh.verts = m.verts;
@@ -257,8 +363,9 @@ void MeshSprite::bake(float width_fraction, float height_fraction) {
   whole.step(-1.0);
 }
 
-MeshBake::MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px)
-    : sprite(sprite) {
+MeshBake::MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px,
+                   size_t aside_bytes)
+    : sprite(sprite), aside_bytes(aside_bytes) {
   const Graphics::SeenDrawing seen;
   if (sprite.baked) sprite.unbake();
   if (!sprite.vertex_buffer) sprite.buffer();
@@ -317,6 +424,11 @@ MeshBake::~MeshBake() {
   sprite.baked_size = Vector2ui(0u, 0u);
   sprite.baked_box = Box2f(Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
   if (!is_main_thread() || !Graphics::initialized()) return;
+  if (aside) {
+    const GLuint made = aside->texture;
+    aside.reset();
+    if (!result) result = made;
+  }
   const GLuint fbs[2] = {fb_accum, fb_result};
   fbo::glDeleteFramebuffers(2, fbs);
   const GLuint texs[2] = {accum, result};
@@ -325,7 +437,7 @@ MeshBake::~MeshBake() {
 
 // Each call does one piece and reports whether it was the last: making a
 // target (the driver clears new memory, which takes long for large ones),
-// one tile, or, in parts, one level of the mipmaps.
+// one pass of a tile, or, in parts, one level of the mipmaps.
 bool MeshBake::step(double budget_ms) {
   if (done) return true;
   trace::Span span("bake step");
@@ -346,7 +458,19 @@ bool MeshBake::step(double budget_ms) {
       fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else if (!result) {
       const TexStorage2D storage = tex_storage_2d();
-      if (in_parts && storage) {
+      if (!aside && !aside_tried && in_parts && storage &&
+          bytes_with_levels(width, height) >= aside_bytes) {
+        aside_tried = true;
+        aside = Aside::start(storage, levels, width, height);
+      }
+      if (aside) {
+        // Nothing else can go on until it is made.
+        if (!aside->ready()) return false;
+        result = aside->texture;
+        aside.reset();
+        made_aside_ = result != 0;
+      }
+      if (!result && in_parts && storage) {
         // Every level made at once, so that the levels can be filled one at
         // a time without the driver moving the texture to make room.
         glGenTextures(1, &result);
@@ -355,7 +479,7 @@ bool MeshBake::step(double budget_ms) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
-      } else {
+      } else if (!result) {
         in_parts = false;
         result = make_texture(width, height, GL_RGBA8, GL_UNSIGNED_BYTE);
       }
@@ -366,8 +490,11 @@ bool MeshBake::step(double budget_ms) {
     } else if (next_tile < tiles_x * tiles_y) {
       const int x = (next_tile % tiles_x) * tile;
       const int y = (next_tile / tiles_x) * tile;
-      render_tile(x, y, std::min(tile, width - x), std::min(tile, height - y));
-      ++next_tile;
+      render_pass(x, y, std::min(tile, width - x), std::min(tile, height - y), next_pass);
+      if (++next_pass == 8) {
+        next_pass = 0;
+        ++next_tile;
+      }
     } else if (!in_parts) {
       finish_whole();
       return true;
@@ -384,14 +511,16 @@ bool MeshBake::step(double budget_ms) {
   }
 }
 
-// Eight jittered passes averaged into the accumulation, then the average as
-// eight bits per channel, all clipped to one tile. Each pass is rendered
-// into the tile's part of the result itself (a texture of the pass's size
-// and format, not yet holding anything of that tile), at the texture's full
+// One of the eight jittered passes of a tile, added into the accumulation
+// (cleared before the first), and after the last the average as eight bits
+// per channel, all clipped to the tile. Each pass is rendered into the
+// tile's part of the result itself (a texture of the pass's size and
+// format, not yet holding anything of that tile), at the texture's full
 // size, so the rasterizer sees the same coordinates as in one render; the
 // accumulation and the result take texels at their centres, so each gets
-// the same texel.
-void MeshBake::render_tile(int x, int y, int w, int h) {
+// the same texel. Every state a pass draws with is set here, so the passes
+// of a tile may lie in different frames.
+void MeshBake::render_pass(int x, int y, int w, int h, int pass) {
   const float u0 = float(x) / float(width), u1 = float(x + w) / float(width);
   const float v0 = float(y) / float(height), v1 = float(y + h) / float(height);
   SavedView saved;
@@ -399,62 +528,61 @@ void MeshBake::render_tile(int x, int y, int w, int h) {
   glLoadIdentity();
   glEnable(GL_BLEND);
   glEnable(GL_SCISSOR_TEST);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
-  glViewport(0, 0, w, h);
-  glScissor(0, 0, w, h);
   glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (pass == 0) {
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
 
   const Box2f& box = sprite.baked_box;
   const float qw = box.max.c[0] - box.min.c[0];
   const float qh = box.max.c[1] - box.min.c[1];
   const Vector2f c = box.center();
-  const Jitter* jitter = bake_jitter();
-  for (int i = 0; i < 8; ++i) {
-    const Jitter& j = jitter[i];
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
-    glViewport(0, 0, width, height);
-    glScissor(x, y, w, h);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // Premultiplied colour in the pass texture.
-    bfs::glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                GL_ONE_MINUS_SRC_ALPHA);
-    GLdouble proj[16] = {0.0};
-    proj[0] = 2.0 / qw;
-    proj[5] = 2.0 / qh;
-    proj[10] = 1.0;
-    proj[15] = 1.0;
-    proj[12] = -(2.0 / qw) * c.c[0] - double(j.dx) / width;
-    proj[13] = -(2.0 / qh) * c.c[1] - double(j.dy) / height;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(proj);
-    glMatrixMode(GL_MODELVIEW);
-    sprite.draw_mesh();
+  const Jitter& j = bake_jitter()[pass];
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
+  glViewport(0, 0, width, height);
+  glScissor(x, y, w, h);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Premultiplied colour in the pass texture.
+  bfs::glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  GLdouble proj[16] = {0.0};
+  proj[0] = 2.0 / qw;
+  proj[5] = 2.0 / qh;
+  proj[10] = 1.0;
+  proj[15] = 1.0;
+  proj[12] = -(2.0 / qw) * c.c[0] - double(j.dx) / width;
+  proj[13] = -(2.0 / qh) * c.c[1] - double(j.dy) / height;
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(proj);
+  glMatrixMode(GL_MODELVIEW);
+  sprite.draw_mesh();
 
-    // One eighth of the pass into the accumulation.
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
-    glViewport(0, 0, w, h);
-    glScissor(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glColor4f(j.weight, j.weight, j.weight, j.weight);
-    quad(result, u0, v0, u1, v1);
-  }
+  // One eighth of the pass into the accumulation.
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
+  glViewport(0, 0, w, h);
+  glScissor(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor4f(j.weight, j.weight, j.weight, j.weight);
+  quad(result, u0, v0, u1, v1);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  // The average, as eight bits per channel.
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
-  glViewport(x, y, w, h);
-  glScissor(x, y, w, h);
-  glDisable(GL_BLEND);
-  glColor4f(1, 1, 1, 1);
-  const float tu = float(w) / float(std::min(tile, width));
-  const float tv = float(h) / float(std::min(tile, height));
-  quad(accum, 0.0f, 0.0f, tu, tv);
-  glEnable(GL_BLEND);
+  if (pass == 7) {
+    // The average, as eight bits per channel.
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    const float tu = float(w) / float(std::min(tile, width));
+    const float tv = float(h) / float(std::min(tile, height));
+    quad(accum, 0.0f, 0.0f, tu, tv);
+    glEnable(GL_BLEND);
+  }
   glDisable(GL_SCISSOR_TEST);
   saved.restore();
   fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);

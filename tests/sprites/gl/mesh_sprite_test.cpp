@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -356,15 +357,29 @@ TEST_F(MeshSpriteTest, BakingInPartsGivesTheSamePictureAsOneBake) {
     MeshSprite parts(fan());
     MeshBake bake(parts, 0.8f, 0.8f, tile);
     int calls = 1;
-    while (!bake.step(0.0)) ++calls;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Frames between the calls leave other states behind.
+    while (!bake.step(0.0)) {
+      ++calls;
+      glDisable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ZERO);
+      glColor4f(0.3f, 0.6f, 0.9f, 0.5f);
+      glViewport(0, 0, 10, 10);
+      glClearColor(1, 1, 1, 1);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ASSERT_NE(parts.baked, 0u);
     EXPECT_EQ(parts.baked_size, whole.baked_size);
     EXPECT_EQ(parts.baked_box.min, whole.baked_box.min);
     EXPECT_EQ(parts.baked_box.max, whole.baked_box.max);
-    // Two targets, every tile and every level: one piece a call.
+    // Two targets, every pass of every tile and every level: one piece a
+    // call.
     const int tiles = int((whole.baked_size.c[0] + unsigned(tile) - 1) / unsigned(tile) *
                           ((whole.baked_size.c[1] + unsigned(tile) - 1) / unsigned(tile)));
-    EXPECT_EQ(calls, 2 + tiles + int(expected.size()) + 1);
+    EXPECT_EQ(calls, 2 + 8 * tiles + int(expected.size()) + 1);
     const auto got = texture_levels(parts.baked);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t l = 0; l < got.size(); ++l) EXPECT_TRUE(got[l] == expected[l]) << "level " << l;
@@ -372,6 +387,45 @@ TEST_F(MeshSpriteTest, BakingInPartsGivesTheSamePictureAsOneBake) {
   }
   whole.unbake();
   EXPECT_EQ(baked_pixels, base_pixels_);
+  pretend_window(64, 48);
+}
+
+// A texture made by the thread with a context of its own holds, once baked,
+// the same bytes; the calls while it is made do nothing and say so.
+TEST_F(MeshSpriteTest, ATextureMadeAsideBakesTheSamePicture) {
+  pretend_window(1280, 720);
+  MeshSprite whole(fan());
+  whole.bake(0.8f, 0.8f);
+  ASSERT_NE(whole.baked, 0u);
+  const auto expected = texture_levels(whole.baked);
+  MeshSprite parts(fan());
+  {
+    MeshBake bake(parts, 0.8f, 0.8f, 256, 0);
+    // The context is made, and the thread started, in the second call.
+    EXPECT_FALSE(bake.step(0.0));
+    EXPECT_FALSE(bake.step(0.0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto start = std::chrono::steady_clock::now();
+    while (!bake.step(0.0)) ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_TRUE(bake.made_aside());
+  }
+  ASSERT_NE(parts.baked, 0u);
+  const auto got = texture_levels(parts.baked);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t l = 0; l < got.size(); ++l) EXPECT_TRUE(got[l] == expected[l]) << "level " << l;
+  // Dropped while the texture is being made, or just after: nothing stays.
+  for (int calls : {2, 3}) {
+    MeshSprite dropped(fan());
+    {
+      MeshBake bake(dropped, 0.8f, 0.8f, 256, 0);
+      for (int i = 0; i < calls; ++i) bake.step(0.0);
+    }
+    EXPECT_EQ(dropped.baked, 0u);
+  }
+  parts.unbake();
+  whole.unbake();
+  EXPECT_EQ(baked_pixels, base_pixels_);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   pretend_window(64, 48);
 }
 
