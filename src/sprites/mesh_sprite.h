@@ -6,9 +6,7 @@
 // draw_baked_sprites (F5) whether baked pictures are drawn. Buffering and
 // baking refuse, with a message, to run off the main thread; a sprite that
 // dies off the main thread or after the context only forgets its GL names.
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "Scene/mesh.h"
 #include "core/box.h"
@@ -54,27 +52,14 @@ void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float
 // not depend on the tiles or the budget. The sprite must outlive the bake
 // and stay unchanged meanwhile; a bake dropped unfinished frees what it
 // made and leaves the sprite unbaked.
-//
-// The driver fills a new texture's memory as it makes it, which for the
-// largest pictures takes longer than a frame: in parts, a texture of at
-// least aside_bytes (all levels) is made by a thread of its own with a
-// context sharing this one's textures, and step does nothing meanwhile.
-// Where no such context can be made, the main thread makes it.
 class MeshBake {
  public:
-  static constexpr size_t kAsideBytes = size_t(16) << 20;
-
-  MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px,
-           size_t aside_bytes = kAsideBytes);
+  MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px);
   ~MeshBake();
   MeshBake(const MeshBake&) = delete;
   MeshBake& operator=(const MeshBake&) = delete;
 
   bool step(double budget_ms);
-  // The texture was made by the other thread.
-  bool made_aside() const { return made_aside_; }
-
-  struct Aside;
 
  private:
   void render_pass(int x, int y, int w, int h, int pass);
@@ -90,9 +75,6 @@ class MeshBake {
   bool in_parts = false;
   int levels = 0, next_level = 0;  // mipmap levels, when in parts
   bool done = false;
-  size_t aside_bytes = 0;
-  std::unique_ptr<Aside> aside;  // making the result, while under way
-  bool aside_tried = false, made_aside_ = false;
   uint32_t accum = 0, result = 0;
   uint32_t fb_accum = 0, fb_result = 0;
 };

@@ -7,12 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/assert.h"
 #include "core/log.h"
@@ -111,17 +108,6 @@ TexStorage2D tex_storage_2d() {
   return fn;
 }
 
-// Bytes of a texture of four bytes a texel with all its levels.
-size_t bytes_with_levels(int w, int h) {
-  size_t sum = 0;
-  for (;;) {
-    sum += size_t(w) * size_t(h) * 4;
-    if (w == 1 && h == 1) return sum;
-    w = std::max(w / 2, 1);
-    h = std::max(h / 2, 1);
-  }
-}
-
 // A quad over the whole target showing the texture from (u0, v0) to (u1, v1).
 void quad(GLuint tex, float u0, float v0, float u1, float v1) {
   glBindTexture(GL_TEXTURE_2D, tex);
@@ -141,98 +127,6 @@ void quad(GLuint tex, float u0, float v0, float u1, float v1) {
 }
 
 }  // namespace
-
-// A context sharing the main one's textures, current on a thread of its
-// own, makes one texture's storage there. The new context is made current
-// to the main window (it never draws), and the main thread waits while the
-// thread takes and leaves it, so that only one thread at a time talks to
-// the window system through it.
-struct MeshBake::Aside {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  std::thread thread;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool current = false;  // the thread has taken the context (or failed to)
-  bool made = false;     // the storage is made, or failed
-  bool leave = false;    // the thread may leave the context
-  GLuint texture = 0;    // 0 when the thread failed
-
-  // Null, with the reason logged, when no shared context can be made.
-  static std::unique_ptr<Aside> start(TexStorage2D storage, int levels, int w, int h) {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_GLContext main_context = SDL_GL_GetCurrentContext();
-    if (!window || !main_context) return nullptr;
-    int share = 0;
-    SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &share);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share);
-    if (!context) {
-      log_warning() << "No shared context for baking: " << SDL_GetError() << std::endl;
-      SDL_GL_MakeCurrent(window, main_context);
-      return nullptr;
-    }
-    SDL_GL_MakeCurrent(window, main_context);
-    auto aside = std::make_unique<Aside>();
-    aside->window = window;
-    aside->context = context;
-    aside->thread = std::thread([a = aside.get(), storage, levels, w, h] { a->run(storage, levels, w, h); });
-    std::unique_lock<std::mutex> lock(aside->mutex);
-    aside->changed.wait(lock, [&] { return aside->current; });
-    if (!aside->made) return aside;
-    lock.unlock();
-    log_warning() << "Could not use a shared context for baking." << std::endl;
-    return nullptr;  // the thread has ended
-  }
-
-  void run(TexStorage2D storage, int levels, int w, int h) {
-    const bool taken = SDL_GL_MakeCurrent(window, context) == 0;
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      current = true;
-      made = !taken;
-    }
-    changed.notify_all();
-    if (!taken) return;
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    storage(GL_TEXTURE_2D, levels, GL_RGBA8, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    const bool fine = glGetError() == GL_NO_ERROR;
-    glFinish();
-    std::unique_lock<std::mutex> lock(mutex);
-    texture = tex;
-    made = true;
-    if (!fine) {
-      glDeleteTextures(1, &tex);
-      texture = 0;
-    }
-    changed.notify_all();
-    changed.wait(lock, [this] { return leave; });
-    SDL_GL_MakeCurrent(window, nullptr);
-  }
-
-  bool ready() {
-    const std::lock_guard<std::mutex> lock(mutex);
-    return made;
-  }
-
-  // Waits for the storage and for the thread to leave its context. Main
-  // thread.
-  ~Aside() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      leave = true;
-    }
-    changed.notify_all();
-    if (thread.joinable()) thread.join();
-    if (context) SDL_GL_DeleteContext(context);
-  }
-};
 
 MeshSprite::MeshSprite(const Scene::Mesh& m) {
   mesh.verts = m.verts;
@@ -363,9 +257,8 @@ void MeshSprite::bake(float width_fraction, float height_fraction) {
   whole.step(-1.0);
 }
 
-MeshBake::MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px,
-                   size_t aside_bytes)
-    : sprite(sprite), aside_bytes(aside_bytes) {
+MeshBake::MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px)
+    : sprite(sprite) {
   const Graphics::SeenDrawing seen;
   if (sprite.baked) sprite.unbake();
   if (!sprite.vertex_buffer) sprite.buffer();
@@ -424,11 +317,6 @@ MeshBake::~MeshBake() {
   sprite.baked_size = Vector2ui(0u, 0u);
   sprite.baked_box = Box2f(Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
   if (!is_main_thread() || !Graphics::initialized()) return;
-  if (aside) {
-    const GLuint made = aside->texture;
-    aside.reset();
-    if (!result) result = made;
-  }
   const GLuint fbs[2] = {fb_accum, fb_result};
   fbo::glDeleteFramebuffers(2, fbs);
   const GLuint texs[2] = {accum, result};
@@ -458,19 +346,7 @@ bool MeshBake::step(double budget_ms) {
       fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else if (!result) {
       const TexStorage2D storage = tex_storage_2d();
-      if (!aside && !aside_tried && in_parts && storage &&
-          bytes_with_levels(width, height) >= aside_bytes) {
-        aside_tried = true;
-        aside = Aside::start(storage, levels, width, height);
-      }
-      if (aside) {
-        // Nothing else can go on until it is made.
-        if (!aside->ready()) return false;
-        result = aside->texture;
-        aside.reset();
-        made_aside_ = result != 0;
-      }
-      if (!result && in_parts && storage) {
+      if (in_parts && storage) {
         // Every level made at once, so that the levels can be filled one at
         // a time without the driver moving the texture to make room.
         glGenTextures(1, &result);
@@ -479,7 +355,7 @@ bool MeshBake::step(double budget_ms) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
-      } else if (!result) {
+      } else {
         in_parts = false;
         result = make_texture(width, height, GL_RGBA8, GL_UNSIGNED_BYTE);
       }

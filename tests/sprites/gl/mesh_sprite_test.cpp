@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -387,45 +386,6 @@ TEST_F(MeshSpriteTest, BakingInPartsGivesTheSamePictureAsOneBake) {
   }
   whole.unbake();
   EXPECT_EQ(baked_pixels, base_pixels_);
-  pretend_window(64, 48);
-}
-
-// A texture made by the thread with a context of its own holds, once baked,
-// the same bytes; the calls while it is made do nothing and say so.
-TEST_F(MeshSpriteTest, ATextureMadeAsideBakesTheSamePicture) {
-  pretend_window(1280, 720);
-  MeshSprite whole(fan());
-  whole.bake(0.8f, 0.8f);
-  ASSERT_NE(whole.baked, 0u);
-  const auto expected = texture_levels(whole.baked);
-  MeshSprite parts(fan());
-  {
-    MeshBake bake(parts, 0.8f, 0.8f, 256, 0);
-    // The context is made, and the thread started, in the second call.
-    EXPECT_FALSE(bake.step(0.0));
-    EXPECT_FALSE(bake.step(0.0));
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const auto start = std::chrono::steady_clock::now();
-    while (!bake.step(0.0)) ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-    EXPECT_TRUE(bake.made_aside());
-  }
-  ASSERT_NE(parts.baked, 0u);
-  const auto got = texture_levels(parts.baked);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t l = 0; l < got.size(); ++l) EXPECT_TRUE(got[l] == expected[l]) << "level " << l;
-  // Dropped while the texture is being made, or just after: nothing stays.
-  for (int calls : {2, 3}) {
-    MeshSprite dropped(fan());
-    {
-      MeshBake bake(dropped, 0.8f, 0.8f, 256, 0);
-      for (int i = 0; i < calls; ++i) bake.step(0.0);
-    }
-    EXPECT_EQ(dropped.baked, 0u);
-  }
-  parts.unbake();
-  whole.unbake();
-  EXPECT_EQ(baked_pixels, base_pixels_);
-  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   pretend_window(64, 48);
 }
 
