@@ -25,6 +25,11 @@
 // the path select key is pressed: path_select_ms is the key's handling and
 // the frame that shows the overlay, path_select_worst_ms the worst of the 20
 // after.
+//
+// The driver's shader cache stays in the user's cache folder (XDG_CACHE_HOME,
+// else ~/.cache, read before the program's fresh HOME is set), so a second
+// run finds its shaders there as a player's second start does;
+// ORMIK_BENCH_SHADERS_COLD=1 turns the cache off (MESA_SHADER_CACHE_DISABLE).
 // BM_PlayLab enters the lab as a team's play begins (without its cut-scene):
 // enter_ms that frame, worst_ms and median_ms the 100 frames after; then the
 // lab is left alone for 100 frames run as the main loop runs them (the top
@@ -150,9 +155,25 @@ void frame(Play& play) {
   glFinish();
 }
 
-// Started once for both benchmarks.
+// The driver keeps the shaders it compiles in the user's cache folder, as
+// it does for a player, though the program runs with a fresh HOME;
+// ORMIK_BENCH_SHADERS_COLD=1 turns that cache off.
+void keep_shader_cache() {
+  const char* cold = std::getenv("ORMIK_BENCH_SHADERS_COLD");
+  if (cold && std::string(cold) != "0") {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    return;
+  }
+  const char* home = std::getenv("HOME");
+  if (home && *home) setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 0);
+}
+
+// Started once for all benchmarks.
 bool program_started() {
-  static const bool started = start_program("play_frames");
+  static const bool started = [] {
+    keep_shader_cache();
+    return start_program("play_frames");
+  }();
   return started;
 }
 

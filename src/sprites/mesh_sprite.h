@@ -44,14 +44,14 @@ class MeshSprite : public Sprite {
 void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float b, float a);
 
 // A bake done a part at a time, for bakes too large for one frame: the
-// texture is rendered in square tiles of tile_px pixels and its mipmaps a
-// level at a time (tile_px 0: one tile, all levels at once), and step works
-// for about budget_ms (below 0: to the end) and answers true once the
-// sprite is baked. Tiles only clip: every pixel gets the same
-// passes in the same order as in one render, so the picture does not
-// depend on the tiles or the budget. The sprite must outlive the bake and
-// stay unchanged meanwhile; a bake dropped unfinished frees what it made
-// and leaves the sprite unbaked.
+// texture is rendered in square tiles of tile_px pixels, a pass at a time,
+// and its mipmaps a level at a time (tile_px 0: one tile, all levels at
+// once), and step works for about budget_ms (below 0: to the end) and
+// answers true once the sprite is baked. Tiles only clip: every pixel gets
+// the same passes in the same order as in one render, so the picture does
+// not depend on the tiles or the budget. The sprite must outlive the bake
+// and stay unchanged meanwhile; a bake dropped unfinished frees what it
+// made and leaves the sprite unbaked.
 class MeshBake {
  public:
   MeshBake(MeshSprite& sprite, float width_fraction, float height_fraction, int tile_px);
@@ -62,7 +62,7 @@ class MeshBake {
   bool step(double budget_ms);
 
  private:
-  void render_tile(int x, int y, int w, int h);
+  void render_pass(int x, int y, int w, int h, int pass);
   void set_edges();
   void make_level(int l);
   void finish_whole();
@@ -71,7 +71,7 @@ class MeshBake {
 
   MeshSprite& sprite;
   int width = 0, height = 0, tile = 0;
-  int next_tile = 0, tiles_x = 0, tiles_y = 0;
+  int next_tile = 0, next_pass = 0, tiles_x = 0, tiles_y = 0;
   bool in_parts = false;
   int levels = 0, next_level = 0;  // mipmap levels, when in parts
   bool done = false;

@@ -325,7 +325,7 @@ MeshBake::~MeshBake() {
 
 // Each call does one piece and reports whether it was the last: making a
 // target (the driver clears new memory, which takes long for large ones),
-// one tile, or, in parts, one level of the mipmaps.
+// one pass of a tile, or, in parts, one level of the mipmaps.
 bool MeshBake::step(double budget_ms) {
   if (done) return true;
   trace::Span span("bake step");
@@ -366,8 +366,11 @@ bool MeshBake::step(double budget_ms) {
     } else if (next_tile < tiles_x * tiles_y) {
       const int x = (next_tile % tiles_x) * tile;
       const int y = (next_tile / tiles_x) * tile;
-      render_tile(x, y, std::min(tile, width - x), std::min(tile, height - y));
-      ++next_tile;
+      render_pass(x, y, std::min(tile, width - x), std::min(tile, height - y), next_pass);
+      if (++next_pass == 8) {
+        next_pass = 0;
+        ++next_tile;
+      }
     } else if (!in_parts) {
       finish_whole();
       return true;
@@ -384,14 +387,16 @@ bool MeshBake::step(double budget_ms) {
   }
 }
 
-// Eight jittered passes averaged into the accumulation, then the average as
-// eight bits per channel, all clipped to one tile. Each pass is rendered
-// into the tile's part of the result itself (a texture of the pass's size
-// and format, not yet holding anything of that tile), at the texture's full
+// One of the eight jittered passes of a tile, added into the accumulation
+// (cleared before the first), and after the last the average as eight bits
+// per channel, all clipped to the tile. Each pass is rendered into the
+// tile's part of the result itself (a texture of the pass's size and
+// format, not yet holding anything of that tile), at the texture's full
 // size, so the rasterizer sees the same coordinates as in one render; the
 // accumulation and the result take texels at their centres, so each gets
-// the same texel.
-void MeshBake::render_tile(int x, int y, int w, int h) {
+// the same texel. Every state a pass draws with is set here, so the passes
+// of a tile may lie in different frames.
+void MeshBake::render_pass(int x, int y, int w, int h, int pass) {
   const float u0 = float(x) / float(width), u1 = float(x + w) / float(width);
   const float v0 = float(y) / float(height), v1 = float(y + h) / float(height);
   SavedView saved;
@@ -399,62 +404,61 @@ void MeshBake::render_tile(int x, int y, int w, int h) {
   glLoadIdentity();
   glEnable(GL_BLEND);
   glEnable(GL_SCISSOR_TEST);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
-  glViewport(0, 0, w, h);
-  glScissor(0, 0, w, h);
   glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (pass == 0) {
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
 
   const Box2f& box = sprite.baked_box;
   const float qw = box.max.c[0] - box.min.c[0];
   const float qh = box.max.c[1] - box.min.c[1];
   const Vector2f c = box.center();
-  const Jitter* jitter = bake_jitter();
-  for (int i = 0; i < 8; ++i) {
-    const Jitter& j = jitter[i];
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
-    glViewport(0, 0, width, height);
-    glScissor(x, y, w, h);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // Premultiplied colour in the pass texture.
-    bfs::glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                GL_ONE_MINUS_SRC_ALPHA);
-    GLdouble proj[16] = {0.0};
-    proj[0] = 2.0 / qw;
-    proj[5] = 2.0 / qh;
-    proj[10] = 1.0;
-    proj[15] = 1.0;
-    proj[12] = -(2.0 / qw) * c.c[0] - double(j.dx) / width;
-    proj[13] = -(2.0 / qh) * c.c[1] - double(j.dy) / height;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(proj);
-    glMatrixMode(GL_MODELVIEW);
-    sprite.draw_mesh();
+  const Jitter& j = bake_jitter()[pass];
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
+  glViewport(0, 0, width, height);
+  glScissor(x, y, w, h);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Premultiplied colour in the pass texture.
+  bfs::glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  GLdouble proj[16] = {0.0};
+  proj[0] = 2.0 / qw;
+  proj[5] = 2.0 / qh;
+  proj[10] = 1.0;
+  proj[15] = 1.0;
+  proj[12] = -(2.0 / qw) * c.c[0] - double(j.dx) / width;
+  proj[13] = -(2.0 / qh) * c.c[1] - double(j.dy) / height;
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(proj);
+  glMatrixMode(GL_MODELVIEW);
+  sprite.draw_mesh();
 
-    // One eighth of the pass into the accumulation.
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
-    glViewport(0, 0, w, h);
-    glScissor(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glColor4f(j.weight, j.weight, j.weight, j.weight);
-    quad(result, u0, v0, u1, v1);
-  }
+  // One eighth of the pass into the accumulation.
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_accum);
+  glViewport(0, 0, w, h);
+  glScissor(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor4f(j.weight, j.weight, j.weight, j.weight);
+  quad(result, u0, v0, u1, v1);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  // The average, as eight bits per channel.
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
-  glViewport(x, y, w, h);
-  glScissor(x, y, w, h);
-  glDisable(GL_BLEND);
-  glColor4f(1, 1, 1, 1);
-  const float tu = float(w) / float(std::min(tile, width));
-  const float tv = float(h) / float(std::min(tile, height));
-  quad(accum, 0.0f, 0.0f, tu, tv);
-  glEnable(GL_BLEND);
+  if (pass == 7) {
+    // The average, as eight bits per channel.
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb_result);
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    const float tu = float(w) / float(std::min(tile, width));
+    const float tv = float(h) / float(std::min(tile, height));
+    quad(accum, 0.0f, 0.0f, tu, tv);
+    glEnable(GL_BLEND);
+  }
   glDisable(GL_SCISSOR_TEST);
   saved.restore();
   fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -358,15 +358,29 @@ TEST_F(MeshSpriteTest, BakingInPartsGivesTheSamePictureAsOneBake) {
     MeshSprite parts(fan());
     MeshBake bake(parts, 0.8f, 0.8f, tile);
     int calls = 1;
-    while (!bake.step(0.0)) ++calls;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Frames between the calls leave other states behind.
+    while (!bake.step(0.0)) {
+      ++calls;
+      glDisable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ZERO);
+      glColor4f(0.3f, 0.6f, 0.9f, 0.5f);
+      glViewport(0, 0, 10, 10);
+      glClearColor(1, 1, 1, 1);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     ASSERT_NE(parts.baked, 0u);
     EXPECT_EQ(parts.baked_size, whole.baked_size);
     EXPECT_EQ(parts.baked_box.min, whole.baked_box.min);
     EXPECT_EQ(parts.baked_box.max, whole.baked_box.max);
-    // Two targets, every tile and every level: one piece a call.
+    // Two targets, every pass of every tile and every level: one piece a
+    // call.
     const int tiles = int((whole.baked_size.c[0] + unsigned(tile) - 1) / unsigned(tile) *
                           ((whole.baked_size.c[1] + unsigned(tile) - 1) / unsigned(tile)));
-    EXPECT_EQ(calls, 2 + tiles + int(expected.size()) + 1);
+    EXPECT_EQ(calls, 2 + 8 * tiles + int(expected.size()) + 1);
     const auto got = texture_levels(parts.baked);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t l = 0; l < got.size(); ++l) EXPECT_TRUE(got[l] == expected[l]) << "level " << l;
