@@ -167,8 +167,9 @@ struct GemStyle {
 };
 
 // Builds the style list and initialises the listed engines on the main
-// thread once its phase is loaded, one engine a clean-up call (each builds
-// its programs, which takes long enough to fill a frame).
+// thread once its phase is loaded, one engine a clean-up call (the first use
+// of a way of drawing can take a frame; the loader calls again while the
+// frame has time).
 class LoadGems : public Loadable {
  public:
   explicit LoadGems(unsigned phase) : Loadable(phase) {}

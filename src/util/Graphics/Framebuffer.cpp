@@ -142,6 +142,23 @@ GLuint make_depth_stencil(unsigned samples) {
   return rb;
 }
 
+// Gives target a multisampled colour renderbuffer and its framebuffer, with
+// the colour and its depth_rb attached.
+void make_multisampled_colour(FB& target, unsigned samples, GLenum format) {
+  fbo::glGenRenderbuffers(1, &target.color_rb);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, target.color_rb);
+  fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, Graphics::screen_x,
+                                        Graphics::screen_y);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  fbo::glGenFramebuffers(1, &target.fb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fb);
+  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                 target.color_rb);
+  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                 GL_RENDERBUFFER, target.depth_rb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
 GLuint make_texture(bool alpha) {
   GLuint tex = 0;
   glGenTextures(1, &tex);
@@ -157,6 +174,42 @@ GLuint make_texture(bool alpha) {
 void blit_window_rect() {
   fbo::glBlitFramebuffer(0, 0, Graphics::screen_x, Graphics::screen_y, 0, 0, Graphics::screen_x,
                          Graphics::screen_y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// One driver allocation towards the target FB(flags, samples, share) makes,
+// its depth and stencil first (the driver clears each allocation, which
+// takes long for a large one); true once the target is whole.
+bool make_piece(FB& target, int flags, unsigned samples) {
+  const bool alpha = flags & FB_NEED_ALPHA;
+  if (!target.depth_rb) {
+    target.depth_rb = make_depth_stencil(samples);
+    return false;
+  }
+  if (samples == 0) {
+    // Draws straight into a texture of its own.
+    target.share = nullptr;
+    target.tex = make_texture(alpha);
+    fbo::glGenFramebuffers(1, &target.fb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fb);
+    fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                target.tex, 0);
+    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                   GL_RENDERBUFFER, target.depth_rb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    return true;
+  }
+  const bool own_texture = (flags & FB_NEED_TEXTURE) && !target.share;
+  if (!target.fb) {
+    make_multisampled_colour(target, samples, alpha ? GL_RGBA8 : GL_RGB8);
+    return !own_texture;
+  }
+  target.tex = make_texture(alpha);
+  fbo::glGenFramebuffers(1, &target.tex_fb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.tex_fb);
+  fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.tex,
+                              0);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  return true;
 }
 
 void dump_attachment(GLenum attachment, const char* name) {
@@ -321,18 +374,7 @@ void make_output_piece() {
     next.depth_rb = make_depth_stencil(scratch_samples);
     return;
   }
-  fbo::glGenRenderbuffers(1, &next.color_rb);
-  fbo::glBindRenderbuffer(GL_RENDERBUFFER, next.color_rb);
-  fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, scratch_samples, GL_RGB8,
-                                        Graphics::screen_x, Graphics::screen_y);
-  fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  fbo::glGenFramebuffers(1, &next.fb);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, next.fb);
-  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                 next.color_rb);
-  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
-                                 GL_RENDERBUFFER, next.depth_rb);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  make_multisampled_colour(next, scratch_samples, GL_RGB8);
   bound_fb = 0;
   Graphics::gl_errors("fb init");
   if (next.check()) {
@@ -392,39 +434,7 @@ FB::FB(int flags, unsigned samples, const FB* share_with) : share(share_with) {
     ASSERT(!(flags & FB_NEED_ALPHA));
     return;
   }
-  const bool alpha = flags & FB_NEED_ALPHA;
-  if (samples == 0) {
-    // Draws straight into a texture of its own.
-    share = nullptr;
-    depth_rb = make_depth_stencil(0);
-    tex = make_texture(alpha);
-    fbo::glGenFramebuffers(1, &fb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
-    fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
-                                   GL_RENDERBUFFER, depth_rb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  } else {
-    depth_rb = make_depth_stencil(samples);
-    fbo::glGenRenderbuffers(1, &color_rb);
-    fbo::glBindRenderbuffer(GL_RENDERBUFFER, color_rb);
-    fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8,
-                                          Graphics::screen_x, Graphics::screen_y);
-    fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    fbo::glGenFramebuffers(1, &fb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
-    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                   color_rb);
-    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
-                                   GL_RENDERBUFFER, depth_rb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    if ((flags & FB_NEED_TEXTURE) && !share) {
-      tex = make_texture(alpha);
-      fbo::glGenFramebuffers(1, &tex_fb);
-      fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tex_fb);
-      fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-      fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    }
+  while (!make_piece(*this, flags, samples)) {
   }
   Graphics::gl_errors("FB::FB");
 }
