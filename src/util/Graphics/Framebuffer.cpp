@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -313,6 +314,10 @@ unsigned scratch_samples = 0;
 // The multisampled output while it is being made, a piece a frame, when
 // the first frames go straight to the window.
 std::unique_ptr<FB> next_output;
+// The scratch target being made, a piece a frame: scratch1, then scratch2.
+std::unique_ptr<FB> next_scratch;
+// Until it holds, the scratch targets wait (unless used).
+std::function<bool()> scratch_wait;
 bool targets_pending = false;
 int frames_before_targets = 0;
 
@@ -326,25 +331,11 @@ void reset_all() {
   stop_targets_hook();
   drop_kept();
   next_output.reset();
+  next_scratch.reset();
+  scratch_wait = nullptr;
   output_ptr.reset();
   scratch1_ptr.reset();
   scratch2_ptr.reset();
-}
-
-// A target the driver cannot complete ends the program as a failed start
-// would have (the output, made alike, was complete, so this is a driver
-// running out of memory; other threads may run, so no destructors run).
-void make_scratch_target(std::unique_ptr<FB>& target, FB* share, const char* name) {
-  target = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, scratch_samples, share);
-  if (!target->check()) {
-    log_warning() << "Failed to allocate " << name << " framebuffer." << std::endl;
-    log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
-    std::_Exit(1);
-  }
-  Graphics::gl_errors("fb init");
-  target->bind();
-  dump_bound(name);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
 // Frames shown before the hook makes its first piece: the first picture
@@ -353,28 +344,47 @@ constexpr int kFramesBeforeTargets = 2;
 
 bool targets_done() { return !next_output && scratch1_ptr && scratch2_ptr; }
 
-void make_scratch1() {
-  if (!scratch1_ptr) make_scratch_target(scratch1_ptr, nullptr, "scratch1");
+// One allocation of the next scratch target (scratch1, then scratch2, which
+// resolves into scratch1's texture). A target the driver cannot complete
+// ends the program as a failed start would have (the output, made alike,
+// was complete, so this is a driver running out of memory; other threads
+// may run, so no destructors run).
+void make_scratch_piece() {
+  const bool first = !scratch1_ptr;
+  if (!next_scratch) {
+    next_scratch = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
+    if (!first) next_scratch->share = scratch1_ptr.get();
+  }
+  if (!make_piece(*next_scratch, FB_NEED_ALPHA | FB_NEED_TEXTURE, scratch_samples)) return;
+  const char* name = first ? "scratch1" : "scratch2";
+  if (!next_scratch->check()) {
+    log_warning() << "Failed to allocate " << name << " framebuffer." << std::endl;
+    log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
+    std::_Exit(1);
+  }
+  Graphics::gl_errors("fb init");
+  next_scratch->bind();
+  dump_bound(name);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  (first ? scratch1_ptr : scratch2_ptr) = std::move(next_scratch);
   if (targets_done()) stop_targets_hook();
+}
+
+// A first use makes what is left of the target at once.
+void make_scratch1() {
+  while (!scratch1_ptr) make_scratch_piece();
 }
 
 void make_scratch2() {
-  if (!scratch1_ptr) make_scratch1();
-  if (!scratch2_ptr) make_scratch_target(scratch2_ptr, scratch1_ptr.get(), "scratch2");
-  if (targets_done()) stop_targets_hook();
+  while (!scratch2_ptr) make_scratch_piece();
 }
 
-// The multisampled output in two pieces, its depth and stencil first (each
-// allocation is cleared by the driver). Once complete it replaces the
+// The multisampled output a piece a frame. Once complete it replaces the
 // window as the output; should the driver fail it, frames stay on the
 // window, without antialiasing.
 void make_output_piece() {
   FB& next = *next_output;
-  if (!next.depth_rb) {
-    next.depth_rb = make_depth_stencil(scratch_samples);
-    return;
-  }
-  make_multisampled_colour(next, scratch_samples, GL_RGB8);
+  if (!make_piece(next, 0, scratch_samples)) return;
   bound_fb = 0;
   Graphics::gl_errors("fb init");
   if (next.check()) {
@@ -390,18 +400,27 @@ void make_output_piece() {
                   << std::endl;
     next_output.reset();
   }
+  if (targets_done()) stop_targets_hook();
 }
 
-// A frame hook: after the first frames, one piece of a target a frame.
+// A frame hook: after the first frames, one allocation a frame: the output
+// first, then, once they may start and again after a few frames, the
+// scratch targets.
 void make_targets_later(void*) {
+  if (!next_output && scratch_wait) {
+    if (!scratch_wait()) {
+      frames_before_targets = 0;
+      return;
+    }
+    scratch_wait = nullptr;
+  }
   if (++frames_before_targets <= kFramesBeforeTargets) return;
-  const trace::Span span(next_output ? "output piece" : "scratch target");
   if (next_output) {
+    const trace::Span span("output piece");
     make_output_piece();
-  } else if (!scratch1_ptr) {
-    make_scratch1();
   } else {
-    make_scratch2();
+    const trace::Span span("scratch piece");
+    make_scratch_piece();
   }
 }
 
@@ -595,6 +614,12 @@ bool init(bool window_first) {
   add_frame_hook(make_targets_later, nullptr);
   return true;
 }
+
+void make_scratch_after(std::function<bool()> ready) {
+  if (targets_pending && !(scratch1_ptr && scratch2_ptr)) scratch_wait = std::move(ready);
+}
+
+bool scratch_made() { return scratch1_ptr && scratch2_ptr; }
 
 void deinit() { reset_all(); }
 

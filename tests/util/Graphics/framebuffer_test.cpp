@@ -136,6 +136,52 @@ TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   EXPECT_EQ(Framebuffer::output().fb, 0u);
 }
 
+// The scratch targets wait until they may start, then come an allocation a
+// frame a few frames later; a first use makes what is left at once.
+TEST_F(FramebufferTest, ScratchTargetsComeAPieceAFrameOnceAllowed) {
+  struct Case {
+    int samples;
+    int pieces;  // allocations of both targets
+  };
+  for (const Case& c : {Case{4, 5}, Case{0, 4}}) {
+    SCOPED_TRACE(c.samples);
+    if (c.samples > 0 && max_samples() < 2) continue;
+    window_aa_samples = c.samples;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Framebuffer::init(true));
+    testing::internal::GetCapturedStderr();
+    bool allowed = false;
+    Framebuffer::make_scratch_after([&] { return allowed; });
+    for (int i = 0; i < 20; ++i) run_frame_hooks();
+    EXPECT_FALSE(Framebuffer::output_pending());  // the output does not wait
+    EXPECT_FALSE(Framebuffer::scratch_made());
+
+    allowed = true;
+    int frames = 0;
+    while (!Framebuffer::scratch_made() && frames < 50) {
+      run_frame_hooks();
+      ++frames;
+    }
+    ASSERT_TRUE(Framebuffer::scratch_made());
+    EXPECT_EQ(frames, 2 + c.pieces);
+    EXPECT_TRUE(Framebuffer::scratch1().check());
+    EXPECT_TRUE(Framebuffer::scratch2().check());
+    EXPECT_NE(Framebuffer::scratch1().tex, 0u);
+    EXPECT_EQ(Framebuffer::scratch2().share, c.samples > 0 ? &Framebuffer::scratch1() : nullptr);
+
+    // Used two pieces in: made at once.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Framebuffer::init(true));
+    testing::internal::GetCapturedStderr();
+    for (int i = 0; i < 4 + (c.samples > 0 ? 2 : 0); ++i) run_frame_hooks();
+    EXPECT_FALSE(Framebuffer::scratch_made());
+    EXPECT_TRUE(Framebuffer::scratch2().check());
+    EXPECT_TRUE(Framebuffer::scratch_made());
+    EXPECT_EQ(Framebuffer::scratch2().share, c.samples > 0 ? &Framebuffer::scratch1() : nullptr);
+    Framebuffer::deinit();
+  }
+}
+
 TEST_F(FramebufferTest, ScratchTargetsResolveIntoTheirTexture) {
   std::string messages;
   ASSERT_TRUE(init(&messages));
