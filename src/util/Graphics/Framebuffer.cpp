@@ -39,6 +39,7 @@ void make_scratch2();
 // Partial redraw: the kept copy of the picture shown and the frame's state.
 GLuint kept_fb = 0, kept_rb = 0;
 bool kept_broken = false;      // the copy could not be made: frames are whole
+bool kept_warm = false;        // a picture has gone into the copy
 const void* kept_owner = nullptr;
 bool kept_valid = false;
 uint64_t shown = 0;            // pictures shown so far
@@ -76,6 +77,7 @@ void drop_kept() {
   if (kept_fb) fbo::glDeleteFramebuffers(1, &kept_fb), kept_fb = 0;
   if (kept_rb) fbo::glDeleteRenderbuffers(1, &kept_rb), kept_rb = 0;
   kept_broken = false;
+  kept_warm = false;
   kept_valid = false;
   keeping = clipping = scissor_wanted = false;
 }
@@ -85,6 +87,7 @@ void drop_kept() {
 bool make_kept() {
   if (kept_fb) return true;
   if (kept_broken) return false;
+  const trace::Span span("kept picture");
   fbo::glGenRenderbuffers(1, &kept_rb);
   fbo::glBindRenderbuffer(GL_RENDERBUFFER, kept_rb);
   fbo::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, Graphics::screen_x, Graphics::screen_y);
@@ -127,6 +130,7 @@ void resolve_kept(GLuint from) {
   bound_fb = 0;
   kept_owner = keeping_owner;
   kept_valid = true;
+  kept_warm = true;
   shown_clipped = clipping;
   kept_at = ++shown;
   keeping = clipping = scissor_wanted = false;
@@ -342,7 +346,23 @@ void reset_all() {
 // comes first.
 constexpr int kFramesBeforeTargets = 2;
 
-bool targets_done() { return !next_output && scratch1_ptr && scratch2_ptr; }
+bool targets_done() { return !next_output && scratch1_ptr && scratch2_ptr && kept_warm; }
+
+// The kept copy's first picture, unseen: the driver's first copy into it
+// takes far longer than later ones.
+void warm_kept() {
+  if (!kept_warm && make_kept()) {
+    const NoScissor whole;
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_fb);
+    fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, output_ptr->fb);
+    blit(whole_window());
+    fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bound_fb = 0;
+    Graphics::gl_errors("kept picture");
+  }
+  kept_warm = true;
+}
 
 // One allocation of the next scratch target (scratch1, then scratch2, which
 // resolves into scratch1's texture). A target the driver cannot complete
@@ -418,10 +438,16 @@ void make_targets_later(void*) {
   if (next_output) {
     const trace::Span span("output piece");
     make_output_piece();
-  } else {
+  } else if (!scratch1_ptr || !scratch2_ptr) {
     const trace::Span span("scratch piece");
     make_scratch_piece();
+  } else if (!kept_fb && !kept_broken) {
+    make_kept();
+  } else {
+    const trace::Span span("kept picture warm");
+    warm_kept();
   }
+  if (targets_done()) stop_targets_hook();
 }
 
 }  // namespace

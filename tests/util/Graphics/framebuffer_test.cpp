@@ -293,6 +293,28 @@ bool frame(const void* owner, bool idle, float r, float g, float b, int margin =
 
 }  // namespace kept
 
+// The frames after init give the kept copy a first picture unseen, but
+// never over a kept picture already shown.
+TEST_F(FramebufferTest, TheKeptPictureOutlivesTheFramesAfterInit) {
+  using kept::frame;
+  for (unsigned samples : {4u, 0u}) {
+    SCOPED_TRACE("samples " + std::to_string(samples));
+    window_aa_samples = samples;
+    std::string messages;
+    ASSERT_TRUE(init(&messages));
+    int a = 0;
+    EXPECT_FALSE(frame(&a, true, 1, 0, 0));
+    Framebuffer::output().bind();
+    clear_to(0.0f, 0.0f, 1.0f);  // never shown
+    for (int i = 0; i < 30; ++i) run_frame_hooks();
+    EXPECT_TRUE(Framebuffer::scratch_made());
+    EXPECT_TRUE(frame(&a, true, 0, 1, 0));
+    EXPECT_EQ(window_pixel(15, 15), (std::vector<unsigned char>{0, 255, 0, 255}));
+    EXPECT_EQ(window_pixel(5, 5), (std::vector<unsigned char>{255, 0, 0, 255}));
+    Framebuffer::deinit();
+  }
+}
+
 // With and without antialiasing: an idle frame after the screen's own kept
 // frame draws and copies only its dirty rectangle, the rest of the window
 // shows the kept picture even after a swap, and any other frame shown in
