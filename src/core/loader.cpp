@@ -86,15 +86,15 @@ void setup_next_phase() {
 // Milliseconds a frame may spend on further steps once one has finished.
 constexpr uint32_t kStepSliceMs = 8;
 
-// One clean-up and one set-up, repeated while steps run and the frame's
-// slice lasts. A clean-up that asks to run again is called again within the
-// slice; a set-up that asks again ends the frame's steps.
+// One clean-up and one set-up, repeated while steps finish and the frame's
+// slice lasts. A step that asks to run again ends the frame's steps.
 void load_runproc(void*) {
   MainState& s = state();
   SharedState& sh = shared();
   const uint32_t start = SDL_GetTicks();
   for (;;) {
-    bool ran = false;
+    bool finished = false;
+    bool again_later = false;
     Loadable* cleanup = nullptr;
     lock();
     if (!sh.cleanup_queue.empty()) {
@@ -112,14 +112,15 @@ void load_runproc(void*) {
         lock();
         sh.cleanup_queue.push_front(cleanup);
         unlock();
+        again_later = true;
       } else {
         auto& inflight = s.inflight;
         auto f = inflight.find(cleanup);
         ASSERT(f != inflight.end());
         inflight.erase(f);
         if (inflight.empty()) setup_next_phase();
+        finished = true;
       }
-      ran = true;
     }
 
     if (!s.setup_queue.empty()) {
@@ -135,9 +136,9 @@ void load_runproc(void*) {
       sh.thread_queue.push_back(setup);
       SDL_CondBroadcast(load_cond);
       unlock();
-      ran = true;
+      finished = true;
     }
-    if (!ran || SDL_GetTicks() - start >= kStepSliceMs) return;
+    if (!finished || again_later || SDL_GetTicks() - start >= kStepSliceMs) return;
   }
 }
 

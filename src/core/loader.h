@@ -4,7 +4,8 @@
 // the main thread, the main work on the loader thread "load", and a clean-up
 // on the main thread (uploads, registration). Phases run one at a time in
 // ascending order, each only once it has been allowed. The main-thread steps
-// run from the loader's frame hook, as many a frame as fit in a short slice.
+// run from the loader's frame hook, at most one set-up and one clean-up per
+// frame.
 #include <string>
 
 class Loadable {
@@ -16,8 +17,7 @@ class Loadable {
   Loadable(const Loadable&) = delete;
   Loadable& operator=(const Loadable&) = delete;
 
-  // Each step may set again to be called again: a set-up in a later frame,
-  // a clean-up in the same frame while its slice lasts, else in a later one.
+  // Each step may set again to be called again in a later frame.
   virtual void do_mainthread_setup(bool& again);
   virtual void do_threaded_loading() = 0;
   virtual void do_mainthread_cleanup(bool& again);

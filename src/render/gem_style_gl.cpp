@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "core/game_data.h"
 #include "core/log.h"
@@ -541,13 +542,17 @@ const GemStyle* GemStyle::get_generic() {
   return generic;
 }
 
-// One engine a call: the loader calls again while the frame has time.
+// Engines are initialised while they are quick: the first use of a way of
+// drawing can be slow, and the frame ends after it.
 void LoadGems::do_mainthread_cleanup(bool& again) {
+  constexpr auto kSlice = std::chrono::milliseconds(8);
   const std::vector<GemStyle>& styles = GemStyle::get_styles();
-  if (next < styles.size()) {
+  const auto start = std::chrono::steady_clock::now();
+  while (next < styles.size()) {
     const GemStyle& s = styles[next++];
     ASSERT(s.engine && "s->engine");
     s.engine->init();
+    if (std::chrono::steady_clock::now() - start >= kSlice) break;
   }
   again = next < styles.size();
 }

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "core/frame_hooks.h"
 
 using ::testing::internal::CaptureStderr;
@@ -51,17 +49,12 @@ class TestLoadable : public Loadable {
   void do_threaded_loading() override { record("load " + name); }
   void do_mainthread_cleanup(bool& again) override {
     record("cleanup " + name);
-    const uint32_t start = SDL_GetTicks();
-    while (SDL_GetTicks() - start < cleanup_ms) {
-    }
     again = cleanup_again-- > 0;
   }
 
   std::string name;
   int setup_again = 0;
   int cleanup_again = 0;
-  // Each clean-up call lasts at least this long (by the loader's clock).
-  uint32_t cleanup_ms = 0;
 };
 
 // The phase limit only grows within a process, so every test works in a band
@@ -116,15 +109,6 @@ class LoaderTest : public ::testing::Test {
     std::lock_guard<std::mutex> lock(events_mutex);
     std::vector<std::string> out;
     for (const Event& e : events) out.push_back(e.what);
-    return out;
-  }
-
-  std::vector<int> frames_of(const std::string& what) {
-    std::lock_guard<std::mutex> lock(events_mutex);
-    std::vector<int> out;
-    for (const Event& e : events) {
-      if (e.what == what) out.push_back(e.frame);
-    }
     return out;
   }
 
@@ -220,8 +204,7 @@ TEST_F(LoaderTest, DoubleTriggerIsReportedOnceAndLoadsOnce) {
 
 TEST_F(LoaderTest, LateLowerPhaseRunsAfterTheRunningPhaseBeforeHigherOnes) {
   TestLoadable* slow = make("slow", band + 1);
-  slow->cleanup_again = 2;  // keeps phase band + 1 in flight for three frames
-  slow->cleanup_ms = 10;
+  slow->cleanup_again = 2;  // keeps phase band + 1 in flight for a while
   make("high", band + 2);
   Loadable::allow_phase(band + 2);
   ASSERT_TRUE(frames_until([&] { return frame_of("cleanup slow") >= 0; }));
@@ -273,32 +256,6 @@ TEST_F(LoaderTest, StepsThatFinishLeaveRoomForMoreInTheSameFrame) {
   ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band); }));
   // Twenty quick set-ups need far fewer than twenty frames.
   EXPECT_LT(frame_of("setup s19") - frame_of("setup s0"), 10);
-}
-
-// A clean-up asking again is called again in the same frame while the
-// frame's slice lasts; one that fills the slice gets a frame a call.
-TEST_F(LoaderTest, CleanupAskingAgainContinuesWithinTheFramesSlice) {
-  struct Case {
-    uint32_t cleanup_ms;
-    bool one_frame_a_call;
-  };
-  for (const Case& c : {Case{0, false}, Case{10, true}}) {
-    SCOPED_TRACE(c.cleanup_ms);
-    const std::string name = "c" + std::to_string(c.cleanup_ms);
-    TestLoadable* object = make(name, band);
-    object->cleanup_again = 5;
-    object->cleanup_ms = c.cleanup_ms;
-    Loadable::allow_phase(band);
-    ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band); }));
-    const std::vector<int> frames = frames_of("cleanup " + name);
-    ASSERT_EQ(frames.size(), 6u);
-    if (c.one_frame_a_call) {
-      for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1) << i;
-    } else {
-      // Six quick calls need far fewer than six frames.
-      EXPECT_LT(frames.back() - frames.front(), 3);
-    }
-  }
 }
 
 TEST_F(LoaderTest, DestroyedObjectLeavesTheLoader) {

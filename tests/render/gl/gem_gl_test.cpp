@@ -105,7 +105,7 @@ TEST_F(GemTest, StylesAreNotBuiltOffTheMainThread) {
 
 TEST_F(GemTest, LoaderInitialisesEveryListedEngineAndEveryStyleDraws) {
   LoadGems loader(2);
-  // One engine a call, until every one is initialised.
+  // At least one engine a call, until every one is initialised.
   bool again = true;
   size_t calls = 0;
   while (again && calls < 100) {
@@ -113,7 +113,8 @@ TEST_F(GemTest, LoaderInitialisesEveryListedEngineAndEveryStyleDraws) {
     loader.do_mainthread_cleanup(again);
     ++calls;
   }
-  EXPECT_EQ(calls, GemStyle::get_styles().size());
+  EXPECT_GE(calls, 1u);
+  EXPECT_LE(calls, GemStyle::get_styles().size());
   for (const GemStyle& s : GemStyle::get_styles()) EXPECT_TRUE(s.engine->initialised()) << s.name;
   EXPECT_FALSE(GemStyle::get_styles()[0].ghost().engine->initialised());
   // Calling init again is harmless.
