@@ -498,6 +498,9 @@ int main(int argc, char** argv) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
     return fail_start();
   }
+  // The scratch targets serve zones only: they wait until what the intros
+  // need has loaded, so that no frame before the intros holds them.
+  Framebuffer::make_scratch_after([] { return Loadable::phase_done(2); });
   if (Basis::end_requested()) return end_start();
   // Art computed from here on (levels rebuilt while loading) draws through
   // this window's context.

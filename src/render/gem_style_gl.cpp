@@ -13,6 +13,7 @@
 
 #include "core/game_data.h"
 #include "core/log.h"
+#include "core/trace.h"
 #include "render/gem_style.h"
 #include "render/gem_style_table.h"
 #include "render/gl_util.h"
@@ -272,6 +273,7 @@ void unbind(GLenum unit) {
 }
 
 TextureRef texture(const std::string& dir, const std::string& name, const char* what) {
+  const trace::Span span(trace::on() ? "texture " + name : std::string());
   TextureRef t = Graphics::get_texture(game_file(dir, name), false, false);
   if (!t.ref) assert_failed(what, __FILE__, __LINE__);
   return t;

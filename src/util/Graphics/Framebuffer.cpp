@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -38,6 +39,7 @@ void make_scratch2();
 // Partial redraw: the kept copy of the picture shown and the frame's state.
 GLuint kept_fb = 0, kept_rb = 0;
 bool kept_broken = false;      // the copy could not be made: frames are whole
+bool kept_warm = false;        // a picture has gone into the copy
 const void* kept_owner = nullptr;
 bool kept_valid = false;
 uint64_t shown = 0;            // pictures shown so far
@@ -75,6 +77,7 @@ void drop_kept() {
   if (kept_fb) fbo::glDeleteFramebuffers(1, &kept_fb), kept_fb = 0;
   if (kept_rb) fbo::glDeleteRenderbuffers(1, &kept_rb), kept_rb = 0;
   kept_broken = false;
+  kept_warm = false;
   kept_valid = false;
   keeping = clipping = scissor_wanted = false;
 }
@@ -84,6 +87,7 @@ void drop_kept() {
 bool make_kept() {
   if (kept_fb) return true;
   if (kept_broken) return false;
+  const trace::Span span("kept picture");
   fbo::glGenRenderbuffers(1, &kept_rb);
   fbo::glBindRenderbuffer(GL_RENDERBUFFER, kept_rb);
   fbo::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, Graphics::screen_x, Graphics::screen_y);
@@ -126,6 +130,7 @@ void resolve_kept(GLuint from) {
   bound_fb = 0;
   kept_owner = keeping_owner;
   kept_valid = true;
+  kept_warm = true;
   shown_clipped = clipping;
   kept_at = ++shown;
   keeping = clipping = scissor_wanted = false;
@@ -140,6 +145,23 @@ GLuint make_depth_stencil(unsigned samples) {
                                         Graphics::screen_x, Graphics::screen_y);
   fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
   return rb;
+}
+
+// Gives target a multisampled colour renderbuffer and its framebuffer, with
+// the colour and its depth_rb attached.
+void make_multisampled_colour(FB& target, unsigned samples, GLenum format) {
+  fbo::glGenRenderbuffers(1, &target.color_rb);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, target.color_rb);
+  fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, Graphics::screen_x,
+                                        Graphics::screen_y);
+  fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  fbo::glGenFramebuffers(1, &target.fb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fb);
+  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                 target.color_rb);
+  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                 GL_RENDERBUFFER, target.depth_rb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
 GLuint make_texture(bool alpha) {
@@ -157,6 +179,42 @@ GLuint make_texture(bool alpha) {
 void blit_window_rect() {
   fbo::glBlitFramebuffer(0, 0, Graphics::screen_x, Graphics::screen_y, 0, 0, Graphics::screen_x,
                          Graphics::screen_y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// One driver allocation towards the target FB(flags, samples, share) makes,
+// its depth and stencil first (the driver clears each allocation, which
+// takes long for a large one); true once the target is whole.
+bool make_piece(FB& target, int flags, unsigned samples) {
+  const bool alpha = flags & FB_NEED_ALPHA;
+  if (!target.depth_rb) {
+    target.depth_rb = make_depth_stencil(samples);
+    return false;
+  }
+  if (samples == 0) {
+    // Draws straight into a texture of its own.
+    target.share = nullptr;
+    target.tex = make_texture(alpha);
+    fbo::glGenFramebuffers(1, &target.fb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fb);
+    fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                target.tex, 0);
+    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                   GL_RENDERBUFFER, target.depth_rb);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    return true;
+  }
+  const bool own_texture = (flags & FB_NEED_TEXTURE) && !target.share;
+  if (!target.fb) {
+    make_multisampled_colour(target, samples, alpha ? GL_RGBA8 : GL_RGB8);
+    return !own_texture;
+  }
+  target.tex = make_texture(alpha);
+  fbo::glGenFramebuffers(1, &target.tex_fb);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.tex_fb);
+  fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.tex,
+                              0);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  return true;
 }
 
 void dump_attachment(GLenum attachment, const char* name) {
@@ -260,6 +318,10 @@ unsigned scratch_samples = 0;
 // The multisampled output while it is being made, a piece a frame, when
 // the first frames go straight to the window.
 std::unique_ptr<FB> next_output;
+// The scratch target being made, a piece a frame: scratch1, then scratch2.
+std::unique_ptr<FB> next_scratch;
+// Until it holds, the scratch targets wait (unless used).
+std::function<bool()> scratch_wait;
 bool targets_pending = false;
 int frames_before_targets = 0;
 
@@ -273,66 +335,76 @@ void reset_all() {
   stop_targets_hook();
   drop_kept();
   next_output.reset();
+  next_scratch.reset();
+  scratch_wait = nullptr;
   output_ptr.reset();
   scratch1_ptr.reset();
   scratch2_ptr.reset();
-}
-
-// A target the driver cannot complete ends the program as a failed start
-// would have (the output, made alike, was complete, so this is a driver
-// running out of memory; other threads may run, so no destructors run).
-void make_scratch_target(std::unique_ptr<FB>& target, FB* share, const char* name) {
-  target = std::make_unique<FB>(FB_NEED_ALPHA | FB_NEED_TEXTURE, scratch_samples, share);
-  if (!target->check()) {
-    log_warning() << "Failed to allocate " << name << " framebuffer." << std::endl;
-    log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
-    std::_Exit(1);
-  }
-  Graphics::gl_errors("fb init");
-  target->bind();
-  dump_bound(name);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
 // Frames shown before the hook makes its first piece: the first picture
 // comes first.
 constexpr int kFramesBeforeTargets = 2;
 
-bool targets_done() { return !next_output && scratch1_ptr && scratch2_ptr; }
+bool targets_done() { return !next_output && scratch1_ptr && scratch2_ptr && kept_warm; }
 
-void make_scratch1() {
-  if (!scratch1_ptr) make_scratch_target(scratch1_ptr, nullptr, "scratch1");
+// The kept copy's first picture, unseen: the driver's first copy into it
+// takes far longer than later ones.
+void warm_kept() {
+  if (!kept_warm && make_kept()) {
+    const NoScissor whole;
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_fb);
+    fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, output_ptr->fb);
+    blit(whole_window());
+    fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bound_fb = 0;
+    Graphics::gl_errors("kept picture");
+  }
+  kept_warm = true;
+}
+
+// One allocation of the next scratch target (scratch1, then scratch2, which
+// resolves into scratch1's texture). A target the driver cannot complete
+// ends the program as a failed start would have (the output, made alike,
+// was complete, so this is a driver running out of memory; other threads
+// may run, so no destructors run).
+void make_scratch_piece() {
+  const bool first = !scratch1_ptr;
+  if (!next_scratch) {
+    next_scratch = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
+    if (!first) next_scratch->share = scratch1_ptr.get();
+  }
+  if (!make_piece(*next_scratch, FB_NEED_ALPHA | FB_NEED_TEXTURE, scratch_samples)) return;
+  const char* name = first ? "scratch1" : "scratch2";
+  if (!next_scratch->check()) {
+    log_warning() << "Failed to allocate " << name << " framebuffer." << std::endl;
+    log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
+    std::_Exit(1);
+  }
+  Graphics::gl_errors("fb init");
+  next_scratch->bind();
+  dump_bound(name);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  (first ? scratch1_ptr : scratch2_ptr) = std::move(next_scratch);
   if (targets_done()) stop_targets_hook();
+}
+
+// A first use makes what is left of the target at once.
+void make_scratch1() {
+  while (!scratch1_ptr) make_scratch_piece();
 }
 
 void make_scratch2() {
-  if (!scratch1_ptr) make_scratch1();
-  if (!scratch2_ptr) make_scratch_target(scratch2_ptr, scratch1_ptr.get(), "scratch2");
-  if (targets_done()) stop_targets_hook();
+  while (!scratch2_ptr) make_scratch_piece();
 }
 
-// The multisampled output in two pieces, its depth and stencil first (each
-// allocation is cleared by the driver). Once complete it replaces the
+// The multisampled output a piece a frame. Once complete it replaces the
 // window as the output; should the driver fail it, frames stay on the
 // window, without antialiasing.
 void make_output_piece() {
   FB& next = *next_output;
-  if (!next.depth_rb) {
-    next.depth_rb = make_depth_stencil(scratch_samples);
-    return;
-  }
-  fbo::glGenRenderbuffers(1, &next.color_rb);
-  fbo::glBindRenderbuffer(GL_RENDERBUFFER, next.color_rb);
-  fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, scratch_samples, GL_RGB8,
-                                        Graphics::screen_x, Graphics::screen_y);
-  fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  fbo::glGenFramebuffers(1, &next.fb);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, next.fb);
-  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                 next.color_rb);
-  fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
-                                 GL_RENDERBUFFER, next.depth_rb);
-  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  if (!make_piece(next, 0, scratch_samples)) return;
   bound_fb = 0;
   Graphics::gl_errors("fb init");
   if (next.check()) {
@@ -348,19 +420,34 @@ void make_output_piece() {
                   << std::endl;
     next_output.reset();
   }
+  if (targets_done()) stop_targets_hook();
 }
 
-// A frame hook: after the first frames, one piece of a target a frame.
+// A frame hook: after the first frames, one allocation a frame: the output
+// first, then, once they may start and again after a few frames, the
+// scratch targets.
 void make_targets_later(void*) {
-  if (++frames_before_targets <= kFramesBeforeTargets) return;
-  const trace::Span span(next_output ? "output piece" : "scratch target");
-  if (next_output) {
-    make_output_piece();
-  } else if (!scratch1_ptr) {
-    make_scratch1();
-  } else {
-    make_scratch2();
+  if (!next_output && scratch_wait) {
+    if (!scratch_wait()) {
+      frames_before_targets = 0;
+      return;
+    }
+    scratch_wait = nullptr;
   }
+  if (++frames_before_targets <= kFramesBeforeTargets) return;
+  if (next_output) {
+    const trace::Span span("output piece");
+    make_output_piece();
+  } else if (!scratch1_ptr || !scratch2_ptr) {
+    const trace::Span span("scratch piece");
+    make_scratch_piece();
+  } else if (!kept_fb && !kept_broken) {
+    make_kept();
+  } else {
+    const trace::Span span("kept picture warm");
+    warm_kept();
+  }
+  if (targets_done()) stop_targets_hook();
 }
 
 }  // namespace
@@ -392,39 +479,7 @@ FB::FB(int flags, unsigned samples, const FB* share_with) : share(share_with) {
     ASSERT(!(flags & FB_NEED_ALPHA));
     return;
   }
-  const bool alpha = flags & FB_NEED_ALPHA;
-  if (samples == 0) {
-    // Draws straight into a texture of its own.
-    share = nullptr;
-    depth_rb = make_depth_stencil(0);
-    tex = make_texture(alpha);
-    fbo::glGenFramebuffers(1, &fb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
-    fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
-                                   GL_RENDERBUFFER, depth_rb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  } else {
-    depth_rb = make_depth_stencil(samples);
-    fbo::glGenRenderbuffers(1, &color_rb);
-    fbo::glBindRenderbuffer(GL_RENDERBUFFER, color_rb);
-    fbo::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8,
-                                          Graphics::screen_x, Graphics::screen_y);
-    fbo::glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    fbo::glGenFramebuffers(1, &fb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
-    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                   color_rb);
-    fbo::glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
-                                   GL_RENDERBUFFER, depth_rb);
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    if ((flags & FB_NEED_TEXTURE) && !share) {
-      tex = make_texture(alpha);
-      fbo::glGenFramebuffers(1, &tex_fb);
-      fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tex_fb);
-      fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-      fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    }
+  while (!make_piece(*this, flags, samples)) {
   }
   Graphics::gl_errors("FB::FB");
 }
@@ -585,6 +640,12 @@ bool init(bool window_first) {
   add_frame_hook(make_targets_later, nullptr);
   return true;
 }
+
+void make_scratch_after(std::function<bool()> ready) {
+  if (targets_pending && !(scratch1_ptr && scratch2_ptr)) scratch_wait = std::move(ready);
+}
+
+bool scratch_made() { return scratch1_ptr && scratch2_ptr; }
 
 void deinit() { reset_all(); }
 

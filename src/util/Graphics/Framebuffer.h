@@ -4,6 +4,8 @@
 // hold effects that draw into a texture and then sample it. Main thread only.
 #include <GL/gl.h>
 
+#include <functional>
+
 namespace Framebuffer {
 
 enum : int {
@@ -52,6 +54,12 @@ bool init(bool window_first = false);
 // Whether a multisampled output is still being made (the window is the
 // output meanwhile).
 bool output_pending();
+// The scratch targets are then made, an allocation a frame, only a few
+// frames after ready holds (asked once a frame); a first use still makes
+// them at once. Forgotten by the next init.
+void make_scratch_after(std::function<bool()> ready);
+// Whether both scratch targets are made.
+bool scratch_made();
 void deinit();
 
 const FB& output();

@@ -138,6 +138,52 @@ TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   EXPECT_EQ(Framebuffer::output().fb, 0u);
 }
 
+// The scratch targets wait until they may start, then come an allocation a
+// frame a few frames later; a first use makes what is left at once.
+TEST_F(FramebufferTest, ScratchTargetsComeAPieceAFrameOnceAllowed) {
+  struct Case {
+    int samples;
+    int pieces;  // allocations of both targets
+  };
+  for (const Case& c : {Case{4, 5}, Case{0, 4}}) {
+    SCOPED_TRACE(c.samples);
+    if (c.samples > 0 && max_samples() < 2) continue;
+    window_aa_samples = c.samples;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Framebuffer::init(true));
+    testing::internal::GetCapturedStderr();
+    bool allowed = false;
+    Framebuffer::make_scratch_after([&] { return allowed; });
+    for (int i = 0; i < 20; ++i) run_frame_hooks();
+    EXPECT_FALSE(Framebuffer::output_pending());  // the output does not wait
+    EXPECT_FALSE(Framebuffer::scratch_made());
+
+    allowed = true;
+    int frames = 0;
+    while (!Framebuffer::scratch_made() && frames < 50) {
+      run_frame_hooks();
+      ++frames;
+    }
+    ASSERT_TRUE(Framebuffer::scratch_made());
+    EXPECT_EQ(frames, 2 + c.pieces);
+    EXPECT_TRUE(Framebuffer::scratch1().check());
+    EXPECT_TRUE(Framebuffer::scratch2().check());
+    EXPECT_NE(Framebuffer::scratch1().tex, 0u);
+    EXPECT_EQ(Framebuffer::scratch2().share, c.samples > 0 ? &Framebuffer::scratch1() : nullptr);
+
+    // Used two pieces in: made at once.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Framebuffer::init(true));
+    testing::internal::GetCapturedStderr();
+    for (int i = 0; i < 4 + (c.samples > 0 ? 2 : 0); ++i) run_frame_hooks();
+    EXPECT_FALSE(Framebuffer::scratch_made());
+    EXPECT_TRUE(Framebuffer::scratch2().check());
+    EXPECT_TRUE(Framebuffer::scratch_made());
+    EXPECT_EQ(Framebuffer::scratch2().share, c.samples > 0 ? &Framebuffer::scratch1() : nullptr);
+    Framebuffer::deinit();
+  }
+}
+
 TEST_F(FramebufferTest, ScratchTargetsResolveIntoTheirTexture) {
   std::string messages;
   ASSERT_TRUE(init(&messages));
@@ -248,6 +294,28 @@ bool frame(const void* owner, bool idle, float r, float g, float b, int margin =
 }
 
 }  // namespace kept
+
+// The frames after init give the kept copy a first picture unseen, but
+// never over a kept picture already shown.
+TEST_F(FramebufferTest, TheKeptPictureOutlivesTheFramesAfterInit) {
+  using kept::frame;
+  for (unsigned samples : {4u, 0u}) {
+    SCOPED_TRACE("samples " + std::to_string(samples));
+    window_aa_samples = samples;
+    std::string messages;
+    ASSERT_TRUE(init(&messages));
+    int a = 0;
+    EXPECT_FALSE(frame(&a, true, 1, 0, 0));
+    Framebuffer::output().bind();
+    clear_to(0.0f, 0.0f, 1.0f);  // never shown
+    for (int i = 0; i < 30; ++i) run_frame_hooks();
+    EXPECT_TRUE(Framebuffer::scratch_made());
+    EXPECT_TRUE(frame(&a, true, 0, 1, 0));
+    EXPECT_EQ(window_pixel(15, 15), (std::vector<unsigned char>{0, 255, 0, 255}));
+    EXPECT_EQ(window_pixel(5, 5), (std::vector<unsigned char>{255, 0, 0, 255}));
+    Framebuffer::deinit();
+  }
+}
 
 // With and without antialiasing: an idle frame after the screen's own kept
 // frame draws and copies only its dirty rectangle, the rest of the window
