@@ -220,8 +220,10 @@ namespace {
 
 // A pixel font with 5-row capitals and digits, small letters mostly 4 rows
 // high with taller ascenders (wider where a letter needs it); rows below the
-// marker row are descenders. The small v and x stand a row taller, with
-// diagonals, so that OCR and players do not take them for u, w, s or y.
+// marker row are descenders. The small x stands a row taller, with bold
+// diagonals, so that it is not taken for s or y; w is six columns wide with
+// a double middle stroke, apart from u, m and v; o is square, apart from c
+// and e; m's top runs across, so that "rm" is not read as "rn".
 const struct {
   char c;
   const char* art;
@@ -303,17 +305,17 @@ const struct {
     {'j', "..x\n...\n..x\n..x\n_.x\nx.x\n.x.\n"},
     {'k', "x...\nx...\nx..x\nx.x.\nxxx.\nX..x\n"},
     {'l', "x\nx\nx\nx\nx\nX\n"},
-    {'m', "xx.x.\nx.x.x\nx.x.x\nX.x.x\n"},
+    {'m', "xxxx.\nx.x.x\nx.x.x\nX.x.x\n"},
     {'n', "xxx.\nx..x\nx..x\nX..x\n"},
-    {'o', ".xx.\nx..x\nx..x\n_xx.\n"},
+    {'o', "xxxx\nx..x\nx..x\nXxxx\n"},
     {'p', "xxx.\nx..x\nx..x\nXxx.\nx...\nx...\n"},
     {'q', ".xxx\nx..x\nx..x\n_xxx\n...x\n...x\n"},
     {'r', "x.xx\nxx..\nx...\nX...\n"},
     {'s', ".xxx\nxx..\n..xx\nXxx.\n"},
     {'t', ".x..\nxxxx\n.x..\n.x..\n_.xx\n"},
     {'u', "x..x\nx..x\nx..x\n_xxx\n"},
-    {'v', "x...x\nx...x\n.x.x.\n.x.x.\n_.x..\n"},
-    {'w', "x...x\nx.x.x\nx.x.x\n_x.x.\n"},
+    {'v', "x...x\nx...x\n.x.x.\n_.x..\n"},
+    {'w', "x....x\nx.xx.x\nx.xx.x\n_x..x.\n"},
     {'x', "xx.xx\n.xxx.\n..x..\n.xxx.\nXx.xx\n"},
     {'y', "x..x\nx..x\nx..x\n_xxx\n...x\n.xx.\n"},
     {'z', "xxxx\n..x.\n.x..\nXxxx\n"},

@@ -49,17 +49,24 @@ SpriteRef typeset_caption(const std::string& text) {
   return typeset_sprite(text, p);
 }
 
-SpriteRef typeset_legend(const std::string& text, uint32_t justify) {
-  const double a = window_aspect();
+// A line of light text without a panel, standing at the bottom of `box`.
+SpriteRef typeset_legend(const std::string& text, uint32_t justify, const Box2d& box) {
   TypesetParams p;
   p.height = 0.07;
-  p.box = Box2d(Vector2d(0.035 - a, -0.985), Vector2d(a - 0.035, -0.5));
+  p.box = box;
   p.justify = AlignBottom | justify;
   p.wrap = true;
   p.dark_color = Vector4f(0, 0, 0, 0);
   p.light_color = Vector4f(1, 1, 1, 1);
   p.bake_scale = 1.0;
   return typeset_sprite(text, p);
+}
+
+// A key legend along the window's foot.
+SpriteRef typeset_legend(const std::string& text, uint32_t justify) {
+  const double a = window_aspect();
+  return typeset_legend(text, justify,
+                        Box2d(Vector2d(0.035 - a, -0.985), Vector2d(a - 0.035, -0.5)));
 }
 
 double caption_top(const SpriteRef& caption) {
@@ -72,17 +79,10 @@ double caption_top(const SpriteRef& caption) {
 // caption's panel.
 SpriteRef typeset_keys(double above) {
   const double a = window_aspect();
-  TypesetParams p;
-  p.height = 0.07;
-  p.box = Box2d(Vector2d(0.1 - a, above + 0.03), Vector2d(a - 0.1, above + 0.5));
-  p.justify = AlignBottom | JustifyCenter;
-  p.wrap = true;
-  p.dark_color = Vector4f(0, 0, 0, 0);
-  p.light_color = Vector4f(1, 1, 1, 1);
-  p.bake_scale = 1.0;
-  return typeset_sprite(key_name(key_fore) + " forward    " + key_name(key_aft) + " backward    " +
+  return typeset_legend(key_name(key_fore) + " forward    " + key_name(key_aft) + " backward    " +
                             key_name(key_up) + " nose up    " + key_name(key_down) + " nose down",
-                        p);
+                        JustifyCenter,
+                        Box2d(Vector2d(0.1 - a, above + 0.03), Vector2d(a - 0.1, above + 0.5)));
 }
 
 // ---- The six steps ----

@@ -507,8 +507,7 @@ const Area Scene{0, 0, 1, 1, 1, Ink::Dark};
 const Area HintLine{0.25, 0.9, 0.8, 1, 2, Ink::Dark};       // the team menu's key hints
 const Area NamePanels{0.23, 0.25, 0.52, 0.62, 1, Ink::Dark, 16, true};  // the four name panels
 const Area HelpPanel{0.54, 0.26, 0.77, 0.61, 2, Ink::Dark};   // the help panel
-// Whom each name panel names, beside it (OCR misreads "Kid Two" and "The
-// ormik" in the shipped font: the other two are read).
+// Whom each name panel names, beside it.
 const Area PanelLabels{0.03, 0.25, 0.225, 0.62, 1, Ink::Dark, 16};
 // Inside the help panel's frame.
 const Area HelpText{0.546, 0.27, 0.764, 0.6, 1, Ink::Dark, 16};
@@ -599,7 +598,7 @@ std::vector<Stage> first_hour() {
          w.tap_and_wait("Return", Panel(3));
        },
        {"play", "back", "Ada", "Bo", "Cy", "Dot", "Names have power.", "This team talks about",
-        "The Professor", "Kid One"},
+        "The Professor", "Kid Two", "Kid One", "The ormik"},
        {HelpPanel},
        {HintLine, NamePanels, HelpText, PanelLabels}},
       // The team's own opening scene, with the names put into its lines.

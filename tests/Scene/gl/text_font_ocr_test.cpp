@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,33 +46,46 @@ class ShippedTextFont : public ::testing::Test {
     Graphics::deinit();
   }
 
+  // How a line is drawn: light letters over a dark outline on a dark
+  // ground (titles, key lists), or dark letters on white (labels).
+  enum Ink { Light, Dark };
+
   // Draws the line in pixel units at a unit height of `height` pixels and
   // returns what tesseract reads of it, folded to lower case and single
   // blanks.
-  std::string read_back(const std::string& line, float height) {
+  std::string read_back(const std::string& line, float height, Ink ink = Light) {
     glViewport(0, 0, W, H);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, W, 0, H, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClearColor(0.2f, 0.2f, 0.2f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor3f(1, 1, 1);
     const Vector2f at(20, H / 2.0f - height / 2);
-    draw_text_outline(line, at, TextLeft, height);
+    if (ink == Light) {
+      glClearColor(0.2f, 0.2f, 0.2f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColor3f(1, 1, 1);
+      draw_text_outline(line, at, TextLeft, height);
+    } else {
+      glClearColor(1, 1, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColor3f(0.15f, 0.13f, 0.18f);
+    }
     draw_text(line, at, TextLeft, nullptr, height);
     std::vector<unsigned char> px(size_t(W) * H * 4);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    // Light ink as black on white, rows top down.
+    // The ink as black on white, rows top down.
     const std::string file =
         ::testing::TempDir() + "text_font_" + std::to_string(getpid()) + ".pgm";
     {
       std::ofstream out(file, std::ios::binary);
       out << "P5 " << W << " " << H << " 255\n";
       for (int y = H - 1; y >= 0; --y)
-        for (int x = 0; x < W; ++x) out.put(char(px[(size_t(y) * W + x) * 4 + 1] > 160 ? 0 : 255));
+        for (int x = 0; x < W; ++x) {
+          const unsigned char g = px[(size_t(y) * W + x) * 4 + 1];
+          out.put(char((ink == Light ? g > 160 : g < 80) ? 0 : 255));
+        }
     }
     std::string text;
     if (FILE* p = popen(("OMP_THREAD_LIMIT=1 tesseract " + file + " stdout --psm 7 2>/dev/null").c_str(), "r")) {
@@ -99,26 +111,33 @@ class ShippedTextFont : public ::testing::Test {
 
 // Pangrams, so that every lower-case letter stands among its usual
 // neighbours, at the key list's, the titles' and the prompts' heights on a
-// 720-pixel window. Each word with a letter that OCR used to take for
-// another (x for s or y, v for u or w, k for h) must read exactly, but for
-// the misreads listed, which must still be misread (so the list stays true).
+// 720-pixel window, and the team menu's labels in their ink and height. Each
+// word with a letter that OCR used to take for another (x for s or y, v for
+// u or w, w for u or m, k for h) must read exactly, and so must every label.
 TEST_F(ShippedTextFont, LettersOnceMisreadReadBackAtTheGamesSizes) {
-  const std::vector<std::string> lines = {
-      "sphinx of black quartz judge my vow",
-      "pack my box with five dozen liquor jugs",
-      "the quick brown fox jumps over the lazy dog",
-      "five vexing fox vivid waxy flux",
+  const std::vector<float> text_heights = {0.05f * 360, 0.07f * 360, 0.1f * 360};
+  struct Case {
+    std::string line;
+    std::vector<float> heights;
+    Ink ink;
+    bool every_word;
   };
-  // "vow" at the titles' height reads as "wou": its v beside a w.
-  const std::set<std::pair<std::string, int>> known = {{"vow", 25}};
-  for (const float height : {0.05f * 360, 0.07f * 360, 0.1f * 360})
-    for (const std::string& line : lines) {
-      const std::string read = read_back(line, height);
-      std::istringstream words(line);
+  const std::vector<Case> cases = {
+      {"sphinx of black quartz judge my vow", text_heights, Light, false},
+      {"pack my box with five dozen liquor jugs", text_heights, Light, false},
+      {"the quick brown fox jumps over the lazy dog", text_heights, Light, false},
+      {"five vexing fox vivid waxy flux", text_heights, Light, false},
+      // Beside the name bars, 0.06 high, dark on the menu's white.
+      {"The Professor Kid Two Kid One The ormik", {0.06f * 360}, Dark, true},
+  };
+  for (const Case& c : cases)
+    for (const float height : c.heights) {
+      const std::string read = read_back(c.line, height, c.ink);
+      std::istringstream words(c.line);
       for (std::string word; words >> word;) {
-        if (word.find_first_of("xvk") == std::string::npos) continue;
-        const bool ok = (" " + read + " ").find(" " + word + " ") != std::string::npos;
-        EXPECT_NE(ok, known.count({word, int(height)}) > 0)
+        for (char& ch : word) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (!c.every_word && word.find_first_of("xvwk") == std::string::npos) continue;
+        EXPECT_NE((" " + read + " ").find(" " + word + " "), std::string::npos)
             << "\"" << word << "\" at " << height << " pixels a unit, read: " << read;
       }
     }
