@@ -31,11 +31,12 @@ class FramebufferTest : public WindowTest {
     Framebuffer::deinit();
     WindowTest::TearDown();
   }
-  // init with its messages captured.
-  bool init(std::string* messages) {
+  // init with its messages captured (none kept when messages is null).
+  bool init(std::string* messages, bool window_first = false) {
     testing::internal::CaptureStderr();
-    const bool ok = Framebuffer::init();
-    *messages = testing::internal::GetCapturedStderr();
+    const bool ok = Framebuffer::init(window_first);
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (messages) *messages = text;
     return ok;
   }
   GLint max_samples() {
@@ -95,9 +96,7 @@ TEST_F(FramebufferTest, MultisampledOutputResolvesToTheWindow) {
 // the following frames, a piece a frame, and then takes over.
 TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   ASSERT_GE(max_samples(), 2) << "driver without multisampling";
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(Framebuffer::init(true));
-  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(init(nullptr, true));
   EXPECT_FALSE(Framebuffer::baking());
   ASSERT_TRUE(Framebuffer::output_pending());
   EXPECT_EQ(Framebuffer::output().fb, 0u);
@@ -131,9 +130,7 @@ TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   // Without antialiasing there is nothing to wait for.
   Framebuffer::deinit();
   window_aa_samples = 0;
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(Framebuffer::init(true));
-  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(init(nullptr, true));
   EXPECT_FALSE(Framebuffer::output_pending());
   EXPECT_EQ(Framebuffer::output().fb, 0u);
 }
@@ -149,9 +146,7 @@ TEST_F(FramebufferTest, ScratchTargetsComeAPieceAFrameOnceAllowed) {
     SCOPED_TRACE(c.samples);
     if (c.samples > 0 && max_samples() < 2) continue;
     window_aa_samples = c.samples;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(Framebuffer::init(true));
-    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(init(nullptr, true));
     bool allowed = false;
     Framebuffer::make_scratch_after([&] { return allowed; });
     for (int i = 0; i < 20; ++i) run_frame_hooks();
@@ -172,9 +167,7 @@ TEST_F(FramebufferTest, ScratchTargetsComeAPieceAFrameOnceAllowed) {
     EXPECT_EQ(Framebuffer::scratch2().share, c.samples > 0 ? &Framebuffer::scratch1() : nullptr);
 
     // Used two pieces in: made at once.
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(Framebuffer::init(true));
-    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(init(nullptr, true));
     for (int i = 0; i < 4 + (c.samples > 0 ? 2 : 0); ++i) run_frame_hooks();
     EXPECT_FALSE(Framebuffer::scratch_made());
     EXPECT_TRUE(Framebuffer::scratch2().check());
