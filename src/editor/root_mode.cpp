@@ -27,8 +27,6 @@
 
 namespace {
 
-bool shift_held() { return SDL_GetModState() & KMOD_SHIFT; }
-
 GamePath child(GamePath dir, const std::string& name) {
   dir.path.push_back(name);
   return dir;

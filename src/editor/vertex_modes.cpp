@@ -11,10 +11,10 @@
 #include "editor/paint.h"
 #include "editor/smooth_arc_poly.h"
 
-namespace {
-
 bool shift_held() { return SDL_GetModState() & KMOD_SHIFT; }
 bool ctrl_held() { return SDL_GetModState() & KMOD_CTRL; }
+
+namespace {
 
 Vector2d xy(const Vector2d& v) { return v; }
 Vector2d xy(const Vector3d& v) { return Vector2d(v.c[0], v.c[1]); }

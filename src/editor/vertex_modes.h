@@ -8,6 +8,10 @@
 #include "core/vector.h"
 #include "editor/ifmode.h"
 
+// Whether a Shift or Ctrl key is held now.
+bool shift_held();
+bool ctrl_held();
+
 class E_Poly;
 class E_ArcPoly;
 class E_PaintGrid;

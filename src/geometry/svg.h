@@ -13,6 +13,8 @@
 
 namespace SVG {
 
+inline constexpr double Pi = 3.141592653589793;
+
 // Line joins and caps; other subsystems pass these codes to stroke_paths.
 enum Join { JoinBevel = 0, JoinRound = 1, JoinMiter = 2 };
 enum Cap { CapButt = 5, CapRound = 6, CapSquare = 7 };

@@ -10,8 +10,6 @@
 namespace SVG {
 namespace {
 
-constexpr double Pi = 3.141592653589793;
-
 Vector2d normal_of(const Vector2d& d) {
   const double len = length(d);
   if (len == 0.0) return Vector2d(1.0, 0.0);

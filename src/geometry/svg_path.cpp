@@ -14,8 +14,6 @@
 namespace SVG {
 namespace {
 
-constexpr double Pi = 3.141592653589793;
-
 bool finite(const Vector2d& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 class ParsePathData {

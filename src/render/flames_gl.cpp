@@ -17,14 +17,14 @@ using namespace render_gl;
 namespace mt = GL_ARB_multitexture_NAMESPACE;
 namespace vbo = GL_ARB_vertex_buffer_object_NAMESPACE;
 
-struct Setup {
-  Setup() {
+struct FlamesSetup {
+  FlamesSetup() {
     so::require();
     mt::require();
     vbo::require();
     GL_ARB_texture_float_NAMESPACE::require();
   }
-} setup;
+} flames_setup;
 
 const char* const flame_vs = R"(
 uniform sampler2D flame_rands_tex;

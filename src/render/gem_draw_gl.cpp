@@ -16,9 +16,9 @@ namespace {
 using namespace render_gl;
 namespace mt = GL_ARB_multitexture_NAMESPACE;
 
-struct Setup {
-  Setup() { so::require(); }
-} setup;
+struct GemDrawSetup {
+  GemDrawSetup() { so::require(); }
+} gem_draw_setup;
 
 const char* const burst_vs = R"(
 void main() {

@@ -31,13 +31,13 @@ std::vector<const GemStyle*> style_pointers() {
   return out;
 }
 
-struct Setup {
-  Setup() {
+struct GemStyleSetup {
+  GemStyleSetup() {
     so::require();
     mt::require();
     World::style_list = style_pointers;
   }
-} setup;
+} gem_style_setup;
 
 // [SECTION] Shader texts
 

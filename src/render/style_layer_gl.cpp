@@ -22,13 +22,13 @@ void delete_layer_texture(uint32_t id) {
   glDeleteTextures(1, &name);
 }
 
-struct Setup {
-  Setup() {
+struct StyleLayerSetup {
+  StyleLayerSetup() {
     so::require();
     mt::require();
     StyleLayer::delete_texture = delete_layer_texture;
   }
-} setup;
+} style_layer_setup;
 
 const char* const tile_vs = R"(
 uniform float quad_size;
@@ -84,22 +84,22 @@ void main() {
 }
 )";
 
-Graphics::ProgramObjectRef program(const char* vs, const char* fs) {
+Graphics::ProgramObjectRef layer_program(const char* vs, const char* fs) {
   Graphics::ProgramObjectRef prog = Graphics::get_program(vs, fs, 1);
   ASSERT(prog.ref && "prog.ref");
   return prog;
 }
 
 const Graphics::ProgramObjectRef& tile_prog() {
-  static const Graphics::ProgramObjectRef p = program(tile_vs, tile_fs);
+  static const Graphics::ProgramObjectRef p = layer_program(tile_vs, tile_fs);
   return p;
 }
 const Graphics::ProgramObjectRef& paper_light_prog() {
-  static const Graphics::ProgramObjectRef p = program(paper_vs, paper_light_fs);
+  static const Graphics::ProgramObjectRef p = layer_program(paper_vs, paper_light_fs);
   return p;
 }
 const Graphics::ProgramObjectRef& paper_mask_prog() {
-  static const Graphics::ProgramObjectRef p = program(paper_vs, paper_mask_fs);
+  static const Graphics::ProgramObjectRef p = layer_program(paper_vs, paper_mask_fs);
   return p;
 }
 

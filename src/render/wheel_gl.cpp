@@ -24,14 +24,14 @@ namespace mt = GL_ARB_multitexture_NAMESPACE;
 namespace fbo = GL_ARB_framebuffer_object_NAMESPACE;
 namespace bfs = GL_EXT_blend_func_separate_NAMESPACE;
 
-struct Setup {
-  Setup() {
+struct WheelSetup {
+  WheelSetup() {
     so::require();
     mt::require();
     fbo::require();
     bfs::require();
   }
-} setup;
+} wheel_setup;
 
 const char* const past_vs = R"(
 uniform float ofs;

@@ -27,9 +27,9 @@ namespace {
 
 using namespace render_gl;
 
-struct Setup {
-  Setup() { so::require(); }
-} setup;
+struct ZoneDrawSetup {
+  ZoneDrawSetup() { so::require(); }
+} zone_draw_setup;
 
 // [SECTION] Programs
 

@@ -48,12 +48,12 @@ StateTreePt::~StateTreePt() {
 
 namespace {
 
-bool same_gems(const std::vector<GemState>& a, const std::vector<GemState>& b) {
+bool same_gem_states(const std::vector<GemState>& a, const std::vector<GemState>& b) {
   return a.size() == b.size() &&
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(GemState)) == 0);
 }
 
-bool same_bursts(const std::vector<BurstInfo>& a, const std::vector<BurstInfo>& b) {
+bool same_burst_states(const std::vector<BurstInfo>& a, const std::vector<BurstInfo>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     const BurstInfo &x = a[i], &y = b[i];
@@ -101,8 +101,8 @@ DrawState StateTreePt::vehicle_state() const {
 }
 
 void StateTreePt::share_arrays() {
-  gems = shared_array(draw_state.gems, prev ? prev->gems : nullptr, same_gems);
-  bursts = shared_array(draw_state.bursts, prev ? prev->bursts : nullptr, same_bursts);
+  gems = shared_array(draw_state.gems, prev ? prev->gems : nullptr, same_gem_states);
+  bursts = shared_array(draw_state.bursts, prev ? prev->bursts : nullptr, same_burst_states);
 }
 
 void StateTreePt::ref() {

@@ -33,7 +33,6 @@ const float RowHeight = 0.056f;
 const float LabelLeft = -0.63f;
 const double NegInf = -std::numeric_limits<double>::infinity();
 
-double aspect() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
 
 TypesetParams params(double height, Box2d box, uint32_t justify, const Vector4f& low,
                      const Vector4f& high) {
@@ -71,7 +70,7 @@ float label_extent(const std::string& text) {
 double fitting_label_height(const std::vector<std::pair<std::string, bool>>& labels) {
   double h = RowHeight;
   for (const auto& [text, heading] : labels) {
-    const double room = (heading ? aspect() : double(LabelRight)) - double(LabelLeft);
+    const double room = (heading ? Graphics::screen_aspect() : double(LabelRight)) - double(LabelLeft);
     const double right = label_extent(text);
     if (right * h > room) h = room / right * 0.999;
   }
@@ -83,7 +82,7 @@ double fitting_label_height(const std::vector<std::pair<std::string, bool>>& lab
 SpriteRef set_label(const std::string& text, bool heading) {
   return ConfigOverlay::typeset(
       text, params(label_height,
-                   Box2d(Vector2d(LabelLeft, NegInf), Vector2d(heading ? aspect() : 0.0, 0.07f)),
+                   Box2d(Vector2d(LabelLeft, NegInf), Vector2d(heading ? Graphics::screen_aspect() : 0.0, 0.07f)),
                    JustifyLeft, Vector4f(0, 0, 0, 0), White));
 }
 
@@ -95,14 +94,14 @@ bool pressed(const SDL_Event& e, SDL_Scancode code) {
 
 SpriteRef typeset_value(const std::string& text) {
   return ConfigOverlay::typeset(
-      text, params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(aspect(), 0.07f)), JustifyLeft,
+      text, params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(Graphics::screen_aspect(), 0.07f)), JustifyLeft,
                    Vector4f(1, 1, 1, 0), Black));
 }
 
 SpriteRef typeset_restart_mark() {
   return ConfigOverlay::typeset(
       "(restart required)",
-      params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(aspect(), 0.07f)), JustifyLeft, White,
+      params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(Graphics::screen_aspect(), 0.07f)), JustifyLeft, White,
              Vector4f(0.7f, 0.1f, 0.1f, 1.0f)));
 }
 
@@ -175,7 +174,7 @@ KeyItem::KeyItem(const std::string& label, X_SDL_Scancode* key, SDL_Scancode def
 void KeyItem::typeset_key_name() {
   const std::string text = waiting ? "[press a key]" : "{key:" + scancode_name(*key) + "}";
   key_sprite = ConfigOverlay::typeset(
-      text, params(RowHeight, Box2d(Vector2d(0, -0.965f), Vector2d(aspect(), 1.035f)),
+      text, params(RowHeight, Box2d(Vector2d(0, -0.965f), Vector2d(Graphics::screen_aspect(), 1.035f)),
                    JustifyLeft | AlignMiddle, Vector4f(1, 1, 1, 0), Black));
 }
 
@@ -336,7 +335,7 @@ ConfigOverlay::ConfigOverlay() {
 
   while (current_item + 1 < items.size() && items[current_item]->is_title()) ++current_item;
 
-  const double a = aspect();
+  const double a = Graphics::screen_aspect();
   title_sprite = typeset("Configure", params(0.1, Box2d(Vector2d(-a, -1), Vector2d(LabelLeft, 1)),
                                              JustifyCenter | AlignMiddle, Vector4f(0, 0, 0, 0), White));
   std::string hint = "(use ";

@@ -7,8 +7,6 @@
 
 namespace {
 
-double aspect() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
-
 void draw_sprite(const SpriteRef& s) {
   if (s.ref) s.ref->draw();
 }
@@ -95,7 +93,7 @@ void SamplesItem::draw() {
 }
 
 void ConfigOverlay::draw() {
-  const float a = float(aspect());
+  const float a = float(Graphics::screen_aspect());
   glBegin(GL_QUAD_STRIP);
   glColor4f(0.2f, 0.2f, 0.2f, 0.4f);
   glVertex2f(-a, -1);

@@ -9,12 +9,8 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
-namespace {
-double window_aspect() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
-}  // namespace
-
 TitleCard::TitleCard(const std::string& text, bool dark) : dark(dark) {
-  const double a = window_aspect();
+  const double a = Graphics::screen_aspect();
   TypesetParams p;
   p.height = 0.1;
   p.box = Box2d(Vector2d(-a, -1.0), Vector2d(a, 1.0));
@@ -44,7 +40,7 @@ void TitleCard::draw() {
   if (dark) glClearColor(0, 0, 0, 0);
   else glClearColor(1, 1, 1, 0);
   glClear(GL_COLOR_BUFFER_BIT);
-  const double a = window_aspect();
+  const double a = Graphics::screen_aspect();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glScaled(1.0 / a, 1.0, 1.0);

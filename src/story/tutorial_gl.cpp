@@ -28,12 +28,10 @@ const char* const Tutorial::ZoneName = "x-t-move";
 
 namespace {
 
-double window_aspect() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
-
 std::string key_name(SDL_Scancode code) { return "{key:" + scancode_name(code) + "}"; }
 
 SpriteRef typeset_caption(const std::string& text) {
-  const double a = window_aspect();
+  const double a = Graphics::screen_aspect();
   TypesetParams p;
   p.height = 0.07;
   p.box = Box2d(Vector2d(0.1 - a, -0.87), Vector2d(a - 0.1, -0.2));
@@ -64,7 +62,7 @@ SpriteRef typeset_legend(const std::string& text, uint32_t justify, const Box2d&
 
 // A key legend along the window's foot.
 SpriteRef typeset_legend(const std::string& text, uint32_t justify) {
-  const double a = window_aspect();
+  const double a = Graphics::screen_aspect();
   return typeset_legend(text, justify,
                         Box2d(Vector2d(0.035 - a, -0.985), Vector2d(a - 0.035, -0.5)));
 }
@@ -78,7 +76,7 @@ double caption_top(const SpriteRef& caption) {
 // What each vehicle key does, in one centred line standing just above the
 // caption's panel.
 SpriteRef typeset_keys(double above) {
-  const double a = window_aspect();
+  const double a = Graphics::screen_aspect();
   return typeset_legend(key_name(key_fore) + " forward    " + key_name(key_aft) + " backward    " +
                             key_name(key_up) + " nose up    " + key_name(key_down) + " nose down",
                         JustifyCenter,
@@ -186,7 +184,7 @@ void TutorialState::fit_zone_over_caption(Tutorial* tut) {
   ASSERT(tut->at);
   double top = this->top();
   if (shows_time()) top += 0.12;
-  tut->view_to = fit_zone_view(tut->at->get_zone().border, top, window_aspect());
+  tut->view_to = fit_zone_view(tut->at->get_zone().border, top, Graphics::screen_aspect());
 }
 
 Control TutorialState::get_next_control(Tutorial* tut) {
@@ -377,7 +375,7 @@ void Tutorial::update(float dt) {
     info.pos = to_view_units(view_to, Vector2d(p.x, p.y));
     gems.push_back(info);
   }
-  const double a = window_aspect(), s = view_to.scale;
+  const double a = Graphics::screen_aspect(), s = view_to.scale;
   const Vector2d& up = view_to.up;
   const Vector3f& fw = ds.front_wheel.body.pos;
   const Vector3f& bw = ds.back_wheel.body.pos;
@@ -392,7 +390,7 @@ void Tutorial::draw() {
   Framebuffer::output().bind();
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  const double a = window_aspect();
+  const double a = Graphics::screen_aspect();
   if (at) {
     const TutorialView v = shown_view();
     Vector2d up = v.up;

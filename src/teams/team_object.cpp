@@ -19,7 +19,7 @@ SpriteRef look(const std::function<SpriteRef(const std::string&)>& make, const s
 
 // Fits the item's box onto the assembly's box by bottom centres, turned and
 // scaled uniformly along the right axes; a null item adds nothing.
-void fit(MultiSprite& m, const SpriteRef& item, const std::string& item_box, const std::string& place) {
+void fit_item(MultiSprite& m, const SpriteRef& item, const std::string& item_box, const std::string& place) {
   if (!item.ref) return;
   const Transform2d x = box_transform(item.ref->get_box(item_box), m.get_box(place), 1, 1, BoxRight);
   m.add_sprite(item, x, place);
@@ -67,10 +67,10 @@ void TeamObject::set_team(const Team* t) {
   if (layout.ref) m->add_sprite(layout, Transform2d::identity(), "");
 
   const std::string none;
-  fit(*m, look(Team::looks.car, t ? t->car_name : none), "car", "car");
-  fit(*m, look(Team::looks.prof, t ? t->prof_name : none), "body", "prof");
-  fit(*m, look(Team::looks.kid1, t ? t->kid1_name : none), "body", "kid1");
-  fit(*m, look(Team::looks.kid2, t ? t->kid2_name : none), "body", "kid2");
+  fit_item(*m, look(Team::looks.car, t ? t->car_name : none), "car", "car");
+  fit_item(*m, look(Team::looks.prof, t ? t->prof_name : none), "body", "prof");
+  fit_item(*m, look(Team::looks.kid1, t ? t->kid1_name : none), "body", "kid1");
+  fit_item(*m, look(Team::looks.kid2, t ? t->kid2_name : none), "body", "kid2");
 
   if (!hide_info && t) {
     add_line(*m, team_names_line(*t), "info-names");

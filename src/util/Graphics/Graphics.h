@@ -22,6 +22,7 @@ enum : unsigned {
 // replaces the size with the one granted.
 extern int screen_x;
 extern int screen_y;
+inline double screen_aspect() { return double(screen_x) / double(screen_y); }
 extern bool fullscreen;
 
 extern SDL_Window* window;
