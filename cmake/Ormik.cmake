@@ -36,9 +36,9 @@ endfunction()
 # Test files: each keeps its own names in a namespace named after its path
 # (tests/sim/world_test.cpp: sim_world_test), which the generated file checks,
 # and #undef's the macros it defines at its end.
-# Library files: names local to a file (anonymous namespaces, statics) are
-# kept distinct across the files of a folder; a clash of the same name does
-# not compile.
+# Library files: the names a file keeps to itself (anonymous namespaces,
+# statics) differ between the files of a folder; two alike do not compile,
+# and two that would overload each other are renamed.
 set(ORMIK_TEST_BATCH 8 CACHE STRING "Test files compiled together (1: each alone)")
 set(ORMIK_SRC_BATCH 8 CACHE STRING "Library files compiled together (1: each alone)")
 
