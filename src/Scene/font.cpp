@@ -221,9 +221,12 @@ namespace {
 // A pixel font with 5-row capitals and digits, small letters mostly 4 rows
 // high with taller ascenders (wider where a letter needs it); rows below the
 // marker row are descenders. The small x stands a row taller, with bold
-// diagonals, so that it is not taken for s or y; w is six columns wide with
-// a double middle stroke, apart from u, m and v; o is square, apart from c
-// and e; m's top runs across, so that "rm" is not read as "rn".
+// diagonals, so that it is not taken for s or y, and so does v, apart from
+// u; w's strokes are joined by a bar above its two feet, so that it stays
+// one letter when drawn large; r and y are three columns, so that "ry" is
+// not read as "rey" nor y as g; P's bowl is square, apart from f; o is
+// square, apart from c and e; m's top runs across, so that "rm" is not read
+// as "rn".
 const struct {
   char c;
   const char* art;
@@ -276,7 +279,7 @@ const struct {
     {'M', "x...x\nxx.xx\nx.x.x\nx...x\nX...x\n"},
     {'N', "x...x\nxx..x\nxxx.x\nx.xxx\nX..xx\n"},
     {'O', ".xx.\nx..x\nx..x\nx..x\n_xx.\n"},
-    {'P', "xxx.\nx..x\nxxx.\nx...\nX...\n"},
+    {'P', "xxxx\nx..x\nxxxx\nx...\nX...\n"},
     {'Q', ".x.\nx.x\nx.x\nxx.\n_xx\n"},
     {'R', "xx.\nx.x\nxx.\nx.x\nX.x\n"},
     {'S', ".xx\nx..\n.x.\n..x\nXx.\n"},
@@ -310,14 +313,14 @@ const struct {
     {'o', "xxxx\nx..x\nx..x\nXxxx\n"},
     {'p', "xxx.\nx..x\nx..x\nXxx.\nx...\nx...\n"},
     {'q', ".xxx\nx..x\nx..x\n_xxx\n...x\n...x\n"},
-    {'r', "x.xx\nxx..\nx...\nX...\n"},
+    {'r', "x.x\nxx.\nx..\nX..\n"},
     {'s', ".xxx\nxx..\n..xx\nXxx.\n"},
     {'t', ".x..\nxxxx\n.x..\n.x..\n_.xx\n"},
     {'u', "x..x\nx..x\nx..x\n_xxx\n"},
-    {'v', "x...x\nx...x\n.x.x.\n_.x..\n"},
-    {'w', "x....x\nx.xx.x\nx.xx.x\n_x..x.\n"},
+    {'v', "x...x\nx...x\n.x.x.\n.x.x.\n_.x..\n"},
+    {'w', "x...x\nx.x.x\nxxxxx\n_x.x.\n"},
     {'x', "xx.xx\n.xxx.\n..x..\n.xxx.\nXx.xx\n"},
-    {'y', "x..x\nx..x\nx..x\n_xxx\n...x\n.xx.\n"},
+    {'y', "x.x\nx.x\nx.x\n_xx\n..x\nxx.\n"},
     {'z', "xxxx\n..x.\n.x..\nXxxx\n"},
     {'{', ".x\n.x\nx.\n.x\n_x\n"},
     {'|', "x\nx\nx\nx\nX\n"},

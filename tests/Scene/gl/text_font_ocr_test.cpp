@@ -113,9 +113,11 @@ class ShippedTextFont : public ::testing::Test {
 // neighbours, at the key list's, the titles' and the prompts' heights on a
 // 720-pixel window, and the team menu's labels in their ink and height. Each
 // word with a letter that OCR used to take for another (x for s or y, v for
-// u or w, w for u or m, k for h) must read exactly, and so must every label.
+// u or w, w for u or m or two letters, k for h, P for f) must read exactly,
+// and so must every label and every word of the lines read at all heights.
 TEST_F(ShippedTextFont, LettersOnceMisreadReadBackAtTheGamesSizes) {
   const std::vector<float> text_heights = {0.05f * 360, 0.07f * 360, 0.1f * 360};
+  const std::vector<float> all_heights = {0.05f * 360, 0.06f * 360, 0.07f * 360, 0.1f * 360};
   struct Case {
     std::string line;
     std::vector<float> heights;
@@ -127,6 +129,8 @@ TEST_F(ShippedTextFont, LettersOnceMisreadReadBackAtTheGamesSizes) {
       {"pack my box with five dozen liquor jugs", text_heights, Light, false},
       {"the quick brown fox jumps over the lazy dog", text_heights, Light, false},
       {"five vexing fox vivid waxy flux", text_heights, Light, false},
+      {"twelve wavy vows knew seven", all_heights, Light, true},
+      {"Perhaps the Professor knows", all_heights, Light, true},
       // Beside the name bars, 0.06 high, dark on the menu's white.
       {"The Professor Kid Two Kid One The ormik", {0.06f * 360}, Dark, true},
   };
