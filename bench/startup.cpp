@@ -15,9 +15,10 @@
 //
 // Counters, ms from exec: picture_ms the first picture that is not black,
 // maker_ms and product_ms the first frames of the two intros, menu_ms the
-// first frame of the menu, settled_ms the menu settled; worst_ms the
-// longest time between two frames shown, over100 the frames over 100 ms;
-// peak_mib the largest resident size of the process.
+// first frame of the menu, settled_ms the menu settled; levels_ms how long
+// the loader spent on the levels (reading, and building those whose cache
+// is missing); worst_ms the longest time between two frames shown, over100
+// the frames over 100 ms; peak_mib the largest resident size of the process.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -73,6 +74,7 @@ struct Place {
 struct Start {
   bool ok = false;
   double picture = -1, maker = -1, product = -1, menu = -1, settled = -1;
+  double levels = -1;
   double worst = 0;
   int over100 = 0;
   double peak_mib = 0;
@@ -165,6 +167,7 @@ Start run_start(const Place& place) {
     if (is("first frame IntroOrmik")) s.product = t;
     if (is("first frame TeamMenu")) s.menu = t;
     if (is("team menu settled")) s.settled = t;
+    if (what.rfind(" load ManifestZones +", 0) == 0) s.levels = std::atof(what.c_str() + what.rfind('+') + 1);
     if (what.rfind(" long frame ", 0) == 0) {
       const size_t ms = what.rfind(' ', what.size() - 4);
       const double gap = std::atof(what.c_str() + ms + 1);
@@ -188,6 +191,7 @@ void report(benchmark::State& state, const std::vector<Start>& starts) {
   state.counters["product_ms"] = mean(&Start::product);
   state.counters["menu_ms"] = mean(&Start::menu);
   state.counters["settled_ms"] = mean(&Start::settled);
+  state.counters["levels_ms"] = mean(&Start::levels);
   double worst = 0, peak = 0, over = 0;
   for (const Start& s : starts) {
     worst = std::max(worst, s.worst);
