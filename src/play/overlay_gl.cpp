@@ -52,7 +52,10 @@ PromptOverlay::PromptOverlay(std::string text, InputFunc func) : input_func(std:
   const double aspect = double(Graphics::screen_x) / double(Graphics::screen_y);
   TypesetParams params;
   params.height = 0.07;
-  params.box = Box2d(Vector2d(-aspect, -1.0), Vector2d(aspect, 1.0));
+  // A line as wide as the window would touch its edges and lose the ground
+  // drawn around the letters, so lines wrap a little inside it.
+  const double margin = 0.06;
+  params.box = Box2d(Vector2d(-aspect + margin, -1.0), Vector2d(aspect - margin, 1.0));
   params.justify = JustifyCenter | AlignMiddle;
   // A soft dark outline: the band alone leaves white letters pale over a
   // light picture.

@@ -513,6 +513,13 @@ TEST_F(LabPictureTest, PromptLettersHaveDarkGroundBesideThemOverALightPicture) {
     ASSERT_GT(letters, 2000);
     ASSERT_GT(beside, 1000);
     EXPECT_LE(sum / beside, 90) << "mean shade beside the letters: " << sum / beside;
+    // No line reaches the window's edges: a margin of dark ground on each side.
+    const int w = screen.px(screen.aspect()) + 1;
+    int nearest = w;
+    for (int y = screen.py(-0.2); y <= screen.py(0.2); ++y)
+      for (int x = 0; x < w; ++x)
+        if (screen.lum(x, y) >= 235) nearest = std::min({nearest, x, w - 1 - x});
+    EXPECT_GE(nearest, 12) << "pixels between a letter and the window's edge";
   }
   // Over busy art (black and white stripes) the ground beside the letters
   // stays even and dark: nothing of the picture shows between them.
