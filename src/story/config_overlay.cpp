@@ -33,7 +33,6 @@ const float RowHeight = 0.056f;
 const float LabelLeft = -0.63f;
 const double NegInf = -std::numeric_limits<double>::infinity();
 
-
 TypesetParams params(double height, Box2d box, uint32_t justify, const Vector4f& low,
                      const Vector4f& high) {
   TypesetParams p;
@@ -70,7 +69,8 @@ float label_extent(const std::string& text) {
 double fitting_label_height(const std::vector<std::pair<std::string, bool>>& labels) {
   double h = RowHeight;
   for (const auto& [text, heading] : labels) {
-    const double room = (heading ? Graphics::screen_aspect() : double(LabelRight)) - double(LabelLeft);
+    const double room =
+        (heading ? Graphics::screen_aspect() : double(LabelRight)) - double(LabelLeft);
     const double right = label_extent(text);
     if (right * h > room) h = room / right * 0.999;
   }
@@ -82,7 +82,8 @@ double fitting_label_height(const std::vector<std::pair<std::string, bool>>& lab
 SpriteRef set_label(const std::string& text, bool heading) {
   return ConfigOverlay::typeset(
       text, params(label_height,
-                   Box2d(Vector2d(LabelLeft, NegInf), Vector2d(heading ? Graphics::screen_aspect() : 0.0, 0.07f)),
+                   Box2d(Vector2d(LabelLeft, NegInf),
+                         Vector2d(heading ? Graphics::screen_aspect() : 0.0, 0.07f)),
                    JustifyLeft, Vector4f(0, 0, 0, 0), White));
 }
 
@@ -94,15 +95,16 @@ bool pressed(const SDL_Event& e, SDL_Scancode code) {
 
 SpriteRef typeset_value(const std::string& text) {
   return ConfigOverlay::typeset(
-      text, params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(Graphics::screen_aspect(), 0.07f)), JustifyLeft,
-                   Vector4f(1, 1, 1, 0), Black));
+      text,
+      params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(Graphics::screen_aspect(), 0.07f)),
+             JustifyLeft, Vector4f(1, 1, 1, 0), Black));
 }
 
 SpriteRef typeset_restart_mark() {
   return ConfigOverlay::typeset(
       "(restart required)",
-      params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(Graphics::screen_aspect(), 0.07f)), JustifyLeft, White,
-             Vector4f(0.7f, 0.1f, 0.1f, 1.0f)));
+      params(RowHeight, Box2d(Vector2d(0, NegInf), Vector2d(Graphics::screen_aspect(), 0.07f)),
+             JustifyLeft, White, Vector4f(0.7f, 0.1f, 0.1f, 1.0f)));
 }
 
 // ---- Rows ----
@@ -174,8 +176,9 @@ KeyItem::KeyItem(const std::string& label, X_SDL_Scancode* key, SDL_Scancode def
 void KeyItem::typeset_key_name() {
   const std::string text = waiting ? "[press a key]" : "{key:" + scancode_name(*key) + "}";
   key_sprite = ConfigOverlay::typeset(
-      text, params(RowHeight, Box2d(Vector2d(0, -0.965f), Vector2d(Graphics::screen_aspect(), 1.035f)),
-                   JustifyLeft | AlignMiddle, Vector4f(1, 1, 1, 0), Black));
+      text,
+      params(RowHeight, Box2d(Vector2d(0, -0.965f), Vector2d(Graphics::screen_aspect(), 1.035f)),
+             JustifyLeft | AlignMiddle, Vector4f(1, 1, 1, 0), Black));
 }
 
 bool KeyItem::handle_event(const SDL_Event& event, Action& action) {

@@ -19,7 +19,8 @@ SpriteRef look(const std::function<SpriteRef(const std::string&)>& make, const s
 
 // Fits the item's box onto the assembly's box by bottom centres, turned and
 // scaled uniformly along the right axes; a null item adds nothing.
-void fit_item(MultiSprite& m, const SpriteRef& item, const std::string& item_box, const std::string& place) {
+void fit_item(MultiSprite& m, const SpriteRef& item, const std::string& item_box,
+              const std::string& place) {
   if (!item.ref) return;
   const Transform2d x = box_transform(item.ref->get_box(item_box), m.get_box(place), 1, 1, BoxRight);
   m.add_sprite(item, x, place);
