@@ -653,17 +653,14 @@ std::vector<Stage> first_hour() {
       {"time-forward", [](Walkthrough& w) { nudge_time(w, {"d"}, 1); }, {}, {}, {},
        [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); }},
       // Back against the portal the car came out of, forward in time at
-      // double speed: thrust keeps the car there, where Return travels
-      // through the portal (a gem scene on the way is moved through by the
-      // same Return); the zone is won and its path kept, and then the keys
-      // are let go.
+      // double speed: thrust keeps the car there, the zone is won and its
+      // path kept (written a little later on a slow machine: no key is
+      // pressed meanwhile, since Return would travel on and end the
+      // journey), and then the keys are let go.
       {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Shift_L"); w.down("Left"); },
        {"travel through portal"}, {}, {KeyHelp}, nullptr, nullptr,
        [](Walkthrough& w, std::string& why) {
-         if (!file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why)) {
-           w.tap("Return");
-           return false;
-         }
+         if (!file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why)) return false;
          w.up("Left");
          w.up("Shift_L");
          w.up("d");
