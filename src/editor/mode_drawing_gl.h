@@ -43,7 +43,7 @@ inline Vector2d unit_or_x(const Vector2d& v) {
   return l == 0.0 ? Vector2d(1.0, 0.0) : v / l;
 }
 
-inline double aspect_now() { return double(Graphics::screen_x) / double(Graphics::screen_y); }
+inline double aspect_now() { return Graphics::screen_aspect(); }
 
 // The prompt's texture font, or null when it cannot be loaded. A font that
 // failed to load is not asked for again (one message, not one a frame).

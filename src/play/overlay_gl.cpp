@@ -49,7 +49,7 @@ std::unique_ptr<Overlay> cutscene_overlay(const std::shared_ptr<CutScene>& scene
 
 PromptOverlay::PromptOverlay(std::string text, InputFunc func) : input_func(std::move(func)) {
   ASSERT(input_func && "input_func");
-  const double aspect = double(Graphics::screen_x) / double(Graphics::screen_y);
+  const double aspect = Graphics::screen_aspect();
   TypesetParams params;
   params.height = 0.07;
   // A line as wide as the window would touch its edges and lose the ground

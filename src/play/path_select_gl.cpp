@@ -259,7 +259,7 @@ void PathSelectOverlay::update_shown_portal_colors() {
 
 void PathSelectOverlay::build_key_help() {
   const auto K = [](SDL_Scancode c) { return scancode_name(c); };
-  const double a = double(Graphics::screen_x) / double(Graphics::screen_y);
+  const double a = Graphics::screen_aspect();
   TypesetParams params;
   params.height = 0.07;
   params.box = Box2d(Vector2d(0.01 - a, -0.99), Vector2d(a - 0.01, 0.99));

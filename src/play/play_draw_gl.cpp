@@ -271,7 +271,7 @@ void Play::draw_readout(const FutureInfo& fi) {
   auto* M = new MultiSprite();
   SpriteRef hold(M);
   Transform2d T = Transform2d::identity();
-  T.m[0][2] = double(Graphics::screen_x) / double(Graphics::screen_y);
+  T.m[0][2] = Graphics::screen_aspect();
   T.m[1][2] = -1.0;
   const auto add = [M](const SpriteRef& s, const Transform2d& t, const std::string& prefix) {
     if (s.ref) M->add_sprite(s, t, prefix);

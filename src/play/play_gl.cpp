@@ -184,7 +184,7 @@ void Play::build_key_help() {
                            K(key_menu_left) + "}{key:" + K(key_menu_right) + "}select    {key:" +
                            K(key_select) + "} activate    {key:" + K(key_quit) + "}";
 
-  const double a = double(Graphics::screen_x) / double(Graphics::screen_y);
+  const double a = Graphics::screen_aspect();
   TypesetParams left;
   left.height = 0.07;
   left.box = Box2d(Vector2d(0.01 - a, -0.99), Vector2d(a - 0.01, 0.99));
@@ -247,7 +247,7 @@ void Play::update_save_notice() {
   save_notice = SpriteRef();
   if (text.empty()) return;
   text += "Saving again at the next save point.";
-  const double a = double(Graphics::screen_x) / double(Graphics::screen_y);
+  const double a = Graphics::screen_aspect();
   TypesetParams params;
   params.height = 0.06;
   params.box = Box2d(Vector2d(0.05 - a, 0.0), Vector2d(a - 0.05, 0.95));

@@ -113,7 +113,7 @@ void CutRoom::calc_xform(double t) { xform = interpolate_xform(from, to, t); }
 
 CutScene::CutScene(const CutScript& script_in, const Team* team, const DialogVariables& extra)
     : script(script_in) {
-  aspect = double(Graphics::screen_x) / double(Graphics::screen_y);
+  aspect = Graphics::screen_aspect();
   BackgroundMusic::fade_to("");
   rooms.push_back(CutRoom());
   rooms.back().sprite = room_sprite("pad", false);

@@ -42,8 +42,7 @@ void add_line(MultiSprite& m, const std::string& text, const std::string& place)
   params.dark_color = Vector4f(0.6f, 0.6f, 0.6f, 0.0f);
   params.light_color = Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
   // A degenerate box or an unknown window is drawn unbaked.
-  if (w > 0 && Graphics::screen_y > 0)
-    params.bake_scale = 2.0 * (double(Graphics::screen_x) / double(Graphics::screen_y)) / w;
+  if (w > 0 && Graphics::screen_y > 0) params.bake_scale = 2.0 * Graphics::screen_aspect() / w;
   const SpriteRef line = TeamObject::typeset(text, params);
   if (!line.ref) return;
   const SpriteBox frame(Vector2d(0.0, 0.0), Vector2d(w, 0.0), Vector2d(0.0, h));

@@ -19,8 +19,7 @@ SpiralState& spiral_state() {
 }
 
 const std::vector<Vector3d>& box_curve() {
-  static const std::vector<Vector3d> curve =
-      make_box_curve(double(Graphics::screen_x) / double(Graphics::screen_y));
+  static const std::vector<Vector3d> curve = make_box_curve(Graphics::screen_aspect());
   return curve;
 }
 
@@ -133,7 +132,7 @@ void BoxShot::draw() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  const float at_x = float(double(Graphics::screen_x) / double(Graphics::screen_y) - 0.3);
+  const float at_x = float(Graphics::screen_aspect() - 0.3);
   for (int fill = 0; fill < 2; ++fill) {
     for (auto l = letters.rbegin(); l != letters.rend(); ++l) {
       for (int mirror = 0; mirror < 2; ++mirror) {

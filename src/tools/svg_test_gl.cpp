@@ -66,7 +66,7 @@ void SVGTest::handle_event(const SDL_Event& event) {
 
 void SVGTest::draw() {
   ASSERT(sprite);
-  const double aspect = double(Graphics::screen_x) / double(Graphics::screen_y);
+  const double aspect = Graphics::screen_aspect();
   Framebuffer::output().bind();
   glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
