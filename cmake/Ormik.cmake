@@ -113,6 +113,7 @@ endfunction()
 # One GoogleTest executable from every .cpp in the given tests/ folders
 # (and below them with RECURSE).
 # Label "gui" marks tests that need a display (run under Xvfb).
+# Label "program" marks tests that start the program as a process.
 # With ORMIK_TEST_ONLY set, only the executables it names are defined.
 function(ormik_test name)
   if(ORMIK_TEST_ONLY AND NOT name IN_LIST ORMIK_TEST_ONLY)
