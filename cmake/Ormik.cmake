@@ -153,5 +153,11 @@ function(ormik_test name)
   if(NOT A_LABELS)
     set(A_LABELS headless)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABELS}")
+  # One ctest test a GoogleTest suite, its tests in one process, listed when
+  # ctest runs (cmake/OrmikSuites.cmake).
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  file(GENERATE OUTPUT "${base}_suites_include.cmake" CONTENT
+    "set(ormik_exe [==[$<TARGET_FILE:${name}>]==])\nset(ormik_labels [==[${A_LABELS}]==])\n\
+set(ormik_out [==[${base}_suites.cmake]==])\ninclude([==[${PROJECT_SOURCE_DIR}/cmake/OrmikSuites.cmake]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_suites_include.cmake")
 endfunction()

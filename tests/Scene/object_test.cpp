@@ -109,7 +109,7 @@ TEST(SceneObject, WorldTransformComposesParentsFirst) {
   EXPECT_EQ(child->world_transform() * Vector2d(0.0, 0.0), Vector2d(7.0, 0.0));
 }
 
-TEST(SceneMesh, HitTestIncludesTheBorder) {
+TEST(SceneObjectMesh, HitTestIncludesTheBorder) {
   Scene::Mesh m;
   m.verts = {Scene::Vert{{}, Vector2f(0.0f, 0.0f)}, Scene::Vert{{}, Vector2f(2.0f, 0.0f)},
              Scene::Vert{{}, Vector2f(0.0f, 2.0f)}};

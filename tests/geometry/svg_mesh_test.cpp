@@ -120,7 +120,7 @@ TEST(SvgStroke, Joins) {
   EXPECT_EQ(stroke(SVG::JoinMiter, SVG::CapButt, turn(mild), 2)[0].size(), 11u);
 }
 
-TEST(Transform, InverseAndProduct) {
+TEST(SvgTransform, InverseAndProduct) {
   Transform2d t;
   t.m[0][0] = 2;
   t.m[0][1] = 1;

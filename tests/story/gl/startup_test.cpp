@@ -14,7 +14,7 @@ namespace story_gl_startup_test {
 
 namespace {
 
-class StartupTest : public StoryTest {
+class StoryStartupTest : public StoryTest {
  protected:
   WaitForPhase recorder() {
     return [this](unsigned phase, Basis::Screen* under) {
@@ -36,7 +36,7 @@ class StartupTest : public StoryTest {
   std::vector<Basis::Screen*> unders;
 };
 
-TEST_F(StartupTest, MessageModeShowsTheCardUntilAKey) {
+TEST_F(StoryStartupTest, MessageModeShowsTheCardUntilAKey) {
   const std::string path = testing::TempDir() + std::to_string(getpid()) + "-card";
   std::ofstream(path) << "Hello\nthere";
   push_key(SDLK_F9, SDL_SCANCODE_F9);  // ignored by the card
@@ -47,13 +47,13 @@ TEST_F(StartupTest, MessageModeShowsTheCardUntilAKey) {
   std::remove(path.c_str());
 }
 
-TEST_F(StartupTest, MessageModeWithoutTextSaysSo) {
+TEST_F(StoryStartupTest, MessageModeWithoutTextSaysSo) {
   Logs logs = capture([&] { EXPECT_FALSE(run_message_mode("/nonexistent/msg", false, recorder())); });
   EXPECT_EQ(logs.err, "Pass a message to message mode.\n");
   EXPECT_TRUE(phases.empty());
 }
 
-TEST_F(StartupTest, QuittingEverythingDuringLoadingEndsTheSequence) {
+TEST_F(StoryStartupTest, QuittingEverythingDuringLoadingEndsTheSequence) {
   int calls = 0;
   const WaitForPhase quit = [&](unsigned, Basis::Screen*) {
     ++calls;
@@ -68,7 +68,7 @@ TEST_F(StartupTest, QuittingEverythingDuringLoadingEndsTheSequence) {
 
 // Only the loading screens report a quit-all; a close anywhere else ends
 // the screen it hits and the sequence goes on.
-TEST_F(StartupTest, AWindowCloseDuringAnIntroEndsOnlyThatIntro) {
+TEST_F(StoryStartupTest, AWindowCloseDuringAnIntroEndsOnlyThatIntro) {
   push_quit();                        // ends the maker intro
   push_key(SDLK_b, SDL_SCANCODE_B);  // ends the product intro
   std::unique_ptr<IntroOrmik> product;
@@ -77,7 +77,7 @@ TEST_F(StartupTest, AWindowCloseDuringAnIntroEndsOnlyThatIntro) {
   EXPECT_EQ(phases, (std::vector<unsigned>{2, 4}));
 }
 
-TEST_F(StartupTest, PauseShowsItsWhiteEvenAfterAQuitAllInLoading) {
+TEST_F(StoryStartupTest, PauseShowsItsWhiteEvenAfterAQuitAllInLoading) {
   const WaitForPhase quit = [&](unsigned phase, Basis::Screen*) {
     phases.push_back(phase);
     return true;
@@ -95,7 +95,7 @@ TEST_F(StartupTest, PauseShowsItsWhiteEvenAfterAQuitAllInLoading) {
   EXPECT_TRUE(Basis::layers.empty());
 }
 
-TEST_F(StartupTest, StartIntrosEndOnKeysAndHandOverTheHeldProductIntro) {
+TEST_F(StoryStartupTest, StartIntrosEndOnKeysAndHandOverTheHeldProductIntro) {
   push_key(SDLK_a, SDL_SCANCODE_A);  // ends the maker intro
   push_key(SDLK_b, SDL_SCANCODE_B);  // ends the product intro
   Logs logs;

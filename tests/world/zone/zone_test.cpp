@@ -144,7 +144,7 @@ std::vector<uint32_t> deleted;
 void record_delete(uint32_t id) { deleted.push_back(id); }
 }  // namespace
 
-TEST(StyleLayer, CopiesNeverShareTheTexture) {
+TEST(ZoneStyleLayer, CopiesNeverShareTheTexture) {
   StyleLayer::delete_texture = record_delete;
   deleted.clear();
   {
