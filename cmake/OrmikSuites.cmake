@@ -38,7 +38,8 @@ if(NOT EXISTS "${ormik_out}" OR "${ormik_exe}" IS_NEWER_THAN "${ormik_out}")
     endif()
     if(count GREATER 0)
       # Suites with more tests start first.
-      string(APPEND text "list(APPEND ormik_suites [==[${suite}]==])\n" "add_test([==[${suite}]==] [==[${ormik_exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      string(APPEND text "list(APPEND ormik_suites [==[${suite}]==])\n"
+        "add_test([==[${suite}]==] [==[${ormik_exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${ormik_labels}]==] COST ${count}"
         " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
     endif()
