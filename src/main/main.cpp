@@ -19,6 +19,7 @@
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/game_data.h"
+#include "core/huge_pages.h"
 #include "core/loader.h"
 #include "core/log.h"
 #include "core/startup_options.h"
@@ -423,6 +424,8 @@ void install_end_signals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window's targets and the baked sprites are large allocations.
+  restart_with_huge_pages(argv);
   install_end_signals();
   trace::name_thread("main");
   trace::event("main");
