@@ -318,6 +318,8 @@ unsigned scratch_samples = 0;
 // The multisampled output while it is being made, a piece a frame, when
 // the first frames go straight to the window.
 std::unique_ptr<FB> next_output;
+// Whether next_output is complete: it becomes the output in the next frame.
+bool output_whole = false;
 // The scratch target being made, a piece a frame: scratch1, then scratch2.
 std::unique_ptr<FB> next_scratch;
 // Until it holds, the scratch targets wait (unless used).
@@ -335,6 +337,7 @@ void reset_all() {
   stop_targets_hook();
   drop_kept();
   next_output.reset();
+  output_whole = false;
   next_scratch.reset();
   scratch_wait = nullptr;
   output_ptr.reset();
@@ -400,27 +403,32 @@ void make_scratch2() {
 }
 
 // The multisampled output a piece a frame. Once complete it replaces the
-// window as the output; should the driver fail it, frames stay on the
-// window, without antialiasing.
+// window as the output, in the frame after its last piece (the driver's
+// first drawing into it is slow too); should the driver fail it, frames
+// stay on the window, without antialiasing.
 void make_output_piece() {
   FB& next = *next_output;
   if (!make_piece(next, 0, scratch_samples)) return;
   bound_fb = 0;
   Graphics::gl_errors("fb init");
   if (next.check()) {
-    output_ptr = std::move(next_output);
-    // The kept picture was of the window's frames.
-    kept_valid = false;
-    output_ptr->bind();
-    dump_bound("output");
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    bound_fb = 0;
+    output_whole = true;
   } else {
     log_warning() << "Failed to allocate output framebuffer; drawing without antialiasing."
                   << std::endl;
     next_output.reset();
   }
-  if (targets_done()) stop_targets_hook();
+}
+
+void use_output() {
+  output_ptr = std::move(next_output);
+  output_whole = false;
+  // The kept picture was of the window's frames.
+  kept_valid = false;
+  output_ptr->bind();
+  dump_bound("output");
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  bound_fb = 0;
 }
 
 // A frame hook: after the first frames, one allocation a frame: the output
@@ -435,7 +443,12 @@ void make_targets_later(void*) {
     scratch_wait = nullptr;
   }
   if (++frames_before_targets <= kFramesBeforeTargets) return;
-  if (next_output) {
+  // Each of these takes long: nothing else long shares its frame.
+  claim_frame();
+  if (next_output && output_whole) {
+    const trace::Span span("output in use");
+    use_output();
+  } else if (next_output) {
     const trace::Span span("output piece");
     make_output_piece();
   } else if (!scratch1_ptr || !scratch2_ptr) {
