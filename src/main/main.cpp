@@ -517,12 +517,17 @@ int main(int argc, char** argv) {
   Loadable::init();
   span.emplace("black frames");
 
+  // Behind each of the first black frames the driver builds one of its ways
+  // of copying and making mipmaps, which the first pictures use.
+  bool warming = true;
   for (int i = 0; i < 5 && !Basis::end_requested(); ++i) {
     Framebuffer::output().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Framebuffer::output().resolve_screen();
     SDL_GL_SwapWindow(Graphics::window);
+    trace::event("black frame");
+    if (warming) warming = Framebuffer::warm_driver_step();
   }
   debug_startup_paranoia = false;
   save_config();

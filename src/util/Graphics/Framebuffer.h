@@ -66,6 +66,14 @@ const FB& output();
 const FB& scratch1();
 const FB& scratch2();
 
+// The driver builds its way of copying between targets and its ways of
+// making mipmaps (a few sizes get ways of their own) on first use, each
+// taking tens of milliseconds. Each call builds one of those the first
+// pictures use, unseen, on throwaway textures; false once they are built.
+// The others are built later, a frame each, with the scratch targets.
+// Leaves the window bound.
+bool warm_driver_step();
+
 // Whether mesh sprites are baked into textures.
 bool baking();
 // window.aa-samples as it was at init; a changed value needs a restart.

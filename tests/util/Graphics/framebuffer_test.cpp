@@ -135,6 +135,31 @@ TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   EXPECT_EQ(Framebuffer::output().fb, 0u);
 }
 
+// The driver's ways the first pictures use are built on throwaway textures
+// in a few calls, once; nothing of them stays bound or in error, and the
+// frames after still reach the window.
+TEST_F(FramebufferTest, DriverWarmUpLeavesNothingBehind) {
+  ASSERT_TRUE(init(nullptr, true));
+  Framebuffer::output().bind();
+  int calls = 1;
+  while (Framebuffer::warm_driver_step() && calls < 10) ++calls;
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(Framebuffer::warm_driver_step());
+  GLint draw = -1, read = -1, tex = -1;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
+  EXPECT_EQ(draw, 0);
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(tex, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  Framebuffer::output().bind();
+  clear_to(0.0f, 0.0f, 1.0f);
+  Framebuffer::output().resolve_screen();
+  EXPECT_EQ(window_pixel(10, 10), (std::vector<unsigned char>{0, 0, 255, 255}));
+}
+
 // The scratch targets wait until they may start, then come an allocation a
 // frame a few frames later; a first use makes what is left at once.
 TEST_F(FramebufferTest, ScratchTargetsComeAPieceAFrameOnceAllowed) {
