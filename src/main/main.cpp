@@ -517,8 +517,7 @@ int main(int argc, char** argv) {
   Loadable::init();
   span.emplace("black frames");
 
-  // Behind each of the first black frames the driver builds one of its ways
-  // of copying and making mipmaps, which the first pictures use.
+  // Behind the black frames, a piece each of what the first pictures need.
   bool warming = true;
   for (int i = 0; i < 5 && !Basis::end_requested(); ++i) {
     Framebuffer::output().bind();
@@ -527,7 +526,7 @@ int main(int argc, char** argv) {
     Framebuffer::output().resolve_screen();
     SDL_GL_SwapWindow(Graphics::window);
     trace::event("black frame");
-    if (warming) warming = Framebuffer::warm_driver_step();
+    if (warming) warming = Framebuffer::first_frames_step();
   }
   debug_startup_paranoia = false;
   save_config();

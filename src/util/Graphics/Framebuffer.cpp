@@ -535,9 +535,18 @@ void make_targets_later(void*) {
 
 }  // namespace
 
-bool warm_driver_step() {
+bool first_frames_step() {
   if (warm_steps_done < kFirstWarmSteps) warm_one();
-  return warm_steps_done < kFirstWarmSteps;
+  // The output's pieces share the lighter calls.
+  if (next_output && warm_steps_done >= 2) {
+    const trace::Span span(output_whole ? "output in use" : "output piece");
+    if (output_whole) {
+      use_output();
+    } else {
+      make_output_piece();
+    }
+  }
+  return warm_steps_done < kFirstWarmSteps || next_output;
 }
 
 const char* status_name(GLenum status) {

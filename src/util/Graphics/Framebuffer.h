@@ -66,13 +66,14 @@ const FB& output();
 const FB& scratch1();
 const FB& scratch2();
 
-// The driver builds its way of copying between targets and its ways of
-// making mipmaps (a few sizes get ways of their own) on first use, each
-// taking tens of milliseconds. Each call builds one of those the first
-// pictures use, unseen, on throwaway textures; false once they are built.
-// The others are built later, a frame each, with the scratch targets.
-// Leaves the window bound.
-bool warm_driver_step();
+// What the first pictures need, made behind the black frames that come
+// before them, a piece a call: the driver's way of copying between targets
+// and its ways of making mipmaps, which it builds on first use (tens of
+// milliseconds each; built here on throwaway textures), and a multisampled
+// output that waits. False once nothing is left. The driver's ways that
+// later pictures need are built later, a frame each, after the scratch
+// targets. Leaves the window bound.
+bool first_frames_step();
 
 // Whether mesh sprites are baked into textures.
 bool baking();
