@@ -54,6 +54,7 @@
 #include "Sound/engine.h"
 #include "audio/game_sound.h"
 #include "core/config.h"
+#include "core/huge_pages.h"
 #include "core/loader.h"
 #include "core/work_queue.h"
 #include "play/lab.h"
@@ -74,6 +75,13 @@
 namespace {
 
 using namespace bench_window;
+
+// The program starts itself again with large allocations on huge pages
+// (main.cpp); so does this, before the benchmark library reads its flags.
+// The C library hands constructors the program's arguments.
+__attribute__((constructor)) void restart_as_the_program(int, char** argv, char**) {
+  restart_with_huge_pages(argv);
+}
 
 
 constexpr int Frames = 300;

@@ -13,12 +13,15 @@
 // default), ORMIK_BENCH_SHADERS_COLD=1 empties the driver's shader cache
 // for each start (MESA_SHADER_CACHE_DISABLE).
 //
-// Counters, ms from exec: picture_ms the first picture that is not black,
+// Counters, ms from exec: shown_ms the first frame shown (the start of the
+// black frames), picture_ms the first picture that is not black,
 // maker_ms and product_ms the first frames of the two intros, menu_ms the
 // first frame of the menu, settled_ms the menu settled; levels_ms how long
 // the loader spent on the levels (reading, and building those whose cache
 // is missing); worst_ms the longest time between two frames shown, over100
-// the frames over 100 ms; peak_mib the largest resident size of the process.
+// the frames over 100 ms (the black frames and the first screen's first
+// frame counted too, where the trace marks the black frames); peak_mib the
+// largest resident size of the process.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -73,7 +76,7 @@ struct Place {
 
 struct Start {
   bool ok = false;
-  double picture = -1, maker = -1, product = -1, menu = -1, settled = -1;
+  double shown = -1, picture = -1, maker = -1, product = -1, menu = -1, settled = -1;
   double levels = -1;
   double worst = 0;
   int over100 = 0;
@@ -153,6 +156,7 @@ Start run_start(const Place& place) {
   wait4(pid, &status, 0, &usage);
   settled();
   s.peak_mib = double(usage.ru_maxrss) / 1024.0;
+  double last_black = -1;
   for (const std::string& line : lines) {
     std::istringstream in(line);
     double t = 0;
@@ -162,15 +166,25 @@ Start run_start(const Place& place) {
     std::getline(in, what);
     t -= t0;
     const auto is = [&](const char* text) { return what == std::string(" ") + text; };
+    if (what.rfind(" black frames +", 0) == 0) s.shown = t;
     if (is("first picture")) s.picture = t;
     if (is("first frame Intro")) s.maker = t;
     if (is("first frame IntroOrmik")) s.product = t;
     if (is("first frame TeamMenu")) s.menu = t;
     if (is("team menu settled")) s.settled = t;
     if (what.rfind(" load ManifestZones +", 0) == 0) s.levels = std::atof(what.c_str() + what.rfind('+') + 1);
+    double gap = -1;
     if (what.rfind(" long frame ", 0) == 0) {
       const size_t ms = what.rfind(' ', what.size() - 4);
-      const double gap = std::atof(what.c_str() + ms + 1);
+      gap = std::atof(what.c_str() + ms + 1);
+    }
+    // The black frames, and the first screen's first frame after them.
+    const bool black = is("black frame");
+    const bool first_frame = what.rfind(" first frame ", 0) == 0;
+    if ((black || first_frame) && last_black >= 0) gap = t - last_black;
+    if (black) last_black = t;
+    if (first_frame) last_black = -1;
+    if (gap >= 0) {
       s.worst = std::max(s.worst, gap);
       if (gap > 100.0) ++s.over100;
     }
@@ -186,6 +200,7 @@ void report(benchmark::State& state, const std::vector<Start>& starts) {
     for (const Start& s : starts) sum += s.*field;
     return starts.empty() ? 0.0 : sum / double(starts.size());
   };
+  state.counters["shown_ms"] = mean(&Start::shown);
   state.counters["picture_ms"] = mean(&Start::picture);
   state.counters["maker_ms"] = mean(&Start::maker);
   state.counters["product_ms"] = mean(&Start::product);

@@ -17,7 +17,13 @@ std::vector<FrameHook>& hooks() {
   return *h;
 }
 
+bool claimed = false;
+
 }  // namespace
+
+void claim_frame() { claimed = true; }
+
+bool frame_claimed() { return claimed; }
 
 void add_frame_hook(FrameHookFn fn, void* arg) { hooks().push_back({fn, arg, false}); }
 
@@ -31,6 +37,7 @@ void remove_frame_hook(FrameHookFn fn, void* arg) {
 }
 
 void run_frame_hooks() {
+  claimed = false;
   std::vector<FrameHook>& list = hooks();
   // Index walk: hooks may append (the vector may move) or mark entries while
   // we go, so no reference into the vector is held across a call.

@@ -19,3 +19,9 @@ void remove_frame_hook(FrameHookFn fn, void* arg);
 // count is read again at every step, so hooks appended during the walk run in
 // the same walk.
 void run_frame_hooks();
+
+// Work that takes long (the driver making a large target) claims the frame
+// it runs in, so that other long work waits for a later frame: the loader
+// takes no step in a claimed frame. A claim lasts until the next walk.
+void claim_frame();
+bool frame_claimed();

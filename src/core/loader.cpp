@@ -87,8 +87,10 @@ void setup_next_phase() {
 constexpr uint32_t kStepSliceMs = 8;
 
 // One clean-up and one set-up, repeated while steps finish and the frame's
-// slice lasts. A step that asks to run again ends the frame's steps.
+// slice lasts. A step that asks to run again ends the frame's steps; in a
+// frame that other long work has claimed, none is taken.
 void load_runproc(void*) {
+  if (frame_claimed()) return;
   MainState& s = state();
   SharedState& sh = shared();
   const uint32_t start = SDL_GetTicks();

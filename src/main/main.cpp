@@ -19,6 +19,7 @@
 #include "core/assert.h"
 #include "core/config.h"
 #include "core/game_data.h"
+#include "core/huge_pages.h"
 #include "core/loader.h"
 #include "core/log.h"
 #include "core/startup_options.h"
@@ -423,6 +424,8 @@ void install_end_signals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window's targets and the baked sprites are large allocations.
+  restart_with_huge_pages(argv);
   install_end_signals();
   trace::name_thread("main");
   trace::event("main");
@@ -514,12 +517,16 @@ int main(int argc, char** argv) {
   Loadable::init();
   span.emplace("black frames");
 
+  // Behind the black frames, a piece each of what the first pictures need.
+  bool warming = true;
   for (int i = 0; i < 5 && !Basis::end_requested(); ++i) {
     Framebuffer::output().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Framebuffer::output().resolve_screen();
     SDL_GL_SwapWindow(Graphics::window);
+    trace::event("black frame");
+    if (warming) warming = Framebuffer::first_frames_step();
   }
   debug_startup_paranoia = false;
   save_config();

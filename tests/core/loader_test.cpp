@@ -260,6 +260,26 @@ TEST_F(LoaderTest, StepsThatFinishLeaveRoomForMoreInTheSameFrame) {
   EXPECT_LT(frame_of("setup s19") - frame_of("setup s0"), 10);
 }
 
+TEST_F(LoaderTest, ClaimedFramesTakeNoStep) {
+  // A hook ahead of the loader's claims the next three frames.
+  Loadable::deinit();
+  static int claims_left = 0;
+  const FrameHookFn claim = [](void*) {
+    if (claims_left > 0) {
+      --claims_left;
+      claim_frame();
+    }
+  };
+  add_frame_hook(claim, nullptr);
+  Loadable::init();
+  make("a", band);
+  claims_left = 3;
+  Loadable::allow_phase(band);
+  ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band); }));
+  remove_frame_hook(claim, nullptr);
+  EXPECT_EQ(frame_of("setup a"), 4);
+}
+
 TEST_F(LoaderTest, DestroyedObjectLeavesTheLoader) {
   make("kept", band + 1);
   {

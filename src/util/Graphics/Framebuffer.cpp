@@ -318,6 +318,13 @@ unsigned scratch_samples = 0;
 // The multisampled output while it is being made, a piece a frame, when
 // the first frames go straight to the window.
 std::unique_ptr<FB> next_output;
+// The driver's ways built so far (warm_one): the first three before the first
+// pictures, the others by the targets' hook.
+int warm_steps_done = 0;
+constexpr int kFirstWarmSteps = 3;
+constexpr int kWarmSteps = 5;
+// Whether next_output is complete: it becomes the output in the next frame.
+bool output_whole = false;
 // The scratch target being made, a piece a frame: scratch1, then scratch2.
 std::unique_ptr<FB> next_scratch;
 // Until it holds, the scratch targets wait (unless used).
@@ -332,9 +339,11 @@ void stop_targets_hook() {
 }
 
 void reset_all() {
+  warm_steps_done = 0;
   stop_targets_hook();
   drop_kept();
   next_output.reset();
+  output_whole = false;
   next_scratch.reset();
   scratch_wait = nullptr;
   output_ptr.reset();
@@ -346,7 +355,69 @@ void reset_all() {
 // comes first.
 constexpr int kFramesBeforeTargets = 2;
 
-bool targets_done() { return !next_output && scratch1_ptr && scratch2_ptr && kept_warm; }
+bool targets_done() {
+  return !next_output && scratch1_ptr && scratch2_ptr && kept_warm && warm_steps_done >= kWarmSteps;
+}
+
+// A throwaway texture of w x h with its mipmaps made by the driver.
+void throwaway_mipmaps(int w, int h) {
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  fbo::glGenerateMipmap(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &tex);
+}
+
+// A throwaway copy between two small textures.
+void throwaway_blit() {
+  GLuint tex[2] = {0, 0}, fbs[2] = {0, 0};
+  glGenTextures(2, tex);
+  fbo::glGenFramebuffers(2, fbs);
+  for (int i = 0; i < 2; ++i) {
+    glBindTexture(GL_TEXTURE_2D, tex[i]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbs[i]);
+    fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[i], 0);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const NoScissor whole;
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, fbs[0]);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbs[1]);
+  fbo::glBlitFramebuffer(0, 0, 4, 4, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  bound_fb = 0;
+  fbo::glDeleteFramebuffers(2, fbs);
+  glDeleteTextures(2, tex);
+}
+
+// The driver's ways, one a call: the first pictures need the copy and the
+// mipmaps of square textures; baked labels, later, small uneven levels.
+void warm_one() {
+  const trace::Span span("driver warm-up");
+  switch (warm_steps_done++) {
+    case 0:
+      throwaway_blit();
+      break;
+    case 1:
+      throwaway_mipmaps(2, 2);
+      break;
+    case 2:
+      throwaway_mipmaps(128, 128);
+      break;
+    case 3:
+      throwaway_mipmaps(3, 2);
+      break;
+    default:
+      throwaway_mipmaps(6, 4);
+      break;
+  }
+  // Built now, not when the driver next has to wait.
+  glFinish();
+  Graphics::gl_errors("driver warm-up");
+}
 
 // The kept copy's first picture, unseen: the driver's first copy into it
 // takes far longer than later ones.
@@ -400,27 +471,32 @@ void make_scratch2() {
 }
 
 // The multisampled output a piece a frame. Once complete it replaces the
-// window as the output; should the driver fail it, frames stay on the
-// window, without antialiasing.
+// window as the output, in the frame after its last piece (the driver's
+// first drawing into it is slow too); should the driver fail it, frames
+// stay on the window, without antialiasing.
 void make_output_piece() {
   FB& next = *next_output;
   if (!make_piece(next, 0, scratch_samples)) return;
   bound_fb = 0;
   Graphics::gl_errors("fb init");
   if (next.check()) {
-    output_ptr = std::move(next_output);
-    // The kept picture was of the window's frames.
-    kept_valid = false;
-    output_ptr->bind();
-    dump_bound("output");
-    fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    bound_fb = 0;
+    output_whole = true;
   } else {
     log_warning() << "Failed to allocate output framebuffer; drawing without antialiasing."
                   << std::endl;
     next_output.reset();
   }
-  if (targets_done()) stop_targets_hook();
+}
+
+void use_output() {
+  output_ptr = std::move(next_output);
+  output_whole = false;
+  // The kept picture was of the window's frames.
+  kept_valid = false;
+  output_ptr->bind();
+  dump_bound("output");
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  bound_fb = 0;
 }
 
 // A frame hook: after the first frames, one allocation a frame: the output
@@ -435,7 +511,12 @@ void make_targets_later(void*) {
     scratch_wait = nullptr;
   }
   if (++frames_before_targets <= kFramesBeforeTargets) return;
-  if (next_output) {
+  // Each of these takes long: nothing else long shares its frame.
+  claim_frame();
+  if (next_output && output_whole) {
+    const trace::Span span("output in use");
+    use_output();
+  } else if (next_output) {
     const trace::Span span("output piece");
     make_output_piece();
   } else if (!scratch1_ptr || !scratch2_ptr) {
@@ -443,14 +524,30 @@ void make_targets_later(void*) {
     make_scratch_piece();
   } else if (!kept_fb && !kept_broken) {
     make_kept();
-  } else {
+  } else if (!kept_warm) {
     const trace::Span span("kept picture warm");
     warm_kept();
+  } else {
+    warm_one();
   }
   if (targets_done()) stop_targets_hook();
 }
 
 }  // namespace
+
+bool first_frames_step() {
+  if (warm_steps_done < kFirstWarmSteps) warm_one();
+  // The output's pieces share the lighter calls.
+  if (next_output && warm_steps_done >= 2) {
+    const trace::Span span(output_whole ? "output in use" : "output piece");
+    if (output_whole) {
+      use_output();
+    } else {
+      make_output_piece();
+    }
+  }
+  return warm_steps_done < kFirstWarmSteps || next_output;
+}
 
 const char* status_name(GLenum status) {
   switch (status) {

@@ -66,6 +66,15 @@ const FB& output();
 const FB& scratch1();
 const FB& scratch2();
 
+// What the first pictures need, made behind the black frames that come
+// before them, a piece a call: the driver's way of copying between targets
+// and its ways of making mipmaps, which it builds on first use (tens of
+// milliseconds each; built here on throwaway textures), and a multisampled
+// output that waits. False once nothing is left. The driver's ways that
+// later pictures need are built later, a frame each, after the scratch
+// targets. Leaves the window bound.
+bool first_frames_step();
+
 // Whether mesh sprites are baked into textures.
 bool baking();
 // window.aa-samples as it was at init; a changed value needs a restart.

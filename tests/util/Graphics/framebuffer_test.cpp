@@ -135,6 +135,44 @@ TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   EXPECT_EQ(Framebuffer::output().fb, 0u);
 }
 
+// What the first pictures need comes in a few calls behind the black
+// frames: the driver's ways, on throwaway textures, and a waiting
+// multisampled output. Nothing of it stays bound or in error, and the frames
+// after reach the window.
+TEST_F(FramebufferTest, FirstFramesStepsLeaveTheOutputReadyAndNothingBehind) {
+  struct Case {
+    int samples;
+    int calls;
+  };
+  for (const Case& c : {Case{4, 4}, Case{0, 3}}) {
+    SCOPED_TRACE(c.samples);
+    if (c.samples > 0 && max_samples() < 2) continue;
+    window_aa_samples = c.samples;
+    ASSERT_TRUE(init(nullptr, true));
+    Framebuffer::output().bind();
+    int calls = 1;
+    while (Framebuffer::first_frames_step() && calls < 10) ++calls;
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_FALSE(Framebuffer::first_frames_step());
+    EXPECT_FALSE(Framebuffer::output_pending());
+    EXPECT_EQ(Framebuffer::output().fb != 0u, c.samples > 0);
+    GLint draw = -1, read = -1, tex = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
+    EXPECT_EQ(draw, 0);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(tex, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    Framebuffer::output().bind();
+    clear_to(0.0f, 0.0f, 1.0f);
+    Framebuffer::output().resolve_screen();
+    EXPECT_EQ(window_pixel(10, 10), (std::vector<unsigned char>{0, 0, 255, 255}));
+    Framebuffer::deinit();
+  }
+}
+
 // The scratch targets wait until they may start, then come an allocation a
 // frame a few frames later; a first use makes what is left at once.
 TEST_F(FramebufferTest, ScratchTargetsComeAPieceAFrameOnceAllowed) {
