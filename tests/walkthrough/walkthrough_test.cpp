@@ -387,6 +387,15 @@ class Walkthrough : public ::testing::Test {
     why = std::to_string(n) + " white pixels";
     return n > size_t(image.w) * image.h / 2;
   }
+  // More than half of the area's pixels near white.
+  bool mostly_white(const Area& a) {
+    const size_t n = count_pixels(a, [](uint32_t p) {
+      return (p & 255) > 245 && ((p >> 8) & 255) > 245 && ((p >> 16) & 255) > 245;
+    });
+    const size_t all = size_t(int(a.x1 * image.w) - int(a.x0 * image.w)) *
+                       size_t(int(a.y1 * image.h) - int(a.y0 * image.h));
+    return 2 * n > all;
+  }
   template <class F>
   size_t count_pixels(const Area& a, F f) {
     const int x0 = int(a.x0 * image.w), x1 = int(a.x1 * image.w);
@@ -519,6 +528,7 @@ const Area RunTime{0, 0.043, 0.14, 0.085, 1, Ink::Light, 16};  // "+00:01.23", j
 const Area Prompt{0, 0.25, 1, 0.85, 1, Ink::Light, 16, true};
 const Area EditBar{0, 0.85, 1, 1, 2, Ink::Any};             // editor prompt and options
 const Area Balloon{0, 0.05, 1, 0.2, 1};                     // a cut scene's first line
+const Area Caption{0.05, 0.16, 0.95, 0.19};  // a scene's white caption band over play
 // The inside of name panel k (0 at the top), where its text and cursor go.
 Area Panel(int k) { return Area{0.25, 0.266 + 0.09 * k, 0.5, 0.334 + 0.09 * k}; }
 
@@ -654,13 +664,17 @@ std::vector<Stage> first_hour() {
        [](Walkthrough& w, std::string& why) { return time_moved(w, why, 1); }},
       // Back against the portal the car came out of, forward in time at
       // double speed: thrust keeps the car there, the zone is won and its
-      // path kept (written a little later on a slow machine: no key is
-      // pressed meanwhile, since Return would travel on and end the
-      // journey), and then the keys are let go.
+      // path kept (written a little later on a slow machine), and then the
+      // keys are let go. Return is pressed meanwhile only for a gem scene
+      // that the car met on the way: at the portal it would travel on and
+      // end the journey.
       {"zone-won", [](Walkthrough& w) { w.down("d"); w.down("Shift_L"); w.down("Left"); },
        {"travel through portal"}, {}, {KeyHelp}, nullptr, nullptr,
        [](Walkthrough& w, std::string& why) {
-         if (!file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why)) return false;
+         if (!file_in(w.root / "home/.ormik/teams/Ada-Cy-Bo-Dot/paths", why)) {
+           if (w.mostly_white(Caption)) w.tap("Return");
+           return false;
+         }
          w.up("Left");
          w.up("Shift_L");
          w.up("d");
