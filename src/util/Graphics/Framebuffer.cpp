@@ -499,6 +499,16 @@ void use_output() {
   bound_fb = 0;
 }
 
+// The waiting output's next step: a piece, or once whole, into use.
+void output_step() {
+  const trace::Span span(output_whole ? "output in use" : "output piece");
+  if (output_whole) {
+    use_output();
+  } else {
+    make_output_piece();
+  }
+}
+
 // A frame hook: after the first frames, one allocation a frame: the output
 // first, then, once they may start and again after a few frames, the
 // scratch targets.
@@ -513,12 +523,8 @@ void make_targets_later(void*) {
   if (++frames_before_targets <= kFramesBeforeTargets) return;
   // Each of these takes long: nothing else long shares its frame.
   claim_frame();
-  if (next_output && output_whole) {
-    const trace::Span span("output in use");
-    use_output();
-  } else if (next_output) {
-    const trace::Span span("output piece");
-    make_output_piece();
+  if (next_output) {
+    output_step();
   } else if (!scratch1_ptr || !scratch2_ptr) {
     const trace::Span span("scratch piece");
     make_scratch_piece();
@@ -538,14 +544,7 @@ void make_targets_later(void*) {
 bool first_frames_step() {
   if (warm_steps_done < kFirstWarmSteps) warm_one();
   // The output's pieces share the lighter calls.
-  if (next_output && warm_steps_done >= 2) {
-    const trace::Span span(output_whole ? "output in use" : "output piece");
-    if (output_whole) {
-      use_output();
-    } else {
-      make_output_piece();
-    }
-  }
+  if (next_output && warm_steps_done >= 2) output_step();
   return warm_steps_done < kFirstWarmSteps || next_output;
 }
 
