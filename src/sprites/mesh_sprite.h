@@ -6,7 +6,10 @@
 // draw_baked_sprites (F5) whether baked pictures are drawn. Buffering and
 // baking refuse, with a message, to run off the main thread; a sprite that
 // dies off the main thread or after the context only forgets its GL names.
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "Scene/mesh.h"
 #include "core/box.h"
@@ -46,7 +49,8 @@ void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float
 // A bake done a part at a time, for bakes too large for one frame: the
 // texture is rendered in square tiles of tile_px pixels, a pass at a time,
 // and its mipmaps a level at a time (tile_px 0: one tile, all levels at
-// once), and step works for about budget_ms (below 0: to the end) and
+// once); a texture of many megabytes first has its memory readied a piece
+// at a time (the driver's clear of it is then quick); and step works for about budget_ms (below 0: to the end) and
 // answers true once the sprite is baked. Tiles only clip: every pixel gets
 // the same passes in the same order as in one render, so the picture does
 // not depend on the tiles or the budget. The sprite must outlive the bake
@@ -68,6 +72,7 @@ class MeshBake {
   void finish_whole();
   void finish_in_parts();
   void finish();
+  void release_warm();
 
   MeshSprite& sprite;
   int width = 0, height = 0, tile = 0;
@@ -77,6 +82,8 @@ class MeshBake {
   bool done = false;
   uint32_t accum = 0, result = 0;
   uint32_t fb_accum = 0, fb_result = 0;
+  std::vector<std::pair<void*, size_t>> warm;  // memory readied for the texture
+  size_t warm_bytes = 0, warm_goal = 0;
 };
 
 // Sums over all baked textures and buffer objects, kept to catch double

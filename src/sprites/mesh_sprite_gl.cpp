@@ -3,12 +3,14 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/assert.h"
@@ -57,6 +59,15 @@ const Jitter* bake_jitter() {
   }();
   return table.data();
 }
+
+// The driver clears a new texture as it makes it, and memory the process
+// has never written is slow to clear (the system supplies it page by page
+// on first write); memory given back a moment before comes again at once.
+// So a texture over kWarmFrom bytes, mipmaps included, has that much memory
+// written and kept in pieces of kWarmPiece first, a piece a step, and given
+// back just before the texture is made.
+constexpr size_t kWarmPiece = size_t(8) << 20;
+constexpr size_t kWarmFrom = size_t(16) << 20;
 
 GLuint make_texture(int w, int h, GLint internal_format, GLenum type) {
   GLuint tex = 0;
@@ -307,9 +318,18 @@ MeshBake::MeshBake(MeshSprite& sprite, float width_fraction, float height_fracti
   if (!in_parts) return;
   levels = 1;
   for (int w = W, h = H; w > 1 || h > 1; w = std::max(w / 2, 1), h = std::max(h / 2, 1)) ++levels;
+  // Every level, and room for the driver's rounding up.
+  const size_t bytes = size_t(W) * size_t(H) * 4 * 4 / 3;
+  if (bytes > kWarmFrom) warm_goal = bytes + bytes / 8;
+}
+
+void MeshBake::release_warm() {
+  for (const auto& [p, n] : warm) munmap(p, n);
+  warm.clear();
 }
 
 MeshBake::~MeshBake() {
+  release_warm();
   if (done) return;
   // Dropped unfinished: nothing of it stays (once the context is gone its
   // names are only forgotten).
@@ -344,7 +364,21 @@ bool MeshBake::step(double budget_ms) {
       if (!Framebuffer::check_complete())
         log_warning() << "Incomplete framebuffer when baking mesh." << std::endl;
       fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else if (!result && warm_bytes < warm_goal) {
+      // A piece of the memory the texture will take (on large pages, as the
+      // driver's allocations are).
+      const size_t piece = std::min<size_t>(kWarmPiece, warm_goal - warm_bytes);
+      void* p = mmap(nullptr, piece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) {
+        warm_goal = warm_bytes;
+      } else {
+        madvise(p, piece, MADV_HUGEPAGE);
+        std::memset(p, 0, piece);
+        warm.push_back({p, piece});
+        warm_bytes += piece;
+      }
     } else if (!result) {
+      release_warm();
       const TexStorage2D storage = tex_storage_2d();
       if (in_parts && storage) {
         // Every level made at once, so that the levels can be filled one at

@@ -411,4 +411,36 @@ TEST_F(MeshSpriteTest, ABakeDroppedUnfinishedLeavesNothing) {
   pretend_window(64, 48);
 }
 
+// A texture larger than a loading frame should make at once has its memory
+// readied in pieces, calls of their own before the texture is made; the
+// picture is the one bake's.
+TEST_F(MeshSpriteTest, ALargeBakeReadiesItsMemoryInPiecesFirst) {
+  pretend_window(1280, 720);
+  MeshSprite whole(fan());
+  whole.bake(4.0f, 4.0f);
+  ASSERT_NE(whole.baked, 0u);
+  const auto expected = texture_levels(whole.baked);
+  const Vector2ui size = whole.baked_size;
+  whole.unbake();
+  ASSERT_GT(size_t(size.c[0]) * size.c[1] * 4, size_t(24) << 20);
+
+  MeshSprite parts(fan());
+  const int tile = 1024;
+  int calls = 1;
+  {
+    MeshBake bake(parts, 4.0f, 4.0f, tile);
+    while (!bake.step(0.0)) ++calls;
+  }
+  ASSERT_NE(parts.baked, 0u);
+  EXPECT_EQ(parts.baked_size, size);
+  const int tiles = int((size.c[0] + tile - 1) / tile * ((size.c[1] + tile - 1) / tile));
+  EXPECT_GT(calls, 2 + 8 * tiles + int(expected.size()) + 1);
+  const auto got = texture_levels(parts.baked);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t l = 0; l < got.size(); ++l) EXPECT_TRUE(got[l] == expected[l]) << "level " << l;
+  parts.unbake();
+  EXPECT_EQ(baked_pixels, base_pixels_);
+  pretend_window(64, 48);
+}
+
 }  // namespace sprites_gl_mesh_sprite_test
