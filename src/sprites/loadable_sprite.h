@@ -3,7 +3,8 @@
 // (or its SVG source) is read on the loader thread, where the template's
 // boxes fill in any box the picture lacks and the template itself stands in
 // when nothing loads; on the main thread the sprite is registered by name,
-// buffered and baked.
+// buffered and baked. A sprite whose picture, boxes and bake size are those
+// of one loaded before it shares that one's sprite, and so its texture.
 #include <istream>
 #include <map>
 #include <memory>
@@ -42,6 +43,10 @@ class LoadableSprite : public Loadable {
   bool register_by_name;
   Vector2f bake_size;
   std::unique_ptr<MeshBake> baking;  // a bake under way over loading frames
+  // The earlier sprite this one shares, found by the threaded step; sprite
+  // stays empty until the clean-up takes the twin's (buffered and baked by
+  // the twin's clean-up, which comes first).
+  const LoadableSprite* twin = nullptr;
 };
 
 // Registered sprites by name; an entry is never replaced. Main thread.

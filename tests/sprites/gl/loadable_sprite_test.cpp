@@ -46,14 +46,17 @@ class LoadableSpriteTest : public PixelViewTest {
   static Logs load(LoadableSprite& s) {
     return capture([&] {
       s.do_threaded_loading();
-      // As the loader calls it: again, frame after frame, until it is done.
-      bool again = true;
-      for (int frames = 0; again && frames < 100000; ++frames) {
-        again = false;
-        s.do_mainthread_cleanup(again);
-      }
-      EXPECT_FALSE(again);
+      clean_up(s);
     });
+  }
+  // As the loader calls it: again, frame after frame, until it is done.
+  static void clean_up(LoadableSprite& s) {
+    bool again = true;
+    for (int frames = 0; again && frames < 100000; ++frames) {
+      again = false;
+      s.do_mainthread_cleanup(again);
+    }
+    EXPECT_FALSE(again);
   }
   std::filesystem::path old_, dir_;
 };
@@ -89,6 +92,44 @@ TEST_F(LoadableSpriteTest, BakeSizesThatDisableBaking) {
     EXPECT_EQ(mesh->baked, 0u);
   }
   EXPECT_TRUE(loaded_sprites().empty());
+}
+
+// A sprite with the picture, boxes and bake size of one loaded before it
+// shares that one's sprite and texture, from its clean-up on (the loader
+// runs the clean-ups in load order); another box or bake size makes a
+// sprite of its own.
+TEST_F(LoadableSpriteTest, SpritesAlikeShareOneSpriteAndTexture) {
+  const std::string art = rect(0, 0, 256, 256) + rect(0, 0, 128, 128, "box:car");
+  for (const char* name : {"a", "b", "d"}) write_svg(name, art);
+  write_svg("c", rect(0, 0, 256, 256) + rect(0, 0, 64, 128, "box:car"));
+  const Vector2f half(0.5f, 0.5f);
+  const int32_t before = baked_pixels;
+  LoadableSprite a(3, "a", templ, true, half, true), b(3, "b", templ, true, half, true),
+      c(3, "c", templ, false, half, true), d(3, "d", templ, false, Vector2f(0.25f, 0.25f), true);
+  capture([&] {
+    a.do_threaded_loading();
+    b.do_threaded_loading();
+    EXPECT_EQ(b.sprite.ref, nullptr);
+    clean_up(a);
+    clean_up(b);
+  });
+  load(c);
+  load(d);
+  auto* mesh = dynamic_cast<MeshSprite*>(a.sprite.ref);
+  ASSERT_TRUE(mesh);
+  EXPECT_NE(mesh->baked, 0u);
+  EXPECT_EQ(b.sprite.ref, mesh);
+  EXPECT_EQ(loaded_sprites().at("b").ref, mesh);
+  for (const LoadableSprite* other : {&c, &d}) {
+    EXPECT_NE(other->sprite.ref, mesh);
+    EXPECT_NE(static_cast<MeshSprite*>(other->sprite.ref)->baked, 0u);
+  }
+  int32_t pixels = 0;
+  for (const LoadableSprite* s : {&a, &c, &d}) {
+    const Vector2ui size = static_cast<MeshSprite*>(s->sprite.ref)->baked_size;
+    pixels += int32_t(size.c[0] * size.c[1]);
+  }
+  EXPECT_EQ(baked_pixels - before, pixels);
 }
 
 TEST_F(LoadableSpriteTest, MissingSpriteFallsBackToTheTemplate) {
