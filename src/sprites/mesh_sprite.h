@@ -48,13 +48,14 @@ void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float
 
 // A bake done a part at a time, for bakes too large for one frame: the
 // texture is rendered in square tiles of tile_px pixels, a pass at a time,
-// and its mipmaps a level at a time (tile_px 0: one tile, all levels at
-// once); a texture of many megabytes first has its memory readied a piece
-// at a time (the driver's clear of it is then quick); and step works for about budget_ms (below 0: to the end) and
-// answers true once the sprite is baked. Tiles only clip: every pixel gets
-// the same passes in the same order as in one render, so the picture does
-// not depend on the tiles or the budget. The sprite must outlive the bake
-// and stay unchanged meanwhile; a bake dropped unfinished frees what it
+// and its mipmaps a level (a large one a band of rows) at a time (tile_px 0:
+// one tile, all levels at once); a texture of many megabytes first has its
+// memory readied a piece at a time (the driver's clear of it is then
+// quick). step works for about budget_ms (below 0: to the end) and answers
+// true once the sprite is baked. Tiles and bands only clip: every pixel
+// gets the same passes in the same order as in one render, so the picture
+// does not depend on the tiles or the budget. The sprite must outlive the
+// bake and stay unchanged meanwhile; a bake dropped unfinished frees what it
 // made and leaves the sprite unbaked.
 class MeshBake {
  public:
@@ -68,7 +69,7 @@ class MeshBake {
  private:
   void render_pass(int x, int y, int w, int h, int pass);
   void set_edges();
-  void make_level(int l);
+  bool make_level(int l, int& row);
   void finish_whole();
   void finish_in_parts();
   void finish();
@@ -78,7 +79,7 @@ class MeshBake {
   int width = 0, height = 0, tile = 0;
   int next_tile = 0, next_pass = 0, tiles_x = 0, tiles_y = 0;
   bool in_parts = false;
-  int levels = 0, next_level = 0;  // mipmap levels, when in parts
+  int levels = 0, next_level = 0, next_row = 0;  // mipmap levels, when in parts
   bool done = false;
   uint32_t accum = 0, result = 0;
   uint32_t fb_accum = 0, fb_result = 0;

@@ -67,6 +67,8 @@ const Jitter* bake_jitter() {
 // written and kept in pieces of kWarmPiece first, a piece a step, and given
 // back just before the texture is made.
 constexpr size_t kWarmPiece = size_t(8) << 20;
+// Mipmap levels larger than this are made in bands of rows.
+constexpr size_t kBandPixels = size_t(1) << 18;
 constexpr size_t kWarmFrom = size_t(16) << 20;
 
 GLuint make_texture(int w, int h, GLint internal_format, GLenum type) {
@@ -409,7 +411,10 @@ bool MeshBake::step(double budget_ms) {
       finish_whole();
       return true;
     } else if (next_level < levels) {
-      make_level(next_level++);
+      if (make_level(next_level, next_row)) {
+        ++next_level;
+        next_row = 0;
+      }
     } else {
       finish_in_parts();
       return true;
@@ -513,16 +518,42 @@ void MeshBake::finish_whole() {
 }
 
 // Level l + 1 from level l: each level is made from the one above it, so one
-// level a call gives the levels that one call for all gives.
-void MeshBake::make_level(int l) {
+// level a call gives the levels that one call for all gives. A level of more
+// than kBandPixels is made a band of rows a call, from row on, by the
+// driver's own way of making a level (a filtered copy from the level above,
+// which only clips to the band); true once the level is whole.
+bool MeshBake::make_level(int l, int& row) {
   glBindTexture(GL_TEXTURE_2D, result);
-  if (l == 0) set_edges();
-  if (l + 1 < levels) {
+  if (l == 0 && row == 0) set_edges();
+  if (l + 1 >= levels) {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+  }
+  const int w = std::max(width >> l, 1), h = std::max(height >> l, 1);
+  const int dw = std::max(w / 2, 1), dh = std::max(h / 2, 1);
+  if (size_t(dw) * size_t(dh) <= kBandPixels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, l);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, l + 1);
     fbo::glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  const int band = std::max(int(kBandPixels / size_t(dw)), 1);
+  GLuint fbs[2] = {0, 0};
+  fbo::glGenFramebuffers(2, fbs);
+  fbo::glBindFramebuffer(GL_READ_FRAMEBUFFER, fbs[0]);
+  fbo::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, result, l);
+  fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbs[1]);
+  fbo::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, result, l + 1);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, row, dw, std::min(band, dh - row));
+  fbo::glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glDisable(GL_SCISSOR_TEST);
+  fbo::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  fbo::glDeleteFramebuffers(2, fbs);
+  row += band;
+  return row >= dh;
 }
 
 void MeshBake::finish_in_parts() {

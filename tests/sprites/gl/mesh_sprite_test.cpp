@@ -412,8 +412,9 @@ TEST_F(MeshSpriteTest, ABakeDroppedUnfinishedLeavesNothing) {
 }
 
 // A texture larger than a loading frame should make at once has its memory
-// readied in pieces, calls of their own before the texture is made; the
-// picture is the one bake's.
+// readied in pieces, calls of their own before the texture is made, and its
+// large mipmap levels made in bands of rows; the picture is, level for
+// level, the one bake's.
 TEST_F(MeshSpriteTest, ALargeBakeReadiesItsMemoryInPiecesFirst) {
   pretend_window(1280, 720);
   MeshSprite whole(fan());
