@@ -155,6 +155,14 @@ Start run_start(const Place& place) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   settled();
+  const std::string keep = env_or("ORMIK_BENCH_KEEP", "");
+  if (!keep.empty()) {
+    static int kept = 0;
+    std::error_code ignored;
+    fs::create_directories(keep, ignored);
+    fs::copy_file(trace, fs::path(keep) / ("start-" + std::to_string(++kept) + ".txt"),
+                  fs::copy_options::overwrite_existing, ignored);
+  }
   s.peak_mib = double(usage.ru_maxrss) / 1024.0;
   double last_black = -1;
   for (const std::string& line : lines) {
