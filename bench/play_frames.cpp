@@ -34,7 +34,12 @@
 // enter_ms that frame, worst_ms and median_ms the 100 frames after; then the
 // lab is left alone for 100 frames run as the main loop runs them (the top
 // screen, frames at least 10 ms apart): idle_fps frames a second and
-// idle_core the processor time of the process over the wall-clock time.
+// idle_core the processor time of the process over the wall-clock time;
+// then the team's intro scene plays (watch_intro_scene) and the lab is left
+// for the first zone (leave_lab).
+//
+// With ORMIK_TRACE=file each frame is a span there ("bench frame", "bench
+// loading frame"), beside what the game traces inside it.
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -56,6 +61,7 @@
 #include "core/config.h"
 #include "core/huge_pages.h"
 #include "core/loader.h"
+#include "core/trace.h"
 #include "core/work_queue.h"
 #include "play/lab.h"
 #include "play/play.h"
@@ -106,6 +112,7 @@ double warm_up(Play& lab) {
   glFinish();
   double worst = 0.0;
   for (;;) {
+    const trace::Span span("bench loading frame");
     const Clock::time_point t = Clock::now();
     if (!warm.step()) break;
     loading.update(FrameSeconds);
@@ -128,6 +135,7 @@ std::unique_ptr<Play> make_lab(benchmark::State& state) {
   double labels_worst = 0.0;
   int label_frames = 0;
   for (;;) {
+    const trace::Span span("bench loading frame");
     const Clock::time_point t = Clock::now();
     const bool done = make_lab_labels_in_a_frame();
     std::unique_ptr<Play> lab;
@@ -154,6 +162,7 @@ std::unique_ptr<Play> make_lab(benchmark::State& state) {
 double warm_up_from_a_lab(benchmark::State& state) { return warm_up(*make_lab(state)); }
 
 void frame(Play& play) {
+  const trace::Span span("bench frame");
   run_frame_hooks();
   SDL_Event event;
   while (SDL_PollEvent(&event)) play.handle_event(event);
@@ -293,6 +302,57 @@ void BM_PlayWorldZone(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayWorldZone)->Iterations(Frames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The team's intro scene, which a new team's lab begins with (here after
+// the lab's own frames), played through with the onward key pressed every
+// 10 frames: scene_first_ms its first frame, scene_worst_ms the worst of
+// the rest.
+void watch_intro_scene(benchmark::State& state, Play& play) {
+  play.cutscene_queue.push_back("intro");
+  Clock::time_point t = Clock::now();
+  frame(play);
+  state.counters["scene_first_ms"] = ms_since(t);
+  double worst = 0.0;
+  for (int i = 1; i < 600 && play.overlay; ++i) {
+    if (i % 10 == 0) press(play, key_onward.code);
+    t = Clock::now();
+    frame(play);
+    worst = std::max(worst, ms_since(t));
+  }
+  state.counters["scene_worst_ms"] = worst;
+}
+
+// The lab left as a new team leaves it, through its portal into the
+// world's first zone (the journey computer's key): leave_worst_ms the worst
+// frame of the fade out and in, arrive_ms the one that enters the zone,
+// zone_worst_ms the worst of the 50 after (the tutorial declined first).
+void leave_lab(benchmark::State& state, Play& play) {
+  play.mode = MODE_TRAVEL_OUT;
+  play.travel_fade = 0.0;
+  play.travel_portal = &lab_zone()->portals[0];
+  double worst = 0.0, arrive_ms = 0.0;
+  bool arrived = false;
+  for (int i = 0; i < 400 && !(arrived && play.mode == MODE_DIRECT); ++i) {
+    const Clock::time_point t = Clock::now();
+    frame(play);
+    const double ms = ms_since(t);
+    worst = std::max(worst, ms);
+    if (!arrived && play.mode == MODE_TRAVEL_IN) {
+      arrive_ms = ms;
+      arrived = true;
+    }
+  }
+  if (play.overlay) press(play, SDL_SCANCODE_SPACE);  // declines the tutorial
+  double after = 0.0;
+  for (int i = 0; i < 50; ++i) {
+    const Clock::time_point t = Clock::now();
+    frame(play);
+    after = std::max(after, ms_since(t));
+  }
+  state.counters["leave_worst_ms"] = worst;
+  state.counters["arrive_ms"] = arrive_ms;
+  state.counters["zone_worst_ms"] = after;
+}
+
 void BM_PlayLab(benchmark::State& state) {
   if (!start_team(state, "Eve", "Fay", "Gus", "Hal")) return;
   std::unique_ptr<Play> play = make_lab(state);
@@ -322,6 +382,8 @@ void BM_PlayLab(benchmark::State& state) {
   state.counters["idle_fps"] = 100.0 * 1000.0 / wall;
   state.counters["idle_core"] = (process_cpu_ms() - cpu_start) / wall;
   Basis::layers.clear();
+  watch_intro_scene(state, *play);
+  leave_lab(state, *play);
   play.reset();
   Team::current = nullptr;
   std::sort(times.begin(), times.end());
