@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "audio/background_music.h"
+#include "core/config.h"
 #include "core/trace.h"
 #include "play/path_select.h"
 #include "play/play.h"
@@ -147,6 +148,7 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
   add_driving();
   add_travel_out(plan);
   add_path_select();
+  add_scene();
   add_arrival(plan);
   add("play dropped", [this] { zone_play.reset(); });
 }
@@ -294,6 +296,33 @@ void PlayWarmUp::add_path_select() {
     zone_play->draw();
     zone_play->overlay.reset();
   });
+}
+
+// The team's intro scene over play, made and then drawn at its first
+// directions: its rooms, figures, narration and speech balloons. The team
+// keeps it unseen.
+void PlayWarmUp::add_scene() {
+  if (!Team::current || !Team::scripts) return;
+  const std::string script = Team::current->script_name("intro");
+  if (!Team::scripts->has(script)) return;
+  add("scene made", [this, script] {
+    zone_play->overlay = cutscene_overlay(Team::scripts->play(script, *Team::current, {}));
+  });
+  for (int i = 0; i < 6; ++i) {
+    add("scene shown", [this] {
+      if (!zone_play->overlay) return;
+      bool done = false;
+      zone_play->overlay->update(1.0f, done);
+      zone_play->draw();
+      SDL_Event onward{};
+      onward.type = SDL_KEYDOWN;
+      onward.key.keysym.scancode = key_onward;
+      zone_play->overlay->handle_event(onward, done);
+      zone_play->overlay->update(1.0f, done);
+      if (done) zone_play->overlay.reset();
+    });
+  }
+  add("scene dropped", [this] { zone_play->overlay.reset(); });
 }
 
 // The arrival in the zone the exit leads to.
