@@ -272,8 +272,8 @@ void PlayWarmUp::add_travel_out(const Plan& plan) {
   });
 }
 
-// Path select: made, its key help, its drawing in the world and over the
-// screen on their own, then all of it as play shows it; then a prompt (the
+// Path select: made, its key help, its drawing in the world, its ruler and
+// its chart over the screen on their own, then all of it as play shows it; then a prompt (the
 // tutorial offer's) over play.
 void PlayWarmUp::add_path_select() {
   add("path select made", [this] { zone_play->overlay = std::make_unique<PathSelectOverlay>(zone_play.get()); });
@@ -289,6 +289,12 @@ void PlayWarmUp::add_path_select() {
     select->draw_path_in_world();
     select->draw_in_world();
   });
+  for (const unsigned part : {PathSelectOverlay::PART_RULER, PathSelectOverlay::PART_CHART}) {
+    add("path select part", [this, part] {
+      bind_as_zone_draws(Framebuffer::output());
+      static_cast<PathSelectOverlay*>(zone_play->overlay.get())->draw_parts(part);
+    });
+  }
   add("path select overlay", [this] {
     bind_as_zone_draws(Framebuffer::output());
     zone_play->overlay->draw();
