@@ -15,7 +15,8 @@
 // before them that makes and launches the lab, labels_worst_ms the slowest
 // of the label_frames before that, which make the lab's labels a few a
 // frame. ORMIK_BENCH_COLD=1 skips the warm-up, for comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
-// name.first.png (the lab's as name.lab.png).
+// name.first.png (the lab's as name.lab.png, its intro scene's first and
+// 25th frames as name.scene.png and name.scene25.png).
 //
 // Counters: median_ms and worst_ms over the timed frames (worst_at the
 // worst one's number, the first is 1), enter_ms the frame
@@ -311,12 +312,16 @@ void watch_intro_scene(benchmark::State& state, Play& play) {
   Clock::time_point t = Clock::now();
   frame(play);
   state.counters["scene_first_ms"] = ms_since(t);
+  if (const char* shot = std::getenv("ORMIK_BENCH_SHOT"))
+    save_back_buffer((std::string(shot) + ".scene.png").c_str());
   double worst = 0.0;
   for (int i = 1; i < 600 && play.overlay; ++i) {
     if (i % 10 == 0) press(play, key_onward.code);
     t = Clock::now();
     frame(play);
     worst = std::max(worst, ms_since(t));
+    const char* shot = std::getenv("ORMIK_BENCH_SHOT");
+    if (shot && i == 25) save_back_buffer((std::string(shot) + ".scene25.png").c_str());
   }
   state.counters["scene_worst_ms"] = worst;
 }
