@@ -84,7 +84,8 @@ void Play::show_queued_scenes() {
       if (Team::current && !Team::current->has_flag("flag-did-basic-tutorial")) {
         Team::current->set_flag("flag-did-basic-tutorial");
         overlay = std::make_unique<PromptOverlay>(
-            tutorial_offer_text(), [this](const SDL_Event& e, bool& done) { tutorial_offer_input(e, done); });
+            tutorial_offer_text(),
+            [this](const SDL_Event& e, bool& done) { tutorial_offer_input(e, done); });
       }
       break;
     }

@@ -273,8 +273,8 @@ void PlayWarmUp::add_travel_out(const Plan& plan) {
 }
 
 // Path select: made, its key help, its drawing in the world, its ruler and
-// its chart over the screen on their own, then all of it as play shows it; then a prompt (the
-// tutorial offer's) over play.
+// its chart over the screen on their own, then all of it as play shows it;
+// then a prompt (the tutorial offer's) over play.
 void PlayWarmUp::add_path_select() {
   add("path select made", [this] { zone_play->overlay = std::make_unique<PathSelectOverlay>(zone_play.get()); });
   add("path select keys", [this] {
@@ -304,7 +304,8 @@ void PlayWarmUp::add_path_select() {
     zone_play->overlay.reset();
   });
   add("prompt shown", [this] {
-    zone_play->overlay = std::make_unique<PromptOverlay>(tutorial_offer_text(), [](const SDL_Event&, bool&) {});
+    zone_play->overlay =
+        std::make_unique<PromptOverlay>(tutorial_offer_text(), [](const SDL_Event&, bool&) {});
     zone_play->draw();
     zone_play->overlay.reset();
   });
