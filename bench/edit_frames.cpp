@@ -8,12 +8,15 @@
 // benchmark alone (--benchmark_filter) for the cold figures.
 //
 // Counters: open_ms the screen's making (the level read and loaded, make_ms)
-// and its first frame (first_ms); worst_ms and median_ms the 99 frames
+// and its first frame (first_ms); made_ms the loading frame that reads the
+// level and makes the screen, as main does in one frame; worst_ms and
+// median_ms the 99 frames
 // after, worst_at the worst one's number (the first is 1). ORMIK_BENCH_SHOT=name saves the first
 // frame as name.png. As main does, the editor first draws what its first
 // frames draw unseen behind the loading screen, a piece a loading frame
 // (warm_worst_ms the slowest of those loading frames; make_ms includes
-// them); ORMIK_BENCH_COLD=1 leaves them out.
+// them); ORMIK_BENCH_COLD=1 leaves them out. With ORMIK_TRACE=file each
+// frame is a span there ("bench frame", "bench loading frame").
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -27,6 +30,7 @@
 
 #include "core/game_data.h"
 #include "core/startup_options.h"
+#include "core/trace.h"
 #include "editor/edit.h"
 #include "editor/edit_screen_gl.h"
 #include "resources/load_screen.h"
@@ -37,6 +41,7 @@ namespace {
 using namespace bench_window;
 
 void frame(EditScreen& screen) {
+  const trace::Span span("bench frame");
   run_frame_hooks();
   SDL_Event event;
   while (SDL_PollEvent(&event)) screen.handle_event(event);
@@ -68,21 +73,31 @@ void run_editor(benchmark::State& state, const char* level) {
     return;
   }
   const Clock::time_point open = Clock::now();
-  auto edit = std::make_unique<Edit>();
-  if (level) {
-    // A shipped level's file, as a player's own level file would be read.
-    std::unique_ptr<std::istream> in = GameData::read(GamePath(P_GAME, "e_levels", level));
-    edit->filename = level;
-    if (!in || !edit->load(*in)) {
-      state.SkipWithError("the level did not load");
-      return;
+  LoadScreen loading([] { return false; }, nullptr);
+  std::unique_ptr<EditScreen> screen;
+  {
+    // Made in one loading frame, as main makes it.
+    const trace::Span span("bench loading frame");
+    auto edit = std::make_unique<Edit>();
+    if (level) {
+      // A shipped level's file, as a player's own level file would be read.
+      std::unique_ptr<std::istream> in = GameData::read(GamePath(P_GAME, "e_levels", level));
+      edit->filename = level;
+      if (!in || !edit->load(*in)) {
+        state.SkipWithError("the level did not load");
+        return;
+      }
     }
+    screen = std::make_unique<EditScreen>(std::move(edit));
+    loading.draw();
+    SDL_GL_SwapWindow(Graphics::window);
+    glFinish();
+    state.counters["made_ms"] = ms_since(open);
   }
-  auto screen = std::make_unique<EditScreen>(std::move(edit));
   double warm_worst = 0.0;
   if (!bench_cold()) {
-    LoadScreen loading([] { return false; }, nullptr);
     for (;;) {
+      const trace::Span span("bench loading frame");
       const Clock::time_point t = Clock::now();
       if (!screen->warm_up_step()) break;
       loading.draw();

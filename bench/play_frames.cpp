@@ -15,7 +15,8 @@
 // before them that makes and launches the lab, labels_worst_ms the slowest
 // of the label_frames before that, which make the lab's labels a few a
 // frame. ORMIK_BENCH_COLD=1 skips the warm-up, for comparing. With ORMIK_BENCH_SHOT the first frame shown is saved too, as
-// name.first.png (the lab's as name.lab.png).
+// name.first.png (the lab's as name.lab.png, its intro scene's first and
+// 25th frames as name.scene.png and name.scene25.png).
 //
 // Counters: median_ms and worst_ms over the timed frames (worst_at the
 // worst one's number, the first is 1), enter_ms the frame
@@ -34,7 +35,12 @@
 // enter_ms that frame, worst_ms and median_ms the 100 frames after; then the
 // lab is left alone for 100 frames run as the main loop runs them (the top
 // screen, frames at least 10 ms apart): idle_fps frames a second and
-// idle_core the processor time of the process over the wall-clock time.
+// idle_core the processor time of the process over the wall-clock time;
+// then the team's intro scene plays (watch_intro_scene) and the lab is left
+// for the first zone (leave_lab).
+//
+// With ORMIK_TRACE=file each frame is a span there ("bench frame", "bench
+// loading frame"), beside what the game traces inside it.
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -56,6 +62,7 @@
 #include "core/config.h"
 #include "core/huge_pages.h"
 #include "core/loader.h"
+#include "core/trace.h"
 #include "core/work_queue.h"
 #include "play/lab.h"
 #include "play/play.h"
@@ -106,6 +113,7 @@ double warm_up(Play& lab) {
   glFinish();
   double worst = 0.0;
   for (;;) {
+    const trace::Span span("bench loading frame");
     const Clock::time_point t = Clock::now();
     if (!warm.step()) break;
     loading.update(FrameSeconds);
@@ -128,6 +136,7 @@ std::unique_ptr<Play> make_lab(benchmark::State& state) {
   double labels_worst = 0.0;
   int label_frames = 0;
   for (;;) {
+    const trace::Span span("bench loading frame");
     const Clock::time_point t = Clock::now();
     const bool done = make_lab_labels_in_a_frame();
     std::unique_ptr<Play> lab;
@@ -154,6 +163,7 @@ std::unique_ptr<Play> make_lab(benchmark::State& state) {
 double warm_up_from_a_lab(benchmark::State& state) { return warm_up(*make_lab(state)); }
 
 void frame(Play& play) {
+  const trace::Span span("bench frame");
   run_frame_hooks();
   SDL_Event event;
   while (SDL_PollEvent(&event)) play.handle_event(event);
@@ -293,6 +303,61 @@ void BM_PlayWorldZone(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayWorldZone)->Iterations(Frames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The team's intro scene, which a new team's lab begins with (here after
+// the lab's own frames), played through with the onward key pressed every
+// 10 frames: scene_first_ms its first frame, scene_worst_ms the worst of
+// the rest.
+void watch_intro_scene(benchmark::State& state, Play& play) {
+  play.cutscene_queue.push_back("intro");
+  Clock::time_point t = Clock::now();
+  frame(play);
+  state.counters["scene_first_ms"] = ms_since(t);
+  if (const char* shot = std::getenv("ORMIK_BENCH_SHOT"))
+    save_back_buffer((std::string(shot) + ".scene.png").c_str());
+  double worst = 0.0;
+  for (int i = 1; i < 600 && play.overlay; ++i) {
+    if (i % 10 == 0) press(play, key_onward.code);
+    t = Clock::now();
+    frame(play);
+    worst = std::max(worst, ms_since(t));
+    const char* shot = std::getenv("ORMIK_BENCH_SHOT");
+    if (shot && i == 25) save_back_buffer((std::string(shot) + ".scene25.png").c_str());
+  }
+  state.counters["scene_worst_ms"] = worst;
+}
+
+// The lab left as a new team leaves it, through its portal into the
+// world's first zone (the journey computer's key): leave_worst_ms the worst
+// frame of the fade out and in, arrive_ms the one that enters the zone,
+// zone_worst_ms the worst of the 50 after (the tutorial declined first).
+void leave_lab(benchmark::State& state, Play& play) {
+  play.mode = MODE_TRAVEL_OUT;
+  play.travel_fade = 0.0;
+  play.travel_portal = &lab_zone()->portals[0];
+  double worst = 0.0, arrive_ms = 0.0;
+  bool arrived = false;
+  for (int i = 0; i < 400 && !(arrived && play.mode == MODE_DIRECT); ++i) {
+    const Clock::time_point t = Clock::now();
+    frame(play);
+    const double ms = ms_since(t);
+    worst = std::max(worst, ms);
+    if (!arrived && play.mode == MODE_TRAVEL_IN) {
+      arrive_ms = ms;
+      arrived = true;
+    }
+  }
+  if (play.overlay) press(play, SDL_SCANCODE_SPACE);  // declines the tutorial
+  double after = 0.0;
+  for (int i = 0; i < 50; ++i) {
+    const Clock::time_point t = Clock::now();
+    frame(play);
+    after = std::max(after, ms_since(t));
+  }
+  state.counters["leave_worst_ms"] = worst;
+  state.counters["arrive_ms"] = arrive_ms;
+  state.counters["zone_worst_ms"] = after;
+}
+
 void BM_PlayLab(benchmark::State& state) {
   if (!start_team(state, "Eve", "Fay", "Gus", "Hal")) return;
   std::unique_ptr<Play> play = make_lab(state);
@@ -322,6 +387,8 @@ void BM_PlayLab(benchmark::State& state) {
   state.counters["idle_fps"] = 100.0 * 1000.0 / wall;
   state.counters["idle_core"] = (process_cpu_ms() - cpu_start) / wall;
   Basis::layers.clear();
+  watch_intro_scene(state, *play);
+  leave_lab(state, *play);
   play.reset();
   Team::current = nullptr;
   std::sort(times.begin(), times.end());

@@ -22,6 +22,10 @@ class PathSelectOverlay : public Overlay, public PathSelection {
   void handle_event(const SDL_Event& event, bool& done) override;
   void update(float elapsed, bool& done) override;
   void draw() override;
+  // What draw() draws over the screen, each alone when asked for: the key
+  // help, the tick ruler, the chart of the paths.
+  enum Part : unsigned { PART_HELP = 1, PART_RULER = 2, PART_CHART = 4 };
+  void draw_parts(unsigned parts);
   // World coordinates: the portals' brackets; the selected path's trail.
   void draw_in_world();
   void draw_path_in_world();

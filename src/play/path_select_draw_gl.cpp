@@ -94,28 +94,12 @@ void tree_verts(const std::vector<Vector4ub>& colors, const ControlTreeSeg* firs
 
 }  // namespace
 
-void PathSelectOverlay::draw() {
-  glColor4f(1, 1, 1, 1);
-  const SpriteRef& help = play->show_keys ? keys_help : keys_hint;
-  if (help.ref) help.ref->draw();
+namespace {
 
-  Vector2ui extent(1u, 1u);
-  std::vector<ChartVert> verts;
-  tree_verts(shown_portal_colors, first_root.get(), current_root, extent, verts);
-  const float L = current_root ? float(selected_path(current_root).segs.back()->layer) : 0.0f;
-  const float T = float(tick);
-  const Vector4ub white(255, 255, 255, 255);
-  quad(verts, white, {{T, L - 0.5f, -0.01f, -0.02f}, {T, L - 0.5f, 0.01f, -0.02f}, {T, L - 0.3f, 0, 0}, {T, L - 0.3f, 0, 0}});
-  quad(verts, white, {{T, L + 0.5f, -0.01f, 0.02f}, {T, L + 0.5f, 0.01f, 0.02f}, {T, L + 0.3f, 0, 0}, {T, L + 0.3f, 0, 0}});
-
-  // The window of 20 ticks around the cursor, the rest compressed around it.
-  const float E = float(extent[0]), R = float(extent[1]);
-  const float a = float(Graphics::screen_x) / float(Graphics::screen_y);
-  const TickWindow win(E, T, a);
+// The tick ruler under the chart and the lines at the window's ends.
+void draw_ruler(const GLTexture& time_grid, const TickWindow& win, float E, float top) {
   const float lo = win.lo, hi = win.hi, f = win.f, x0 = win.x0, x1 = win.x1;
-  const float top = (R + 0.5f) * 0.05f - 0.9f + 0.03f;
-
-  // The ruler.
+  const float a = float(Graphics::screen_x) / float(Graphics::screen_y);
   GLint old_unit = 0, old_tex = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &old_unit);
   glActiveTexture(GL_TEXTURE0);
@@ -149,8 +133,11 @@ void PathSelectOverlay::draw() {
   glVertex2f(x1, -0.955f);
   glVertex2f(x1, top);
   glEnd();
+}
 
-  // The chart.
+// The chart of the paths, with the cursor's marks.
+void draw_chart(const TickWindow& win, const std::vector<ChartVert>& verts) {
+  const float lo = win.lo, hi = win.hi, f = win.f, x0 = win.x0, x1 = win.x1;
   static Graphics::ProgramObjectRef tree_prog;
   if (!tree_prog.ref) tree_prog = Graphics::get_program(tree_vs, tree_fs, 1);
   ASSERT(tree_prog.ref && "tree_prog.ref");
@@ -179,6 +166,33 @@ void PathSelectOverlay::draw() {
   render_gl::use_none();
   glColor4f(1, 1, 1, 1);
   Graphics::gl_errors("PathSelectOverlay::draw");
+}
+
+}  // namespace
+
+void PathSelectOverlay::draw() { draw_parts(PART_HELP | PART_RULER | PART_CHART); }
+
+void PathSelectOverlay::draw_parts(unsigned parts) {
+  glColor4f(1, 1, 1, 1);
+  const SpriteRef& help = play->show_keys ? keys_help : keys_hint;
+  if (help.ref && (parts & PART_HELP)) help.ref->draw();
+
+  Vector2ui extent(1u, 1u);
+  std::vector<ChartVert> verts;
+  tree_verts(shown_portal_colors, first_root.get(), current_root, extent, verts);
+  const float L = current_root ? float(selected_path(current_root).segs.back()->layer) : 0.0f;
+  const float T = float(tick);
+  const Vector4ub white(255, 255, 255, 255);
+  quad(verts, white, {{T, L - 0.5f, -0.01f, -0.02f}, {T, L - 0.5f, 0.01f, -0.02f}, {T, L - 0.3f, 0, 0}, {T, L - 0.3f, 0, 0}});
+  quad(verts, white, {{T, L + 0.5f, -0.01f, 0.02f}, {T, L + 0.5f, 0.01f, 0.02f}, {T, L + 0.3f, 0, 0}, {T, L + 0.3f, 0, 0}});
+
+  // The window of 20 ticks around the cursor, the rest compressed around it.
+  const float E = float(extent[0]), R = float(extent[1]);
+  const float a = float(Graphics::screen_x) / float(Graphics::screen_y);
+  const TickWindow win(E, T, a);
+  const float top = (R + 0.5f) * 0.05f - 0.9f + 0.03f;
+  if (parts & PART_RULER) draw_ruler(time_grid, win, E, top);
+  if (parts & PART_CHART) draw_chart(win, verts);
 }
 
 void PathSelectOverlay::draw_in_world() {

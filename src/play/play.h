@@ -61,6 +61,9 @@ enum PlayMode : uint32_t {
 // has that name); found once.
 const Zone* lab_zone();
 
+// The text of the one-time tutorial offer.
+std::string tutorial_offer_text();
+
 class Play : public Basis::Screen, public PlayCamera {
  public:
   Play();

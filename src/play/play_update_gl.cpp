@@ -71,16 +71,20 @@ void Play::update(float dt) {
   update_portal_fades(dt);
 }
 
+std::string tutorial_offer_text() {
+  return "Would you like to view a tutorial about the basic Ormik controls?\nPress {key:" +
+         scancode_name(key_select) + "} to view the tutorial now.\nIf you choose not to, "
+         "you can always press {key:" + scancode_name(key_tutorial) +
+         "} to view the tutorial later.\nPress any other key to cancel.\n";
+}
+
 void Play::show_queued_scenes() {
   while (!overlay) {
     if (cutscene_queue.empty()) {
       if (Team::current && !Team::current->has_flag("flag-did-basic-tutorial")) {
         Team::current->set_flag("flag-did-basic-tutorial");
         overlay = std::make_unique<PromptOverlay>(
-            "Would you like to view a tutorial about the basic Ormik controls?\nPress {key:" +
-                scancode_name(key_select) + "} to view the tutorial now.\nIf you choose not to, "
-                "you can always press {key:" + scancode_name(key_tutorial) +
-                "} to view the tutorial later.\nPress any other key to cancel.\n",
+            tutorial_offer_text(),
             [this](const SDL_Event& e, bool& done) { tutorial_offer_input(e, done); });
       }
       break;

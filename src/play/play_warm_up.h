@@ -8,9 +8,10 @@
 // portal; the lab; a throwaway play of the first zone made, launched, drawn
 // as entered and as driven (thrust and fast time, its flames and thrust
 // indicator first alone), fading out through a portal, with path select
-// (its parts first alone), and arriving in the next zone. Changes nothing
-// the player keeps: the music asked for before each piece is asked for
-// again. Main thread only, with Team::current set and its world loaded.
+// (its parts first alone), with the team's intro scene over it, and
+// arriving in the next zone. Changes nothing the player keeps: the music
+// asked for before each piece is asked for again. Main thread only, with
+// Team::current set and its world loaded.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@ class PlayWarmUp {
   void add_driving();
   void add_travel_out(const Plan& plan);
   void add_path_select();
+  void add_scene();
   void add_arrival(const Plan& plan);
 
   std::vector<Piece> pieces;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "audio/background_music.h"
+#include "core/config.h"
 #include "core/trace.h"
 #include "play/path_select.h"
 #include "play/play.h"
@@ -147,6 +148,7 @@ PlayWarmUp::PlayWarmUp(Play& lab) {
   add_driving();
   add_travel_out(plan);
   add_path_select();
+  add_scene();
   add_arrival(plan);
   add("play dropped", [this] { zone_play.reset(); });
 }
@@ -270,8 +272,9 @@ void PlayWarmUp::add_travel_out(const Plan& plan) {
   });
 }
 
-// Path select: made, its key help, its drawing in the world and over the
-// screen on their own, then all of it as play shows it.
+// Path select: made, its key help, its drawing in the world, its ruler and
+// its chart over the screen on their own, then all of it as play shows it;
+// then a prompt (the tutorial offer's) over play.
 void PlayWarmUp::add_path_select() {
   add("path select made", [this] { zone_play->overlay = std::make_unique<PathSelectOverlay>(zone_play.get()); });
   add("path select keys", [this] {
@@ -286,6 +289,12 @@ void PlayWarmUp::add_path_select() {
     select->draw_path_in_world();
     select->draw_in_world();
   });
+  for (const unsigned part : {PathSelectOverlay::PART_RULER, PathSelectOverlay::PART_CHART}) {
+    add("path select part", [this, part] {
+      bind_as_zone_draws(Framebuffer::output());
+      static_cast<PathSelectOverlay*>(zone_play->overlay.get())->draw_parts(part);
+    });
+  }
   add("path select overlay", [this] {
     bind_as_zone_draws(Framebuffer::output());
     zone_play->overlay->draw();
@@ -294,6 +303,39 @@ void PlayWarmUp::add_path_select() {
     zone_play->draw();
     zone_play->overlay.reset();
   });
+  add("prompt shown", [this] {
+    zone_play->overlay =
+        std::make_unique<PromptOverlay>(tutorial_offer_text(), [](const SDL_Event&, bool&) {});
+    zone_play->draw();
+    zone_play->overlay.reset();
+  });
+}
+
+// The team's intro scene over play, made and then drawn at its first
+// directions: its rooms, figures, narration and speech balloons. The team
+// keeps it unseen.
+void PlayWarmUp::add_scene() {
+  if (!Team::current || !Team::scripts) return;
+  const std::string script = Team::current->script_name("intro");
+  if (!Team::scripts->has(script)) return;
+  add("scene made", [this, script] {
+    zone_play->overlay = cutscene_overlay(Team::scripts->play(script, *Team::current, {}));
+  });
+  for (int i = 0; i < 6; ++i) {
+    add("scene shown", [this] {
+      if (!zone_play->overlay) return;
+      bool done = false;
+      zone_play->overlay->update(1.0f, done);
+      zone_play->draw();
+      SDL_Event onward{};
+      onward.type = SDL_KEYDOWN;
+      onward.key.keysym.scancode = key_onward;
+      zone_play->overlay->handle_event(onward, done);
+      zone_play->overlay->update(1.0f, done);
+      if (done) zone_play->overlay.reset();
+    });
+  }
+  add("scene dropped", [this] { zone_play->overlay.reset(); });
 }
 
 // The arrival in the zone the exit leads to.

@@ -33,12 +33,26 @@ std::map<std::string, std::string> files_under(const std::string& dir) {
   return out;
 }
 
+// Scripts that name every script and play none, noting what was asked for.
+class NoteScripts : public CutsceneScripts {
+ public:
+  mutable std::vector<std::string> played;
+  std::vector<std::string> names() const override { return {}; }
+  bool has(const std::string&) const override { return true; }
+  CutScenePtr play(const std::string& name, Team&, const DialogVariables&) const override {
+    played.push_back(name);
+    return nullptr;
+  }
+};
+
 // A world whose start leads into "floor", whose other portal leads on into
 // "box". No gems: the generic gem style reads the game's data.
 class WarmUpTest : public PlayTest {
  protected:
   Zone* box = zones.add(make_box_zone());
   Team team{"Ann", "Bo", "Cy", "Dot"};
+  NoteScripts scripts;
+  const CutsceneScripts* scripts_before = Team::scripts;
 
   void SetUp() override {
     PlayTest::SetUp();
@@ -50,6 +64,7 @@ class WarmUpTest : public PlayTest {
     team.cutscenes.insert("flag-did-basic-tutorial");
     team.filename = "Ann-Cy-Bo-Dot";
     Team::current = &team;
+    Team::scripts = &scripts;
     PathsDB::start_loading_for(paths_name(nullptr));
     PathsDB::start_loading_for(paths_name(&team));
   }
@@ -60,6 +75,7 @@ class WarmUpTest : public PlayTest {
       SDL_Delay(5);
     }
     Team::current = nullptr;
+    Team::scripts = scripts_before;
     PlayTest::TearDown();
   }
 };
@@ -67,8 +83,9 @@ class WarmUpTest : public PlayTest {
 }  // namespace
 
 // The warm-up, thrust and travel included, draws no pixel the player sees
-// and keeps what the player keeps: the team, its paths and files, and the
-// music asked for before it.
+// and keeps what the player keeps: the team, the scenes it has seen (the
+// intro scene is asked of the scripts, not triggered), its paths and files,
+// and the music asked for before it.
 TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
   Play lab;
   lab.launch_lab();
@@ -82,6 +99,7 @@ TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
   ASSERT_NE(music, floor->music);
   const size_t paths = PathsDB::get_team_paths(paths_name(&team)).size();
   const auto files = files_under(home);
+  const auto seen = team.cutscenes;
 
   GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
@@ -103,6 +121,8 @@ TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
     for (int x = 0; x < 64; x += 8) EXPECT_EQ(pixel(x, y), (std::array<int, 3>{0, 255, 0})) << x << ", " << y;
 
   EXPECT_EQ(Team::current, &team);
+  EXPECT_EQ(scripts.played, std::vector<std::string>{team.script_name("intro")});
+  EXPECT_EQ(team.cutscenes, seen);
   EXPECT_EQ(BackgroundMusic::current, music);
   EXPECT_EQ(PathsDB::get_team_paths(paths_name(&team)).size(), paths);
   EXPECT_EQ(files_under(home), files);
