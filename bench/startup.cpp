@@ -11,7 +11,8 @@
 // Needs a display (Xvfb will do). ORMIK_BENCH_EXE names the program (this
 // build's by default), ORMIK_BENCH_AA sets window.aa-samples (4 by
 // default), ORMIK_BENCH_SHADERS_COLD=1 empties the driver's shader cache
-// for each start (MESA_SHADER_CACHE_DISABLE).
+// for each start (MESA_SHADER_CACHE_DISABLE), ORMIK_BENCH_KEEP=folder keeps
+// each start's trace there as start-N.txt.
 //
 // Counters, ms from exec: shown_ms the first frame shown (the start of the
 // black frames), picture_ms the first picture that is not black,
