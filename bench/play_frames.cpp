@@ -312,15 +312,14 @@ void watch_intro_scene(benchmark::State& state, Play& play) {
   Clock::time_point t = Clock::now();
   frame(play);
   state.counters["scene_first_ms"] = ms_since(t);
-  if (const char* shot = std::getenv("ORMIK_BENCH_SHOT"))
-    save_back_buffer((std::string(shot) + ".scene.png").c_str());
+  const char* shot = std::getenv("ORMIK_BENCH_SHOT");
+  if (shot) save_back_buffer((std::string(shot) + ".scene.png").c_str());
   double worst = 0.0;
   for (int i = 1; i < 600 && play.overlay; ++i) {
     if (i % 10 == 0) press(play, key_onward.code);
     t = Clock::now();
     frame(play);
     worst = std::max(worst, ms_since(t));
-    const char* shot = std::getenv("ORMIK_BENCH_SHOT");
     if (shot && i == 25) save_back_buffer((std::string(shot) + ".scene25.png").c_str());
   }
   state.counters["scene_worst_ms"] = worst;

@@ -67,9 +67,9 @@ const Jitter* bake_jitter() {
 // written and kept in pieces of kWarmPiece first, a piece a step, and given
 // back just before the texture is made.
 constexpr size_t kWarmPiece = size_t(8) << 20;
+constexpr size_t kWarmFrom = size_t(16) << 20;
 // Mipmap levels larger than this are made in bands of rows.
 constexpr size_t kBandPixels = size_t(1) << 18;
-constexpr size_t kWarmFrom = size_t(16) << 20;
 
 GLuint make_texture(int w, int h, GLint internal_format, GLenum type) {
   GLuint tex = 0;

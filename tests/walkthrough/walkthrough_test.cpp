@@ -389,11 +389,11 @@ class Walkthrough : public ::testing::Test {
   }
   // More than half of the area's pixels near white.
   bool mostly_white(const Area& a) {
-    const size_t n = count_pixels(a, [](uint32_t p) {
+    size_t all = 0;
+    const size_t n = count_pixels(a, [&all](uint32_t p) {
+      ++all;
       return (p & 255) > 245 && ((p >> 8) & 255) > 245 && ((p >> 16) & 255) > 245;
     });
-    const size_t all = size_t(int(a.x1 * image.w) - int(a.x0 * image.w)) *
-                       size_t(int(a.y1 * image.h) - int(a.y0 * image.h));
     return 2 * n > all;
   }
   template <class F>
