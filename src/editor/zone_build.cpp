@@ -346,12 +346,24 @@ void add_claims(Zone& zone, const std::set<E_Claim>& claims, const std::map<std:
 }
 
 // Names the biggest outline of a level whose art would cost too much: the
-// art's cost grows with the outlines.
+// art's cost grows with the outlines. Where the biggest holds less than
+// half of all their points, the cost comes from their number, which is
+// named first.
 void name_biggest_outline(const std::string& filename, const std::vector<std::unique_ptr<E_Poly>>& polys) {
   const E_Poly* biggest = nullptr;
-  for (const auto& poly : polys)
-    if (poly->users.empty() && (!biggest || poly->verts.size() > biggest->verts.size())) biggest = poly.get();
-  if (biggest)
+  size_t outlines = 0, points = 0;
+  for (const auto& poly : polys) {
+    if (!poly->users.empty()) continue;
+    ++outlines;
+    points += poly->verts.size();
+    if (!biggest || poly->verts.size() > biggest->verts.size()) biggest = poly.get();
+  }
+  if (!biggest) return;
+  if (2 * biggest->verts.size() < points)
+    log_warning() << "Level " << filename << ": its " << outlines << " outlines have " << points
+                  << " points in all; the biggest is polygon " << biggest->tag << " of " << biggest->verts.size()
+                  << " points." << std::endl;
+  else
     log_warning() << "Level " << filename << ": its biggest outline is polygon " << biggest->tag << " of "
                   << biggest->verts.size() << " points." << std::endl;
 }

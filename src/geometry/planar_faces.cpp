@@ -78,11 +78,31 @@ bool PlanarMap::peel_loop() {
 
   loops.push_back(std::move(loop));
   if (face_loops.empty()) face_loops.emplace_back();
-  classify_loop(unsigned(loops.size() - 1));
+  if (!classify_loop(unsigned(loops.size() - 1))) {
+    // Out of work or stopped: no faces, as when insertion gives up.
+    outs.clear();
+    loops.clear();
+    loop_faces.clear();
+    face_loops.clear();
+    face_counts.clear();
+    return false;
+  }
   return true;
 }
 
-void PlanarMap::classify_loop(unsigned loop_index) {
+bool PlanarMap::face_step(uint64_t amount) {
+  work += amount;
+  if (work > work_limit) {
+    failed = true;
+    log_error() << "Planar map faces exceed the work limit; the map is left empty." << std::endl;
+  } else if (stop && work >= next_work_check) {
+    next_work_check = work + (uint64_t(1) << 22);
+    failed = stop();
+  }
+  return failed;
+}
+
+bool PlanarMap::classify_loop(unsigned loop_index) {
   const std::vector<unsigned>& loop = loops[loop_index];
   ASSERT(!loop.empty());
 
@@ -111,7 +131,7 @@ void PlanarMap::classify_loop(unsigned loop_index) {
       loop_faces.push_back(unsigned(face_loops.size()));
       face_loops.push_back({loop_index});
       ASSERT(loop_faces.size() == loops.size());
-      return;
+      return true;
     }
   }
 
@@ -124,8 +144,11 @@ void PlanarMap::classify_loop(unsigned loop_index) {
   unsigned best_face = 0;
   unsigned best_from = 0, best_to = 0;
   bool have_best = false;
+  // Every earlier half-edge is looked at: work that grows with the square
+  // of the number of loops, counted with insertion's.
   for (unsigned li = 0; li < loop_index; ++li) {
     const std::vector<unsigned>& other = loops[li];
+    if (face_step(other.size())) return false;
     for (size_t i = 0; i < other.size(); ++i) {
       const unsigned ip = other[i], iq = other[(i + 1) % other.size()];
       const Point p = points[ip], q = points[iq];
@@ -156,6 +179,7 @@ void PlanarMap::classify_loop(unsigned loop_index) {
   loop_faces.push_back(best_face);
   face_loops[best_face].push_back(loop_index);
   ASSERT(loop_faces.size() == loops.size());
+  return true;
 }
 
 void PlanarMap::do_face_counts() {

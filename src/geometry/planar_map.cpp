@@ -269,8 +269,8 @@ void PlanarMap::add_edge(Point a, Point b, int count) {
       log_error() << "Planar map insertion exceeds its work limit; the map is left empty." << std::endl;
       return;
     }
-    if (stop && work >= next_insert_check) {
-      next_insert_check = work + (uint64_t(1) << 22);
+    if (stop && work >= next_work_check) {
+      next_work_check = work + (uint64_t(1) << 22);
       if (stop()) {
         failed = true;
         return;

@@ -80,12 +80,13 @@ class PlanarMap {
   std::vector<int> face_counts;                   // winding count, later fill, of each face
   std::vector<std::vector<Vector3ui>> face_tris;  // triangles of each face
   MT19937 rng;
-  // Set when insertion gave up (see add_edge) or `stop` answered true while
-  // inserting; the map then has no faces and no triangles, and further edges
-  // are ignored.
+  // Set when insertion or peeling gave up (see add_edge) or `stop` answered
+  // true while inserting or peeling; the map then has no faces and no
+  // triangles, and further edges are ignored.
   bool failed = false;
-  // Lookup work done by insertion so far: grid cells visited plus points
-  // and edges looked at. Past work_limit insertion gives up as above.
+  // Lookup work done by insertion and peeling so far: grid cells visited,
+  // points and edges looked at, and half-edges looked at by the hole search.
+  // Past work_limit insertion or peeling gives up as above.
   uint64_t work = 0;
   uint64_t work_limit = ~uint64_t(0);
   // Points and edges looked at by triangulation so far. Past tri_work_limit,
@@ -145,7 +146,7 @@ class PlanarMap {
   // Counts triangulation work; true once it has to stop.
   bool tri_step(uint64_t amount);
   uint64_t next_stop_check = 0;
-  uint64_t next_insert_check = 0;
+  uint64_t next_work_check = 0;
 
   // Points with edges by decreasing x, then y: the order peel_loop takes
   // its seeds in, and how far it got.
@@ -157,7 +158,11 @@ class PlanarMap {
   void index_edge(unsigned e);
   void unindex_edge(unsigned e);
   void clear_index();
-  void classify_loop(unsigned loop_index);
+  // Files the loop under its face; false when the work limit or `stop`
+  // made the map give up.
+  bool classify_loop(unsigned loop_index);
+  // Counts peeling work; true once the map has to give up.
+  bool face_step(uint64_t amount);
   bool is_visible(const std::vector<unsigned>& outer, size_t i, unsigned p, unsigned p_prev,
                   unsigned p_next, const std::vector<Vector2ui>& half_edges) const;
 };

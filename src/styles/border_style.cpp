@@ -248,12 +248,14 @@ void MakeBorder::make_real_paths() {
   set_progress("pm1-fills", 0.0f, &cancel);
   if (cancel) return;
   resolve(pm);
+  if (over_limits(pm)) return;
   set_progress("pm1-fills", 0.5f, &cancel);
   if (cancel) return;
   pm.counts_to_fills();
   pm.face_counts_to_edges();
   clear_faces(pm);
   resolve(pm);
+  if (over_limits(pm)) return;
   set_progress("pm1-readback", 0.0f, &cancel);
   if (cancel) return;
   ASSERT(pm.face_loops.size() == pm.face_counts.size());
@@ -328,6 +330,7 @@ void MakeBorder::fill_inner_outer() {
     set_progress("pm-edge-fill", 0.0f, &cancel);
     if (cancel) return;
     resolve(pm);
+    if (over_limits(pm)) return;
     set_progress("pm-edge-fill", 0.5f, &cancel);
     if (cancel) return;
     for (size_t f = 0; f < pm.face_counts.size(); ++f) {
@@ -353,6 +356,7 @@ void MakeBorder::fill_inner_outer() {
     pm.face_counts_to_edges();
     clear_faces(pm);
     resolve(pm);
+    if (over_limits(pm)) return;
     set_progress("faces", 0.0f, &cancel);
     if (cancel) return;
     while (pm.triangulate_face()) {

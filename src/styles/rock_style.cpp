@@ -72,6 +72,11 @@ std::unique_ptr<StyleLayer> MakeRocks::compute() {
   make_splits();
   paths.clear();
   if (cancel) return nullptr;
+  if (too_costly) {
+    auto empty = std::make_unique<StyleLayer>();
+    empty->disrupt = disrupt();
+    return empty;
+  }
   make_bounds();
   if (cancel) return nullptr;
 
@@ -194,11 +199,23 @@ void MakeRocks::make_splits() {
     return;
   }
   const double reach = (SplitStep * SplitLengthFactor + MaxDis) * 2.0;
+  // Each site measures its distance to every outline corner: work that
+  // grows with the area times the corners, counted against the map's limit.
+  uint64_t corners = 0;
+  for (const auto& path : paths) corners += path.size();
+  uint64_t work = 0;
   for (double x = bounds.min.x - Padding; x < x_end; x += SplitStep) {
     for (double y = bounds.min.y - Padding; y < y_end; y += SplitStep) {
       const uint32_t a = rng();
       const uint32_t b = rng();
       const Vector2d s(u(b) * SplitStep + x, u(a) * SplitStep + y);
+      work += corners + 1;
+      if (work > map_work_limit) {
+        log_error() << "Rock splits exceed the work limit; the layer is left empty." << std::endl;
+        too_costly = true;
+        splits.clear();
+        return;
+      }
       if (path_distance(s) > reach) continue;
       const uint32_t count = randInt(rng, MinSplits, MaxSplits);
       const double base = u(rng()) * 6.283185307179586;

@@ -72,7 +72,8 @@ class MakeRocks : public StyleGutsCompute, public RockParams {
   bool cancel = false;
   // Lookup work the planar map may spend on one packet's outlines and
   // splits (a second or two), and work its triangulation may spend; past
-  // either the layer is left empty as too costly. A shipped level's rock
+  // either the layer is left empty as too costly. The distance checks that
+  // place the splits have a budget of map_work_limit of their own. A shipped level's rock
   // needs less than a twentieth of the one and a hundredth of the other.
   uint64_t map_work_limit = 50000000;
   uint64_t tri_work_limit = 40000000;

@@ -245,6 +245,48 @@ TEST(PhysicsTimeOfImpact, CannotTouchOnlyWhereNoImpactIsFound) {
   EXPECT_GT(touching, 2000);
 }
 
+// Pairs of very different reach: a long bar turning through a wide angle
+// while barely moving, and a small shape near the arc its ends sweep,
+// inside, along and just beyond the bar's reach. Each body's turn must be
+// measured with its own reach; the bar's turn moves its ends far, the
+// small shape's turn barely moves it. Odd rounds swap the roles of A and B.
+TEST(PhysicsTimeOfImpact, CannotTouchMeasuresEachTurnWithItsOwnReach) {
+  std::mt19937 rng(77);
+  const auto uni = [&rng](float32 lo, float32 hi) { return std::uniform_real_distribution<float32>(lo, hi)(rng); };
+  phCircleShape dot = circle(0.05f);
+  phPolygonShape chip = boxShape(0.05f, 0.05f);
+  int skipped = 0, touching = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const float32 half = uni(1.5f, 4.0f);
+    phPolygonShape bar = boxShape(half, 0.05f);
+    const phVec2 origin = i % 3 == 0 ? phVec2(uni(-100, 100), uni(-100, 100)) : phVec2(0, 0);
+    const float32 a0 = uni(-3, 3), turn = (i % 4 < 2 ? 1.0f : -1.0f) * uni(0.3f, 1.5f);
+    const phSweep turning = sweep(origin, origin + phVec2(uni(-0.01f, 0.01f), uni(-0.01f, 0.01f)), a0, a0 + turn);
+    // Around the arc, from inside it to a little past its ends.
+    const float32 along = a0 + turn * uni(-0.3f, 1.3f) + (i % 8 < 4 ? 0.0f : 3.1415927f);
+    const float32 dist = half * uni(0.3f, 1.3f);
+    const phVec2 at = origin + phVec2(dist * std::cos(along), dist * std::sin(along));
+    const phSweep small = sweep(at, at + phVec2(uni(-0.01f, 0.01f), uni(-0.01f, 0.01f)), 0, uni(-2, 2));
+    const phShape* other = i % 16 < 8 ? static_cast<const phShape*>(&dot) : &chip;
+    const bool swap = i % 2 == 1;
+    phTOIInput in;
+    in.proxyA.Set(swap ? other : &bar, 0);
+    in.proxyB.Set(swap ? &bar : other, 0);
+    in.sweepA = swap ? small : turning;
+    in.sweepB = swap ? turning : small;
+    in.tMax = 1.0f;
+    phTOIOutput out;
+    phTimeOfImpact(&out, &in);
+    if (out.state == phTOIOutput::e_touching) ++touching;
+    if (phTimeOfImpactCannotTouch(in)) {
+      ++skipped;
+      ASSERT_NE(out.state, phTOIOutput::e_touching) << i;
+    }
+  }
+  EXPECT_GT(skipped, 400);
+  EXPECT_GT(touching, 400);
+}
+
 // A distance search cut short stops at a point of the shapes' difference
 // that is not the closest: its distance can be far above the true one, so
 // the shortcut must not take it as proof. A box turning onto another's

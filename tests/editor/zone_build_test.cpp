@@ -310,29 +310,38 @@ TEST(ZoneBuild, DefaultLayersFromPortalsStaticsAndBodies) {
 }
 
 // Art too costly to build leaves its layer empty, and the level build names
-// the outline that made it so.
+// the outline that made it so, or how many outlines there are when their
+// number made it so.
 TEST(ZoneBuild, TooCostlyArtNamesTheBiggestOutline) {
-  Edit edit("plain");
-  add_square(edit, 0, 0, 2, 0);
-  E_Poly* star = edit.add_poly(std::make_unique<E_Poly>());
-  for (int i = 0; i < 10000; ++i) {
-    const double a = 2.0 * M_PI * i / 10000, r = i % 2 == 0 ? 20.0 : 10.0;
-    star->verts.emplace_back(r * std::cos(a), r * std::sin(a));
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many);
+    Edit edit("plain");
+    E_Poly* first = add_square(edit, 0, 0, 2, 0);
+    std::string named;
+    if (many) {
+      for (int i = 0; i < 1600; ++i) add_square(edit, (i % 40) * 0.5 - 30.0, (i / 40) * 0.5, 0.2, 0);
+      named = "Level plain: its 1601 outlines have 6404 points in all; the biggest is polygon " +
+              std::to_string(first->tag) + " of 4 points.\n";
+    } else {
+      E_Poly* star = edit.add_poly(std::make_unique<E_Poly>());
+      for (int i = 0; i < 10000; ++i) {
+        const double a = 2.0 * M_PI * i / 10000, r = i % 2 == 0 ? 20.0 : 10.0;
+        star->verts.emplace_back(r * std::cos(a), r * std::sin(a));
+      }
+      named = "Level plain: its biggest outline is polygon " + std::to_string(star->tag) + " of 10000 points.\n";
+    }
+    edit.layers.resize(1);
+    edit.layers[0].params = {{"type", "b"}};
+    Built b = build(edit, true);
+    ASSERT_TRUE(b.zone);
+    ASSERT_EQ(b.zone->layers.size(), 1u);
+    EXPECT_TRUE(b.zone->layers[0].verts.empty());
+    EXPECT_NE(b.err.find("Level plain: art layer 1 ('b') would cost too much to build; it is left empty.\n"),
+              std::string::npos)
+        << b.err;
+    EXPECT_NE(b.err.find(named), std::string::npos) << b.err;
+    EXPECT_EQ(b.zone->statics.size(), many ? 1601u : 2u);  // the geometry itself is kept
   }
-  edit.layers.resize(1);
-  edit.layers[0].params = {{"type", "b"}};
-  Built b = build(edit, true);
-  ASSERT_TRUE(b.zone);
-  ASSERT_EQ(b.zone->layers.size(), 1u);
-  EXPECT_TRUE(b.zone->layers[0].verts.empty());
-  EXPECT_NE(b.err.find("Level plain: art layer 1 ('b') would cost too much to build; it is left empty.\n"),
-            std::string::npos)
-      << b.err;
-  EXPECT_NE(b.err.find("Level plain: its biggest outline is polygon " + std::to_string(star->tag) +
-                       " of 10000 points.\n"),
-            std::string::npos)
-      << b.err;
-  ASSERT_EQ(b.zone->statics.size(), 2u);  // the geometry itself is kept
 }
 
 TEST(ZoneBuild, OwnLayersReplaceTheDefaults) {

@@ -617,6 +617,78 @@ TEST(PlanarMapTriangulate, WorkLimitAndStopEndTriangulation) {
   EXPECT_LT(left, tris);
 }
 
+// A grid of n by n separate squares, inserted: each square's outer loop
+// is a hole, found by looking at every half-edge peeled before it.
+PlanarMap square_grid(int n) {
+  PlanarMap m(1, Seed);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const Path p = square(i * 30, j * 30, i * 30 + 10, j * 30 + 10);
+      for (size_t k = 0; k + 1 < p.size(); ++k) m.add_edge(p[k], p[k + 1], 1);
+    }
+  m.compact();
+  m.compute_outs();
+  return m;
+}
+
+// The hole search is counted with insertion's work: past the limit, or
+// when asked to stop, peeling gives up and leaves no faces.
+TEST(PlanarMapFaces, WorkLimitAndStopEndPeeling) {
+  PlanarMap full = square_grid(30);
+  const uint64_t inserted = full.work;
+  while (full.peel_loop()) {
+  }
+  ASSERT_FALSE(full.failed);
+  ASSERT_EQ(full.face_loops.size(), 901u);
+  EXPECT_GT(full.work - inserted, 900u * 900u);  // it grows with the square of the loops
+
+  struct Case {
+    const char* name;
+    bool limit, stop;
+    const char* log;
+  };
+  for (const Case& c : {Case{"limit", true, false, "Planar map faces exceed the work limit; the map is left empty.\n"},
+                        Case{"stop", false, true, ""}}) {
+    SCOPED_TRACE(c.name);
+    PlanarMap m = square_grid(30);
+    if (c.limit) m.work_limit = inserted + (full.work - inserted) / 2;
+    int asked = 0;
+    if (c.stop) m.stop = [&asked] { return ++asked == 1; };
+    testing::internal::CaptureStderr();
+    size_t peeled = 0;
+    while (m.peel_loop()) ++peeled;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+    EXPECT_TRUE(m.failed);
+    EXPECT_LT(peeled, full.loops.size());
+    EXPECT_EQ(asked, c.stop ? 1 : 0);
+    EXPECT_LE(m.work, c.limit ? m.work_limit + 1000 : full.work);
+    EXPECT_TRUE(m.loops.empty() && m.loop_faces.empty() && m.face_loops.empty());
+    EXPECT_FALSE(m.peel_loop());
+    m.do_face_counts();
+    EXPECT_TRUE(m.face_counts.empty());
+    EXPECT_FALSE(m.triangulate_face());
+  }
+}
+
+// Insertion asks `stop` too: an answer of true leaves the map empty and
+// ignores later edges.
+TEST(PlanarMapInsert, StopEndsInsertion) {
+  for (const bool answer : {false, true}) {
+    SCOPED_TRACE(answer);
+    PlanarMap m(1, Seed);
+    int asked = 0;
+    m.stop = [&] {
+      ++asked;
+      return answer;
+    };
+    const Path p = square(0, 0, 10, 10);
+    for (size_t k = 0; k + 1 < p.size(); ++k) m.add_edge(p[k], p[k + 1], 1);
+    EXPECT_EQ(asked, 1);  // a map this small is asked once, at its start
+    EXPECT_EQ(m.failed, answer);
+    EXPECT_EQ(m.edges.size(), answer ? 0u : 4u);
+  }
+}
+
 }  // namespace
 
 }  // namespace geometry_planar_map_test

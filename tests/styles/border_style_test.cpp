@@ -160,11 +160,19 @@ StaticGeom star(int n) {
   return g;
 }
 
-// The border's work grows faster than its outline: up to a few hundred
-// corners it is drawn; beyond, its planar maps give up on their work limits
-// early and the layer is left empty as too costly, for any size.
-TEST(BorderStyle, BigOutlinesAreDrawnWithinTheBoundOrLeftEmpty) {
-  // A shipped level's border.
+// n by n separate squares of side 0.2, half a unit apart.
+std::vector<std::vector<Vector2d>> squares(int n) {
+  std::vector<std::vector<Vector2d>> out;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = i * 0.5 - 10.0, y = j * 0.5 - 10.0;
+      out.push_back({{x, y}, {x + 0.2, y}, {x + 0.2, y + 0.2}, {x, y + 0.2}});
+    }
+  return out;
+}
+
+// A shipped level's border.
+BorderParams shipped_border() {
   BorderParams params;
   params.InnerColor = Vector4f(0.9f, 0.85f, 0.6f, 1.0f);
   params.OuterColor = Vector4f(0.0f, 0.0f, 0.0f, 0.5f);
@@ -173,19 +181,40 @@ TEST(BorderStyle, BigOutlinesAreDrawnWithinTheBoundOrLeftEmpty) {
   params.InnerRadius = 0.16;
   params.OuterRadius = 0.08;
   params.FillScale = 0.06;
+  return params;
+}
+
+// The border's work grows faster than its outlines: up to a few hundred
+// corners it is drawn; beyond, its planar maps give up on their work limits
+// early and the layer is left empty as too costly, for any size. Many
+// small outlines cost the most in the search for the face around each one.
+TEST(BorderStyle, BigOutlinesAreDrawnWithinTheBoundOrLeftEmpty) {
+  const BorderParams params = shipped_border();
   const Box2d box(Vector2d(-30.0, -30.0), Vector2d(30.0, 30.0));
   struct Row {
-    int corners;
+    const char* name;
+    std::vector<std::vector<Vector2d>> paths;
     bool drawn;
+    const char* why;  // logged when left empty
   };
-  for (const Row& row : {Row{200, true}, Row{10000, false}, Row{100000, false}}) {
+  const Row rows[] = {
+      {"star of 200", {star(200).corners}, true, ""},
+      {"star of 10000", {star(10000).corners}, false, "Planar map insertion exceeds its work limit"},
+      {"star of 100000", {star(100000).corners}, false, "Planar map insertion exceeds its work limit"},
+      {"1600 squares", squares(40), false, "Planar map faces exceed the work limit"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     PathsPacket packet;
-    packet.paths = {star(row.corners).corners};
+    packet.paths = row.paths;
     MakeBorder border('*', params, box, {packet});
+    testing::internal::CaptureStderr();
     std::unique_ptr<StyleLayer> out = border.compute();
-    ASSERT_TRUE(out) << row.corners;
-    EXPECT_EQ(border.too_costly, !row.drawn) << row.corners;
-    EXPECT_EQ(out->verts.empty(), !row.drawn) << row.corners;
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(border.too_costly, !row.drawn);
+    EXPECT_EQ(out->verts.empty(), !row.drawn);
+    EXPECT_NE(log.find(row.why), std::string::npos) << log;
   }
 
   // Triangulation has its own limit: the small star passes it only when
@@ -195,6 +224,48 @@ TEST(BorderStyle, BigOutlinesAreDrawnWithinTheBoundOrLeftEmpty) {
   MakeBorder capped('*', params, box, {packet});
   capped.tri_work_limit = 1000;
   std::unique_ptr<StyleLayer> out = capped.compute();
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(capped.too_costly);
+  EXPECT_TRUE(out->verts.empty());
+}
+
+// The first planar map, which merges the outlines, has the limits too:
+// strokes inside an island that cancel out cross each other there ten
+// thousand times, but leave later maps only the island's square.
+TEST(BorderStyle, TheMergingMapHasTheWorkLimit) {
+  const BorderParams params = shipped_border();
+  const Box2d box(Vector2d(-30.0, -30.0), Vector2d(30.0, 30.0));
+  PathsPacket island, crossed;
+  island.paths = {{{-10.0, -10.0}, {10.0, -10.0}, {10.0, 10.0}, {-10.0, 10.0}}};
+  crossed.paths = island.paths;
+  for (int i = 0; i < 100; ++i) {
+    const double t = -9.0 + 0.18 * i;
+    crossed.paths.push_back({{-9.5, t}, {9.5, t}});  // there and back: count 0
+    crossed.paths.push_back({{t, -9.5}, {t, 9.5}});
+  }
+  MakeBorder plain('*', params, box, {island}), merged('*', params, box, {crossed});
+  const std::unique_ptr<StyleLayer> a = plain.compute(), b = merged.compute();
+  ASSERT_TRUE(a && b);
+  ASSERT_FALSE(a->verts.empty());
+  EXPECT_EQ(a->verts, b->verts);
+
+  // The least power of two the island alone passes.
+  uint64_t limit = 1;
+  for (;; limit *= 2) {
+    MakeBorder capped('*', params, box, {island});
+    capped.map_work_limit = limit;
+    testing::internal::CaptureStderr();
+    const std::unique_ptr<StyleLayer> out = capped.compute();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(out);
+    if (!capped.too_costly) break;
+    ASSERT_LT(limit, uint64_t(1) << 40);
+  }
+  MakeBorder capped('*', params, box, {crossed});
+  capped.map_work_limit = limit;
+  testing::internal::CaptureStderr();
+  const std::unique_ptr<StyleLayer> out = capped.compute();
+  testing::internal::GetCapturedStderr();
   ASSERT_TRUE(out);
   EXPECT_TRUE(capped.too_costly);
   EXPECT_TRUE(out->verts.empty());

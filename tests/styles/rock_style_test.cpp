@@ -99,14 +99,30 @@ TEST(RockStyle, DenseSplitsStayWithinTheirWorkBound) {
   for (const auto& t : rocks.pm.face_tris) tris += t.size();
   EXPECT_GT(tris, rocks.splits.size());
 
-  // The same layer under a work limit it passes is left empty as too costly.
-  MakeRocks capped(params, '*', {room});
-  capped.map_work_limit = rocks.pm.work / 2;
-  std::unique_ptr<StyleLayer> layer = capped.compute();
-  ASSERT_TRUE(layer);
-  EXPECT_TRUE(capped.too_costly);
-  EXPECT_TRUE(layer->verts.empty());
-  EXPECT_LT(capped.pm.work, rocks.pm.work);
+  // The same layer under any limit it passes is left empty as too costly:
+  // the map's, the triangulation's, and the map's applied to placing the
+  // splits (which then never reach the map).
+  ASSERT_FALSE(rocks.pm.tri_stopped);
+  ASSERT_FALSE(rocks.too_costly);
+  struct Cap {
+    const char* name;
+    uint64_t map, tri;
+    bool map_used;
+  };
+  for (const Cap& cap : {Cap{"map", rocks.pm.work / 2, rocks.tri_work_limit, true},
+                         Cap{"triangulation", rocks.map_work_limit, rocks.pm.tri_work / 2, true},
+                         Cap{"splits", 1000, rocks.tri_work_limit, false}}) {
+    SCOPED_TRACE(cap.name);
+    MakeRocks capped(params, '*', {room});
+    capped.map_work_limit = cap.map;
+    capped.tri_work_limit = cap.tri;
+    std::unique_ptr<StyleLayer> layer = capped.compute();
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(capped.too_costly);
+    EXPECT_TRUE(layer->verts.empty());
+    EXPECT_LE(capped.pm.work, rocks.pm.work);
+    EXPECT_EQ(capped.pm.work > 0, cap.map_used);
+  }
 }
 
 TEST(RockStyle, TextureRowFollowsTheDistance) {
