@@ -1,6 +1,7 @@
 // Random worlds: a chain of zones grown outward from the start side, each
 // entered through a portal that one of its claims (taking all its gems) can
-// use in the world state the traveller arrives with.
+// use in the world state the traveller arrives with. The first zone is
+// entered only where it opens ahead of the arriving vehicle.
 //
 // Every choice is ordered by positions (of zones in Zone::all_zones, of
 // portals in their zone), never by addresses, so a seed gives the same
@@ -27,6 +28,26 @@ uint32_t collectable_gems(const Zone& z) {
 uint8_t all_gems_mask(uint32_t n) { return uint8_t(((uint64_t(1) << std::min(n, 8u)) - 1) & 0xFF); }
 
 bool valid_claim(const Zone& z, const Claim& c) { return c.from < z.portals.size() && c.to < z.portals.size(); }
+
+// Whether a run entering at portal p opens ahead: the vehicle comes out
+// moving along (u.y, -u.x) (u the portal's up direction) and going back
+// ends the journey when this is the world's first zone, so at least one
+// collectable gem or other portal must lie level with the portal or beyond
+// it along that way. A side that faces a wall with everything behind it
+// would trap a newcomer there.
+bool opens_ahead(const Zone& z, size_t p) {
+  const PortalSide& at = z.portals[p];
+  const Vector2d u = DirectionVectors[at.up_dir % Directions];
+  const Vector2d ahead(u.y, -u.x);
+  const auto not_behind = [&](const Vector2d& to) {
+    return (to.x - at.pos.x) * ahead.x + (to.y - at.pos.y) * ahead.y >= 0.0;
+  };
+  for (size_t i = 0; i < z.portals.size(); ++i)
+    if (i != p && not_behind(z.portals[i].pos)) return true;
+  for (const Gem& g : z.gems)
+    if (g.collectable() && not_behind(Vector2d(g.pos.x, g.pos.y))) return true;
+  return false;
+}
 
 // A place where a further zone may be attached: leaving `zone` (0 for the
 // start side, else its position in Zone::all_zones plus 1) through portal
@@ -134,6 +155,10 @@ void World::generate(uint64_t seed, uint32_t wanted_gems) {
           if (valid_claim(*f.zone, c) && c.gems == all_mask &&
               through_portal(sr, wr, f.zone->portals[c.from], flip) == c.state)
             possible_portals.emplace(c.from, flip);
+      // The first zone must be enterable somewhere that opens ahead.
+      if (first_step && std::none_of(possible_portals.begin(), possible_portals.end(),
+                                     [&](const auto& e) { return opens_ahead(*f.zone, e.first); }))
+        possible_portals.clear();
       if (!possible_portals.empty()) {
         chosen = i;
         break;
@@ -151,7 +176,15 @@ void World::generate(uint64_t seed, uint32_t wanted_gems) {
         ++it;
     }
 
-    const auto [p, flip] = *random_element(rng, possible_portals);
+    auto [p, flip] = *random_element(rng, possible_portals);
+    if (first_step && !opens_ahead(*f.zone, p)) {
+      // Drawn again among the sides that open ahead only when the first
+      // draw met one that does not, so every other draw stays as it was.
+      std::set<std::pair<uint32_t, bool>> ahead;
+      for (const auto& e : possible_portals)
+        if (opens_ahead(*f.zone, e.first)) ahead.insert(e);
+      std::tie(p, flip) = *random_element(rng, ahead);
+    }
     const PortalSide& h = f.zone->portals[p];
     zones.push_back(f.zone);
     connections.emplace(&sr, PortalConnection{f.zone, &h, flip});

@@ -49,6 +49,20 @@ Zone zone(const std::string& name, uint8_t portals, uint32_t gems, uint8_t mask)
   return z;
 }
 
+// A gemless zone of three portals in a row along x, each coming out moving
+// towards +x, the last 4 units short of the wall with the other two behind
+// it; its claims enter by the portals of `entries` in every world state.
+Zone row(const std::string& name, const std::vector<uint8_t>& entries) {
+  Zone z;
+  z.name = name;
+  for (double x : {-6.0, 18.0, 38.0}) z.portals.push_back(PortalSide{Vector2d(x, 1.5), 4, "at" + std::to_string(int(x))});
+  for (uint8_t from : entries)
+    for (uint8_t to = 0; to < 3; ++to)
+      for (uint16_t s = 0; s < WorldState::Values; ++s)
+        if (from != to) z.claims.push_back(Claim{WorldState::from_value(s), from, to, 0, 100});
+  return z;
+}
+
 std::vector<Zone> zone_set() {
   return {
       zone("clover", 3, 0, 0),   // never used by name
@@ -232,6 +246,34 @@ TEST_F(WorldGenerate, AGemZoneMayBeTheHub) {
   World w;
   generate(5, 2, &w);
   EXPECT_EQ(w.connections.at(&w.start_side).zone->name, "g3");
+}
+
+// The start never leads into the first zone where the vehicle would come
+// out facing a wall with everything behind it: going back there ends the
+// journey at once.
+TEST_F(WorldGenerate, TheFirstZoneOpensAheadOfTheArrival) {
+  struct Case {
+    const char* what;
+    std::vector<Zone> set;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"every side enterable", {row("hall", {0, 1, 2}), zone("g1", 2, 1, 1), zone("g2", 2, 1, 1)}});
+  cases.push_back({"a hub enterable only facing its wall",
+                   {row("cave", {2}), row("hall", {0, 1, 2}), zone("g1", 2, 1, 1), zone("g2", 2, 1, 1)}});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    use(c.set);
+    std::set<std::string> entered;
+    for (uint64_t seed = 0; seed < 40; ++seed) {
+      World w;
+      generate(seed, 2, &w);
+      const PortalConnection& first = w.connections.at(&w.start_side);
+      ASSERT_NE(first.zone, nullptr) << seed;
+      entered.insert(first.zone->name + "/" + first.side->name);
+    }
+    // Drawn at random among the sides that open ahead, and only those.
+    EXPECT_EQ(entered, (std::set<std::string>{"hall/at-6", "hall/at18"}));
+  }
 }
 
 }  // namespace world_zone_world_generate_test
