@@ -505,7 +505,8 @@ TEST_F(FramebufferTest, AScratchTargetThatCannotBeMadeEndsTheStartAsFailed) {
   setenv("HOME", home.c_str(), 1);
   EXPECT_EXIT(
       {
-        debug_startup_paranoia = false;  // as after the black frames
+        debug_startup_paranoia = false;  // saved so after the black frames
+        if (!save_config()) std::_Exit(2);
         std::string messages;
         if (!start(&messages)) std::_Exit(2);
         GLint max_size = 0;
