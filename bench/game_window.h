@@ -88,13 +88,16 @@ inline bool start_program(const std::string& tag) {
     return false;
   }
   install_style_gl();
-  // Start-up's five black frames, as main shows them.
+  // Start-up's five black frames, as main shows them, with what the first
+  // pictures need made behind them.
+  bool warming = true;
   for (int i = 0; i < 5; ++i) {
     Framebuffer::output().bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Framebuffer::output().resolve_screen();
     SDL_GL_SwapWindow(Graphics::window);
+    if (warming) warming = Framebuffer::first_frames_step();
   }
   Sound::init(false);
   GameSound::connect();

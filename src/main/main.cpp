@@ -497,7 +497,7 @@ int main(int argc, char** argv) {
   if (Basis::end_requested()) return end_start();
 
   span.emplace("framebuffers");
-  if (!Framebuffer::init(true)) {
+  if (!Framebuffer::init()) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
     return fail_start();
   }

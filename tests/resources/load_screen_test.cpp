@@ -108,7 +108,7 @@ TEST_F(LoadScreenTest, WaitsForAMultisampledOutputStillBeingMade) {
   Framebuffer::deinit();
   window_aa_samples = 4;
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(Framebuffer::init(true));
+  ASSERT_TRUE(Framebuffer::init());
   testing::internal::GetCapturedStderr();
   ASSERT_TRUE(Framebuffer::output_pending());
   Behind behind;

@@ -313,39 +313,47 @@ void dump_sdl_sizes() {
   }
 }
 
-// Made after init (see there); 0 samples: without multisampling.
-unsigned scratch_samples = 0;
-// The multisampled output while it is being made, a piece a frame, when
-// the first frames go straight to the window.
-std::unique_ptr<FB> next_output;
-// The driver's ways built so far (warm_one): the first three before the first
-// pictures, the others by the targets' hook.
-int warm_steps_done = 0;
+// What init leaves to the frames after it: made a piece a frame by the
+// frame hook make_targets_later (the scratch targets at once by a first
+// use). Invariants: the hook is registered exactly while hook_on holds, and
+// hook_on holds while anything is left (a waiting output, a missing scratch
+// target, the kept copy or its first picture, a warm-up step); next_output
+// is set only while the window is the output; output_whole only with
+// next_output; next_scratch only while scratch1 or scratch2 is missing, and
+// it is made with samples. reset_all() is the one way back to nothing.
+struct Making {
+  // Of a waiting output and of the scratch targets; 0: no antialiasing.
+  unsigned samples = 0;
+  // The multisampled output being made, while the window is the output.
+  std::unique_ptr<FB> next_output;
+  // next_output is complete: it becomes the output at its next step.
+  bool output_whole = false;
+  // The scratch target being made: scratch1, then scratch2.
+  std::unique_ptr<FB> next_scratch;
+  // Until it holds, the scratch targets wait (unless used).
+  std::function<bool()> scratch_wait;
+  // The driver's ways built so far (warm_one): the first kFirstWarmSteps
+  // before the first pictures, the others by the hook.
+  int warm_steps_done = 0;
+  bool hook_on = false;
+  // Frames the hook has let pass; it starts making after a few.
+  int frames_waited = 0;
+};
+Making making;
+
 constexpr int kFirstWarmSteps = 3;
 constexpr int kWarmSteps = 5;
-// Whether next_output is complete: it becomes the output in the next frame.
-bool output_whole = false;
-// The scratch target being made, a piece a frame: scratch1, then scratch2.
-std::unique_ptr<FB> next_scratch;
-// Until it holds, the scratch targets wait (unless used).
-std::function<bool()> scratch_wait;
-bool targets_pending = false;
-int frames_before_targets = 0;
 
 void stop_targets_hook() {
-  if (!targets_pending) return;
-  targets_pending = false;
+  if (!making.hook_on) return;
+  making.hook_on = false;
   remove_frame_hook(make_targets_later, nullptr);
 }
 
 void reset_all() {
-  warm_steps_done = 0;
   stop_targets_hook();
   drop_kept();
-  next_output.reset();
-  output_whole = false;
-  next_scratch.reset();
-  scratch_wait = nullptr;
+  making = Making{};
   output_ptr.reset();
   scratch1_ptr.reset();
   scratch2_ptr.reset();
@@ -356,7 +364,8 @@ void reset_all() {
 constexpr int kFramesBeforeTargets = 2;
 
 bool targets_done() {
-  return !next_output && scratch1_ptr && scratch2_ptr && kept_warm && warm_steps_done >= kWarmSteps;
+  return !making.next_output && scratch1_ptr && scratch2_ptr && kept_warm &&
+         making.warm_steps_done >= kWarmSteps;
 }
 
 // A throwaway texture of w x h with its mipmaps made by the driver.
@@ -397,7 +406,7 @@ void throwaway_blit() {
 // mipmaps of square textures; baked labels, later, small uneven levels.
 void warm_one() {
   const trace::Span span("driver warm-up");
-  switch (warm_steps_done++) {
+  switch (making.warm_steps_done++) {
     case 0:
       throwaway_blit();
       break;
@@ -437,27 +446,30 @@ void warm_kept() {
 
 // One allocation of the next scratch target (scratch1, then scratch2, which
 // resolves into scratch1's texture). A target the driver cannot complete
-// ends the program as a failed start would have (the output, made alike,
-// was complete, so this is a driver running out of memory; other threads
-// may run, so no destructors run).
+// ends the program as a failed start would have (a driver running out of
+// memory; other threads may run, so no destructors run). The start is not
+// whole without it: the start-up marker is saved set again, so the next
+// start takes the conservative settings instead of failing alike.
 void make_scratch_piece() {
   const bool first = !scratch1_ptr;
-  if (!next_scratch) {
-    next_scratch = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
-    if (!first) next_scratch->share = scratch1_ptr.get();
+  if (!making.next_scratch) {
+    making.next_scratch = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
+    if (!first) making.next_scratch->share = scratch1_ptr.get();
   }
-  if (!make_piece(*next_scratch, FB_NEED_ALPHA | FB_NEED_TEXTURE, scratch_samples)) return;
+  if (!make_piece(*making.next_scratch, FB_NEED_ALPHA | FB_NEED_TEXTURE, making.samples)) return;
   const char* name = first ? "scratch1" : "scratch2";
-  if (!next_scratch->check()) {
+  if (!making.next_scratch->check()) {
     log_warning() << "Failed to allocate " << name << " framebuffer." << std::endl;
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
+    debug_startup_paranoia = true;
+    save_config();
     std::_Exit(1);
   }
   Graphics::gl_errors("fb init");
-  next_scratch->bind();
+  making.next_scratch->bind();
   dump_bound(name);
   fbo::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  (first ? scratch1_ptr : scratch2_ptr) = std::move(next_scratch);
+  (first ? scratch1_ptr : scratch2_ptr) = std::move(making.next_scratch);
   if (targets_done()) stop_targets_hook();
 }
 
@@ -470,27 +482,49 @@ void make_scratch2() {
   while (!scratch2_ptr) make_scratch_piece();
 }
 
+// Whether mesh sprites bake: exactly when there is no antialiasing, unless
+// a debug setting forces it.
+bool bakes(bool antialiased) {
+  if (debug_force_no_baking) return false;
+  return debug_force_baking || !antialiased;
+}
+
+// The driver could not make the multisampled output: everything runs as
+// with antialiasing 0, the window the output, the scratch targets (again,
+// should a use have made them already) single-sampled, and sprites baked.
+void without_antialiasing() {
+  making.next_output.reset();
+  making.output_whole = false;
+  making.samples = 0;
+  making.next_scratch.reset();
+  scratch1_ptr.reset();
+  scratch2_ptr.reset();
+  glDisable(GL_MULTISAMPLE);
+  configured_samples = 0;
+  baking_on = bakes(false);
+}
+
 // The multisampled output a piece a frame. Once complete it replaces the
 // window as the output, in the frame after its last piece (the driver's
 // first drawing into it is slow too); should the driver fail it, frames
 // stay on the window, without antialiasing.
 void make_output_piece() {
-  FB& next = *next_output;
-  if (!make_piece(next, 0, scratch_samples)) return;
+  FB& next = *making.next_output;
+  if (!make_piece(next, 0, making.samples)) return;
   bound_fb = 0;
   Graphics::gl_errors("fb init");
   if (next.check()) {
-    output_whole = true;
+    making.output_whole = true;
   } else {
     log_warning() << "Failed to allocate output framebuffer; drawing without antialiasing."
                   << std::endl;
-    next_output.reset();
+    without_antialiasing();
   }
 }
 
 void use_output() {
-  output_ptr = std::move(next_output);
-  output_whole = false;
+  output_ptr = std::move(making.next_output);
+  making.output_whole = false;
   // The kept picture was of the window's frames.
   kept_valid = false;
   output_ptr->bind();
@@ -501,8 +535,8 @@ void use_output() {
 
 // The waiting output's next step: a piece, or once whole, into use.
 void output_step() {
-  const trace::Span span(output_whole ? "output in use" : "output piece");
-  if (output_whole) {
+  const trace::Span span(making.output_whole ? "output in use" : "output piece");
+  if (making.output_whole) {
     use_output();
   } else {
     make_output_piece();
@@ -513,17 +547,17 @@ void output_step() {
 // first, then, once they may start and again after a few frames, the
 // scratch targets.
 void make_targets_later(void*) {
-  if (!next_output && scratch_wait) {
-    if (!scratch_wait()) {
-      frames_before_targets = 0;
+  if (!making.next_output && making.scratch_wait) {
+    if (!making.scratch_wait()) {
+      making.frames_waited = 0;
       return;
     }
-    scratch_wait = nullptr;
+    making.scratch_wait = nullptr;
   }
-  if (++frames_before_targets <= kFramesBeforeTargets) return;
+  if (++making.frames_waited <= kFramesBeforeTargets) return;
   // Each of these takes long: nothing else long shares its frame.
   claim_frame();
-  if (next_output) {
+  if (making.next_output) {
     output_step();
   } else if (!scratch1_ptr || !scratch2_ptr) {
     const trace::Span span("scratch piece");
@@ -542,10 +576,10 @@ void make_targets_later(void*) {
 }  // namespace
 
 bool first_frames_step() {
-  if (warm_steps_done < kFirstWarmSteps) warm_one();
+  if (making.warm_steps_done < kFirstWarmSteps) warm_one();
   // The output's pieces share the lighter calls.
-  if (next_output && warm_steps_done >= 2) output_step();
-  return warm_steps_done < kFirstWarmSteps || next_output;
+  if (making.next_output && making.warm_steps_done >= 2) output_step();
+  return making.warm_steps_done < kFirstWarmSteps || making.next_output;
 }
 
 const char* status_name(GLenum status) {
@@ -667,7 +701,7 @@ bool check_complete() {
   return false;
 }
 
-bool init(bool window_first) {
+bool init() {
   reset_all();
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
@@ -689,30 +723,19 @@ bool init(bool window_first) {
                   << std::endl;
   }
 
-  scratch_samples = samples >= 2 ? unsigned(samples) : 0u;
-  if (samples >= 2) {
+  // The first frames go to the window; a multisampled output is made over
+  // the frames after, a piece a frame, and then takes over.
+  making.samples = samples >= 2 ? unsigned(samples) : 0u;
+  output_ptr = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
+  if (making.samples) {
     glEnable(GL_MULTISAMPLE);
-    if (window_first) {
-      output_ptr = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
-      next_output = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
-    } else {
-      output_ptr = std::make_unique<FB>(0, scratch_samples, nullptr);
-    }
-    baking_on = false;
+    making.next_output = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
   } else {
     glDisable(GL_MULTISAMPLE);
-    output_ptr = std::make_unique<FB>(FB_SCREEN, 0, nullptr);
-    baking_on = true;
   }
-
-  if (debug_force_no_baking) {
-    baking_on = false;
-    if (debug_force_baking) {
-      log_warning() << "debug.force-no-baking overrides debug.force-baking" << std::endl;
-    }
-  } else if (debug_force_baking) {
-    baking_on = true;
-  }
+  baking_on = bakes(making.samples > 0);
+  if (debug_force_no_baking && debug_force_baking)
+    log_warning() << "debug.force-no-baking overrides debug.force-baking" << std::endl;
 
   const bool complete = output_ptr->check();
   if (!complete) log_warning() << "Failed to allocate output framebuffer." << std::endl;
@@ -731,21 +754,19 @@ bool init(bool window_first) {
   // never do: they are made a piece a frame after the first frames (making a
   // large target takes long, the driver clears its memory), or at once by
   // their first use; so is a multisampled output that waits.
-  targets_pending = true;
-  frames_before_targets = 0;
+  making.hook_on = true;
+  making.frames_waited = 0;
   add_frame_hook(make_targets_later, nullptr);
   return true;
 }
 
 void make_scratch_after(std::function<bool()> ready) {
-  if (targets_pending && !(scratch1_ptr && scratch2_ptr)) scratch_wait = std::move(ready);
+  if (making.hook_on && !(scratch1_ptr && scratch2_ptr)) making.scratch_wait = std::move(ready);
 }
-
-bool scratch_made() { return scratch1_ptr && scratch2_ptr; }
 
 void deinit() { reset_all(); }
 
-bool output_pending() { return next_output != nullptr; }
+bool output_pending() { return making.next_output != nullptr; }
 
 const FB& output() {
   ASSERT(output_ptr);

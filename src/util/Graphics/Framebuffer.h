@@ -45,12 +45,13 @@ class FB {
   GLuint tex = 0;
 };
 
-// Builds the three targets for the window and decides baking. False (with
-// every target gone) when a target is not usable. The scratch targets are
-// made over the frames after the first ones, or on first use. With
-// window_first a multisampled output is made over those frames too, and
-// until then the output is the window: the first frames show sooner.
-bool init(bool window_first = false);
+// Starts the targets for the window and decides baking. False (with every
+// target gone) when the output is not usable. The first frames draw into
+// the window; a multisampled output is made over the frames after them
+// (first_frames_step, then a frame hook) and takes over once whole, and the
+// scratch targets come after it, or at once on first use. Should the driver
+// fail the multisampled output, everything runs as without antialiasing.
+bool init();
 // Whether a multisampled output is still being made (the window is the
 // output meanwhile).
 bool output_pending();
@@ -58,8 +59,6 @@ bool output_pending();
 // frames after ready holds (asked once a frame); a first use still makes
 // them at once. Forgotten by the next init.
 void make_scratch_after(std::function<bool()> ready);
-// Whether both scratch targets are made.
-bool scratch_made();
 void deinit();
 
 const FB& output();
@@ -77,7 +76,9 @@ bool first_frames_step();
 
 // Whether mesh sprites are baked into textures.
 bool baking();
-// window.aa-samples as it was at init; a changed value needs a restart.
+// The antialiasing in use: window.aa-samples as it was at init, or 0 once
+// the driver failed the multisampled output; a changed value needs a
+// restart.
 extern int configured_samples;
 
 // Whether the bound draw framebuffer is complete. An incomplete one is

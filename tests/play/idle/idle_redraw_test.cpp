@@ -29,6 +29,7 @@
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
+#include "util/Graphics/window_fixture.h"
 
 namespace play_idle_idle_redraw_test {
 
@@ -69,7 +70,7 @@ const auto* const remove_copy = ::testing::AddGlobalTestEnvironment(new RemoveCo
   main_thread_id = SDL_ThreadID();
   main_queue = std::make_unique<MainThreadQueue>();
   if (!Graphics::init(Graphics::GRAPHICS_STENCIL)) return ::testing::AssertionFailure() << "no window";
-  if (!Framebuffer::init()) return ::testing::AssertionFailure() << "no framebuffers";
+  if (!start_framebuffers()) return ::testing::AssertionFailure() << "no framebuffers";
   install_style_gl();
   if (!Sound::init(false)) return ::testing::AssertionFailure() << "no sound";
   GameSound::connect();
@@ -95,7 +96,7 @@ class IdleRedrawTest : public ::testing::TestWithParam<unsigned> {
     ASSERT_TRUE(start_program());
     if (window_aa_samples != GetParam()) {
       window_aa_samples = GetParam();
-      ASSERT_TRUE(Framebuffer::init());
+      ASSERT_TRUE(start_framebuffers());
     }
     ASSERT_EQ(Framebuffer::output().fb != 0, GetParam() > 1);
   }

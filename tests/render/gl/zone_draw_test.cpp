@@ -12,6 +12,7 @@
 #include "sim/draw_state.h"
 #include "sim/paths_fixture.h"
 #include "sprites/mesh_sprite.h"
+#include "util/Graphics/window_fixture.h"
 #include "world/zone.h"
 
 namespace render_gl_zone_draw_test {
@@ -327,7 +328,7 @@ class MultisampledZoneDrawTest : public RenderTest {
     window_aa_samples = 4;
     {
       CapturedOutput quiet(CapturedOutput::Stderr);
-      ASSERT_TRUE(Framebuffer::init());
+      ASSERT_TRUE(start_framebuffers());
     }
     Framebuffer::output().bind();
     clear(0, 0, 0);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "own_process.h"
 #include "util/Basis/Basis.h"
 #include "util/Graphics/window_fixture.h"
 
@@ -292,6 +293,27 @@ TEST_F(MainLoopTest, FrameHooksAddedOrRemovedDuringTheWalk) {
   Basis::remove_frame_hook(late_hook, nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"adder", "late", "a:update", "a:draw", "adder", "late",
                                            "a:update"}));
+}
+
+void logging_hook(void* log) { static_cast<std::vector<std::string>*>(log)->push_back("hook"); }
+
+// An end asked for during a frame is taken at the next frame's start,
+// before its hooks (the loader's steps among them) begin any work. The end
+// lasts for the process, hence a process of its own.
+TEST_F(MainLoopTest, TheFrameAnEndIsTakenInRunsNoHooks) {
+  if (ran_in_own_process()) return;
+  Basis::add_frame_hook(logging_hook, &log);
+  ScriptedScreen s("a", &log);
+  s.on_update = [](ScriptedScreen& me) {
+    if (me.updates == 2) Basis::request_end();
+  };
+  bool quit_all = false;
+  Basis::run(&s, &quit_all);
+  Basis::remove_frame_hook(logging_hook, &log);
+  EXPECT_TRUE(quit_all);
+  EXPECT_TRUE(Basis::layers.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"hook", "a:update", "a:draw", "hook", "a:update",
+                                           "a:draw"}));
 }
 
 // Event hooks: the first that consumes an event hides it from the rest and

@@ -3,8 +3,13 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,9 +37,13 @@ class FramebufferTest : public WindowTest {
     WindowTest::TearDown();
   }
   // init with its messages captured (none kept when messages is null).
-  bool init(std::string* messages, bool window_first = false) {
+  bool init(std::string* messages) { return quietly(messages, Framebuffer::init); }
+  // The same, and what the first frames make, as the program has it
+  // before its first screen.
+  bool start(std::string* messages) { return quietly(messages, start_framebuffers); }
+  bool quietly(std::string* messages, bool (*how)()) {
     testing::internal::CaptureStderr();
-    const bool ok = Framebuffer::init(window_first);
+    const bool ok = how();
     const std::string text = testing::internal::GetCapturedStderr();
     if (messages) *messages = text;
     return ok;
@@ -63,7 +72,7 @@ void clear_to(float r, float g, float b) {
 TEST_F(FramebufferTest, MultisampledOutputResolvesToTheWindow) {
   ASSERT_GE(max_samples(), 2) << "driver without multisampling";
   std::string messages;
-  ASSERT_TRUE(init(&messages));
+  ASSERT_TRUE(start(&messages));
   const GLint expect = std::min<GLint>(4, max_samples());
   EXPECT_NE(messages.find("Using " + std::to_string(expect) +
                           " samples for antialiasing; "
@@ -96,7 +105,7 @@ TEST_F(FramebufferTest, MultisampledOutputResolvesToTheWindow) {
 // the following frames, a piece a frame, and then takes over.
 TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   ASSERT_GE(max_samples(), 2) << "driver without multisampling";
-  ASSERT_TRUE(init(nullptr, true));
+  ASSERT_TRUE(init(nullptr));
   EXPECT_FALSE(Framebuffer::baking());
   ASSERT_TRUE(Framebuffer::output_pending());
   EXPECT_EQ(Framebuffer::output().fb, 0u);
@@ -130,7 +139,7 @@ TEST_F(FramebufferTest, WindowFirstOutputTakesOverOnceMadeOverFrames) {
   // Without antialiasing there is nothing to wait for.
   Framebuffer::deinit();
   window_aa_samples = 0;
-  ASSERT_TRUE(init(nullptr, true));
+  ASSERT_TRUE(init(nullptr));
   EXPECT_FALSE(Framebuffer::output_pending());
   EXPECT_EQ(Framebuffer::output().fb, 0u);
 }
@@ -148,7 +157,7 @@ TEST_F(FramebufferTest, FirstFramesStepsLeaveTheOutputReadyAndNothingBehind) {
     SCOPED_TRACE(c.samples);
     if (c.samples > 0 && max_samples() < 2) continue;
     window_aa_samples = c.samples;
-    ASSERT_TRUE(init(nullptr, true));
+    ASSERT_TRUE(init(nullptr));
     Framebuffer::output().bind();
     int calls = 1;
     while (Framebuffer::first_frames_step() && calls < 10) ++calls;
@@ -173,44 +182,52 @@ TEST_F(FramebufferTest, FirstFramesStepsLeaveTheOutputReadyAndNothingBehind) {
   }
 }
 
-// The scratch targets wait until they may start, then come an allocation a
-// frame a few frames later; a first use makes what is left at once.
-TEST_F(FramebufferTest, ScratchTargetsComeAPieceAFrameOnceAllowed) {
+// Runs the frame hooks for a number of frames: "c" for each frame a target
+// piece claimed (no other long work may share it), "." for the others.
+std::string claims(int frames) {
+  std::string seen;
+  for (int i = 0; i < frames; ++i) {
+    run_frame_hooks();
+    seen += frame_claimed() ? 'c' : '.';
+  }
+  return seen;
+}
+
+// After the first frames, everything left comes an allocation a frame, each
+// in a frame of its own: a waiting output first; the scratch targets once
+// they may start, a few frames later; then the kept copy, its first picture
+// and the driver's ways. A first use makes what is left of a scratch target
+// at once.
+TEST_F(FramebufferTest, TargetPiecesComeAFrameEachAndClaimIt) {
   struct Case {
     int samples;
-    int pieces;  // allocations of both targets
+    std::string waiting;  // while the scratch targets may not start
+    int pieces;           // allocations of both scratch targets
+    std::string unasked;  // up to the first scratch piece, with no wait asked
   };
-  for (const Case& c : {Case{4, 5}, Case{0, 4}}) {
+  for (const Case& c : {Case{4, "..ccc", 5, "..cccc"}, Case{0, "", 4, "..c"}}) {
     SCOPED_TRACE(c.samples);
     if (c.samples > 0 && max_samples() < 2) continue;
     window_aa_samples = c.samples;
-    ASSERT_TRUE(init(nullptr, true));
+    ASSERT_TRUE(init(nullptr));
     bool allowed = false;
     Framebuffer::make_scratch_after([&] { return allowed; });
-    for (int i = 0; i < 20; ++i) run_frame_hooks();
+    EXPECT_EQ(claims(20), c.waiting + std::string(20 - c.waiting.size(), '.'));
     EXPECT_FALSE(Framebuffer::output_pending());  // the output does not wait
-    EXPECT_FALSE(Framebuffer::scratch_made());
 
     allowed = true;
-    int frames = 0;
-    while (!Framebuffer::scratch_made() && frames < 50) {
-      run_frame_hooks();
-      ++frames;
-    }
-    ASSERT_TRUE(Framebuffer::scratch_made());
-    EXPECT_EQ(frames, 2 + c.pieces);
+    EXPECT_EQ(claims(20), ".." + std::string(c.pieces + 7, 'c') + std::string(11 - c.pieces, '.'));
     EXPECT_TRUE(Framebuffer::scratch1().check());
     EXPECT_TRUE(Framebuffer::scratch2().check());
     EXPECT_NE(Framebuffer::scratch1().tex, 0u);
     EXPECT_EQ(Framebuffer::scratch2().share, c.samples > 0 ? &Framebuffer::scratch1() : nullptr);
 
-    // Used two pieces in: made at once.
-    ASSERT_TRUE(init(nullptr, true));
-    for (int i = 0; i < 4 + (c.samples > 0 ? 2 : 0); ++i) run_frame_hooks();
-    EXPECT_FALSE(Framebuffer::scratch_made());
+    // Used one piece in: made at once, and the frames after make the rest.
+    ASSERT_TRUE(init(nullptr));
+    EXPECT_EQ(claims(int(c.unasked.size())), c.unasked);
     EXPECT_TRUE(Framebuffer::scratch2().check());
-    EXPECT_TRUE(Framebuffer::scratch_made());
     EXPECT_EQ(Framebuffer::scratch2().share, c.samples > 0 ? &Framebuffer::scratch1() : nullptr);
+    EXPECT_EQ(claims(10), "ccccccc...");
     Framebuffer::deinit();
   }
 }
@@ -334,13 +351,13 @@ TEST_F(FramebufferTest, TheKeptPictureOutlivesTheFramesAfterInit) {
     SCOPED_TRACE("samples " + std::to_string(samples));
     window_aa_samples = samples;
     std::string messages;
-    ASSERT_TRUE(init(&messages));
+    ASSERT_TRUE(start(&messages));
     int a = 0;
     EXPECT_FALSE(frame(&a, true, 1, 0, 0));
     Framebuffer::output().bind();
     clear_to(0.0f, 0.0f, 1.0f);  // never shown
     for (int i = 0; i < 30; ++i) run_frame_hooks();
-    EXPECT_TRUE(Framebuffer::scratch_made());
+    EXPECT_EQ(claims(1), ".");  // all made
     EXPECT_TRUE(frame(&a, true, 0, 1, 0));
     EXPECT_EQ(window_pixel(15, 15), (std::vector<unsigned char>{0, 255, 0, 255}));
     EXPECT_EQ(window_pixel(5, 5), (std::vector<unsigned char>{255, 0, 0, 255}));
@@ -358,7 +375,7 @@ TEST_F(FramebufferTest, IdleFramesAfterTheirOwnKeptFrameRedrawOnlyTheirClip) {
     SCOPED_TRACE("samples " + std::to_string(samples));
     window_aa_samples = samples;
     std::string messages;
-    ASSERT_TRUE(init(&messages));
+    ASSERT_TRUE(start(&messages));
     int a = 0, b = 0;
     EXPECT_FALSE(frame(&a, true, 1, 0, 0));  // nothing kept yet: whole
     EXPECT_FALSE(Framebuffer::last_frame_clipped(nullptr));
@@ -403,6 +420,106 @@ TEST_F(FramebufferTest, IdleFramesAfterTheirOwnKeptFrameRedrawOnlyTheirClip) {
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     Framebuffer::deinit();
   }
+}
+
+// The kept picture is of the window's frames: once the multisampled output
+// has taken over, the next idle frame is drawn whole.
+TEST_F(FramebufferTest, AnOutputTakingOverMakesTheNextIdleFrameWhole) {
+  using kept::frame;
+  ASSERT_GE(max_samples(), 2) << "driver without multisampling";
+  ASSERT_TRUE(init(nullptr));
+  ASSERT_TRUE(Framebuffer::output_pending());
+  int a = 0;
+  EXPECT_FALSE(frame(&a, true, 1, 0, 0));
+  EXPECT_TRUE(frame(&a, true, 0, 1, 0));  // kept on the window meanwhile
+  for (int i = 0; i < 20 && Framebuffer::output_pending(); ++i) run_frame_hooks();
+  ASSERT_FALSE(Framebuffer::output_pending());
+  EXPECT_FALSE(frame(&a, true, 0, 0, 1));
+  EXPECT_EQ(window_pixel(5, 5), (std::vector<unsigned char>{0, 0, 255, 255}));
+  EXPECT_EQ(window_pixel(15, 15), (std::vector<unsigned char>{0, 0, 255, 255}));
+}
+
+// The driver fails the multisampled output (the window is made wider than
+// its targets may be while the output's pieces are made): everything runs
+// as with antialiasing 0. Frames stay on the window, sprites bake, and the
+// scratch targets, also ones a use made before, are single-sampled
+// textures of their own.
+TEST_F(FramebufferTest, AFailedMultisampledOutputRunsAsWithoutAntialiasing) {
+  ASSERT_GE(max_samples(), 2) << "driver without multisampling";
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+  for (bool used_before : {false, true}) {
+    SCOPED_TRACE(used_before ? "scratch used before" : "scratch not used before");
+    ASSERT_TRUE(init(nullptr));
+    ASSERT_TRUE(Framebuffer::output_pending());
+    if (used_before) {
+      EXPECT_NE(Framebuffer::scratch2().color_rb, 0u);
+    }
+    const int width = Graphics::screen_x;
+    Graphics::screen_x = max_size + 1;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10 && Framebuffer::first_frames_step(); ++i) {
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    Graphics::screen_x = width;
+    EXPECT_NE(messages.find("Failed to allocate output framebuffer; drawing without antialiasing.\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_FALSE(Framebuffer::output_pending());
+    EXPECT_EQ(Framebuffer::output().fb, 0u);
+    EXPECT_TRUE(Framebuffer::baking());
+    EXPECT_EQ(Framebuffer::configured_samples, 0);
+    EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE));
+    for (const Framebuffer::FB* fb : {&Framebuffer::scratch1(), &Framebuffer::scratch2()}) {
+      EXPECT_EQ(fb->color_rb, 0u);
+      EXPECT_NE(fb->tex, 0u);
+      EXPECT_EQ(fb->share, nullptr);
+      EXPECT_TRUE(fb->check());
+    }
+
+    Framebuffer::scratch2().bind();
+    clear_to(0.0f, 1.0f, 0.0f);
+    Framebuffer::output().bind();
+    clear_to(1.0f, 0.0f, 0.0f);
+    Framebuffer::output().resolve_screen();
+    EXPECT_EQ(window_pixel(10, 10), (std::vector<unsigned char>{255, 0, 0, 255}));
+    Framebuffer::scratch2().bind_texture2d();
+    std::vector<unsigned char> texels(64 * 48 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(std::vector<unsigned char>(texels.begin(), texels.begin() + 4),
+              (std::vector<unsigned char>{0, 255, 0, 255}));
+    Framebuffer::deinit();
+  }
+}
+
+// A scratch target the driver cannot complete ends the program, with the
+// start-up marker saved set: the start did not complete, so the next one
+// takes the conservative settings. (In a process of its own: it ends.)
+TEST_F(FramebufferTest, AScratchTargetThatCannotBeMadeEndsTheStartAsFailed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The death test's child runs this test again: it keeps its parent's HOME.
+  std::string home = testing::TempDir() + "fb-marker-" + std::to_string(getpid());
+  if (const char* h = std::getenv("HOME"); h && std::string(h).find("/fb-marker-") != std::string::npos)
+    home = h;
+  std::filesystem::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        debug_startup_paranoia = false;  // saved so after the black frames
+        if (!save_config()) std::_Exit(2);
+        std::string messages;
+        if (!start(&messages)) std::_Exit(2);
+        GLint max_size = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+        Graphics::screen_x = max_size + 1;
+        Framebuffer::scratch1();
+      },
+      testing::ExitedWithCode(1),
+      "Failed to allocate scratch1 framebuffer.\n(.|\n)*Could not initialize framebuffers, not continuing.\n");
+  std::ifstream in(home + "/.ormik/ormik.conf");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\ndebug.startup-paranoia true\n"), std::string::npos) << text;
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace util_Graphics_framebuffer_test

@@ -11,6 +11,17 @@
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 
+// Starts the framebuffers as the program does: init, then what the first
+// pictures need, which the program makes behind its black frames (a
+// multisampled output among it), so that the output is the one the
+// screens draw into from then on.
+inline bool start_framebuffers() {
+  if (!Framebuffer::init()) return false;
+  while (Framebuffer::first_frames_step()) {
+  }
+  return true;
+}
+
 // A small window made for each test and closed after it.
 class WindowTest : public ::testing::Test {
  protected:
