@@ -7,7 +7,12 @@
 
 // Once per process, before anything else runs: when the setting is not yet
 // in the environment, adds it and replaces the process with a new start of
-// the same program and arguments. Returns only when that was not done (the
-// setting was there already, or the new start failed), leaving the
-// environment as it found it in the second case.
+// the same program file (under its own name) and arguments. Returns without
+// doing so when the setting was there already, when ORMIK_NO_RESTART is set
+// (to anything but "" or "0"), when the process is traced (a debugger,
+// strace), or when the running executable is not the program's own file (a
+// tool that runs the program inside itself, such as Valgrind, or the
+// dynamic loader started by hand): starting that executable again would
+// start the tool, not the program. When the new start fails it returns,
+// leaving the environment as it found it.
 void restart_with_huge_pages(char** argv);

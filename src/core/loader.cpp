@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/assert.h"
+#include "core/frame_budget.h"
 #include "core/frame_hooks.h"
 #include "core/log.h"
 #include "core/trace.h"
@@ -83,17 +84,14 @@ void setup_next_phase() {
   }
 }
 
-// Milliseconds a frame may spend on further steps once one has finished.
-constexpr uint32_t kStepSliceMs = 8;
-
 // One clean-up and one set-up, repeated while steps finish and the frame's
-// slice lasts. A step that asks to run again ends the frame's steps; in a
+// budget lasts. A step that asks to run again ends the frame's steps; in a
 // frame that other long work has claimed, none is taken.
 void load_runproc(void*) {
   if (frame_claimed()) return;
   MainState& s = state();
   SharedState& sh = shared();
-  const uint32_t start = SDL_GetTicks();
+  const FrameBudget budget;
   for (;;) {
     bool finished = false;
     bool again_later = false;
@@ -140,7 +138,7 @@ void load_runproc(void*) {
       unlock();
       finished = true;
     }
-    if (!finished || again_later || SDL_GetTicks() - start >= kStepSliceMs) return;
+    if (!finished || again_later || !budget.left()) return;
   }
 }
 

@@ -4,8 +4,8 @@
 // the main thread, the main work on the loader thread "load", and a clean-up
 // on the main thread (uploads, registration). Phases run one at a time in
 // ascending order, each only once it has been allowed. The main-thread steps
-// run from the loader's frame hook, at most one set-up and one clean-up per
-// frame.
+// run from the loader's frame hook: a clean-up and a set-up, and further
+// pairs while they finish within the frame budget (core/frame_budget.h).
 #include <string>
 
 class Loadable {

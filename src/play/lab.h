@@ -59,8 +59,8 @@ void update_file_labels();
 // loading frames (at least one label a call); true, making nothing, once
 // every label is made and up to date. Main thread only.
 bool make_lab_labels(const std::function<bool()>& more);
-// make_lab_labels for a loading frame: labels while the call has taken
-// under 15 ms.
+// make_lab_labels for a loading frame: labels while the frame budget
+// (core/frame_budget.h) lasts.
 bool make_lab_labels_in_a_frame();
 // A challenge zone's name as its file shows it: "x-a-01-jump" is "jump".
 std::string file_label_name(const std::string& zone_name);

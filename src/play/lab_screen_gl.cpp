@@ -2,7 +2,6 @@
 // computer labels and the challenge file labels.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "Scene/font.h"
 #include "Scene/font_load.h"
 #include "core/config.h"
+#include "core/frame_budget.h"
 #include "core/log.h"
 #include "core/ticks.h"
 #include "play/lab.h"
@@ -407,6 +407,6 @@ bool make_lab_labels(const std::function<bool()>& more) {
 }
 
 bool make_lab_labels_in_a_frame() {
-  const auto start = std::chrono::steady_clock::now();
-  return make_lab_labels([start] { return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(15); });
+  const FrameBudget budget;
+  return make_lab_labels([&budget] { return budget.left(); });
 }

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <string>
 #include <tuple>
@@ -11,6 +10,7 @@
 
 #include "audio/background_music.h"
 #include "core/config.h"
+#include "core/frame_budget.h"
 #include "core/trace.h"
 #include "play/path_select.h"
 #include "play/play.h"
@@ -361,12 +361,12 @@ bool PlayWarmUp::step() {
   const std::string music = BackgroundMusic::current;
   // A piece whose ways of drawing the driver knows already is quick: while
   // the pieces take little time, the next one goes in the same frame.
-  const auto start = std::chrono::steady_clock::now();
+  const FrameBudget budget;
   do {
     const Piece& piece = pieces[next++];
     const trace::Span span(trace::on() ? std::string("warm-up ") + piece.name : std::string());
     Graphics::draw_unseen(piece.draw);
-  } while (next < pieces.size() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(15));
+  } while (next < pieces.size() && budget.left());
   BackgroundMusic::fade_to(music);
   return true;
 }

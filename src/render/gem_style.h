@@ -167,10 +167,10 @@ struct GemStyle {
 };
 
 // Builds the style list and initialises the listed engines on the main
-// thread once its phase is loaded, as many a clean-up call as fit in a
-// slice of the frame (the first use of a way of drawing can fill a frame);
-// a clean-up that asks again is called in a later frame, so the slice is
-// kept here.
+// thread once its phase is loaded, as many a clean-up call as fit in the
+// frame budget (core/frame_budget.h; the first use of a way of drawing can
+// fill a frame); a clean-up that asks again is called in a later frame, so
+// the loop is here.
 class LoadGems : public Loadable {
  public:
   explicit LoadGems(unsigned phase) : Loadable(phase) {}

@@ -9,8 +9,8 @@
 #include <GL/glext.h>
 
 #include <atomic>
-#include <chrono>
 
+#include "core/frame_budget.h"
 #include "core/game_data.h"
 #include "core/log.h"
 #include "core/trace.h"
@@ -545,14 +545,13 @@ const GemStyle* GemStyle::get_generic() {
 // Engines are initialised while they are quick: the first use of a way of
 // drawing can be slow, and the frame ends after it.
 void LoadGems::do_mainthread_cleanup(bool& again) {
-  constexpr auto kSlice = std::chrono::milliseconds(8);
   const std::vector<GemStyle>& styles = GemStyle::get_styles();
-  const auto start = std::chrono::steady_clock::now();
+  const FrameBudget budget;
   while (next < styles.size()) {
     const GemStyle& s = styles[next++];
     ASSERT(s.engine && "s->engine");
     s.engine->init();
-    if (std::chrono::steady_clock::now() - start >= kSlice) break;
+    if (!budget.left()) break;
   }
   again = next < styles.size();
 }

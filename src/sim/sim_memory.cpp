@@ -729,9 +729,13 @@ void pack_records(SimBlocks& into, void*& arena, size_t& arena_size) {
 }  // namespace
 
 void SimAllocator::save_blocks(SimBlocks& into, const SimBlocks* rel) const {
+  // The base must outlive this save and be whole: saving into it would
+  // free it first, and a base that is itself relative would leave the
+  // blocks it does not hold unknown.
+  ASSERT(rel != &into);
+  ASSERT(rel == nullptr || rel->rel == nullptr);
   into.clear();
   into.rel = rel;
-  ASSERT(into.first_block == nullptr);
   size_t n;
   BlockHeader* first = oldest_block(last_block, n);
   if (n == 0) return;

@@ -33,8 +33,6 @@ class LoadableSprite : public Loadable {
   static MeshSprite* load_svg_mesh_sprite(std::istream& in, const std::vector<std::string>& sel,
                                           std::vector<std::string>* missing_sel = nullptr);
 
-  // A bake's tiles rendered in one loading frame take about this long.
-  static constexpr double kBakeSliceMs = 25.0;
   static constexpr int kBakeTilePx = 256;
 
   SpriteRef sprite;  // empty until loaded; the placeholder when loading failed

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/frame_budget.h"
 #include "core/log.h"
 #include "sprites/sprite_cache.h"
 #include "sprites/svg_sprite.h"
@@ -131,7 +132,7 @@ void LoadableSprite::do_mainthread_cleanup(bool& again) {
   if (twin) sprite = twin->sprite;
   if (baking) {
     // A large bake goes on over loading frames.
-    again = !baking->step(kBakeSliceMs);
+    again = !baking->step(kFrameBudgetMs);
     if (!again) baking.reset();
     return;
   }
@@ -141,7 +142,7 @@ void LoadableSprite::do_mainthread_cleanup(bool& again) {
     mesh->buffer();
     if (bake_size.c[0] > 0.0f && bake_size.c[1] > 0.0f) {
       baking = std::make_unique<MeshBake>(*mesh, bake_size.c[0], bake_size.c[1], kBakeTilePx);
-      again = !baking->step(kBakeSliceMs);
+      again = !baking->step(kFrameBudgetMs);
       if (!again) baking.reset();
     }
   } else {

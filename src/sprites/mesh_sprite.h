@@ -51,7 +51,8 @@ void draw_ground_behind(const Sprite* sprite, float pad, float r, float g, float
 // and its mipmaps a level (a large one a band of rows) at a time (tile_px 0:
 // one tile, all levels at once); a texture of many megabytes first has its
 // memory readied a piece at a time (the driver's clear of it is then
-// quick). step works for about budget_ms (below 0: to the end) and answers
+// quick where the first touch of fresh memory is slow, as it is under
+// virtualisation). step works for about budget_ms (below 0: to the end) and answers
 // true once the sprite is baked. Tiles and bands only clip: every pixel
 // gets the same passes in the same order as in one render, so the picture
 // does not depend on the tiles or the budget. The sprite must outlive the

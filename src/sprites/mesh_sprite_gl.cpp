@@ -60,12 +60,17 @@ const Jitter* bake_jitter() {
   return table.data();
 }
 
-// The driver clears a new texture as it makes it, and memory the process
-// has never written is slow to clear (the system supplies it page by page
-// on first write); memory given back a moment before comes again at once.
-// So a texture over kWarmFrom bytes, mipmaps included, has that much memory
-// written and kept in pieces of kWarmPiece first, a piece a step, and given
-// back just before the texture is made.
+// The driver clears a new texture as it makes it. Where memory is
+// virtualised, the first touch of pages the system has not handed out
+// before is slow (the host backs each one then), and for a texture of tens
+// of megabytes that is one step of over 100 ms; pages given back a moment
+// before come again at once. So a texture over kWarmFrom bytes, mipmaps
+// included, has that much memory written and kept in pieces of kWarmPiece
+// first, a piece a step, and given back just before the texture is made.
+// The start-up benchmark with baking on (bench/startup.cpp,
+// ORMIK_BENCH_AA=0) shows what it pays: without it the step that makes the
+// largest texture took over 100 ms in 6 of 12 starts, with it no step of
+// that bake took over 82 ms in 18.
 constexpr size_t kWarmPiece = size_t(8) << 20;
 constexpr size_t kWarmFrom = size_t(16) << 20;
 // Mipmap levels larger than this are made in bands of rows.

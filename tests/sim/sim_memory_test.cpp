@@ -464,6 +464,19 @@ TEST(SimMemoryDeathTest, AByteWrittenPastAMarkStopsTheCheck) {
   EXPECT_DEATH(write_past_a_mark(zone), "nothing_written_past_the_mark");
 }
 
+// A relative save needs a whole base that is not the snapshot being
+// written: saving into the base itself would free it first, and a relative
+// base leaves the blocks it has no record of unknown.
+TEST(SimMemoryDeathTest, ARelativeSaveRefusesABaseThatIsNotWhole) {
+  SimAllocator alloc;
+  alloc.phAlloc(64);
+  SimBlocks full, rel, onto;
+  alloc.save_blocks(full, nullptr);
+  alloc.save_blocks(rel, &full);
+  EXPECT_DEATH(alloc.save_blocks(full, &full), "rel != &into");
+  EXPECT_DEATH(alloc.save_blocks(onto, &rel), "rel->rel == nullptr");
+}
+
 TEST(SimAllocator, ReusesExactSizeZeroFilled) {
   SimAllocator alloc;
   EXPECT_EQ(current_sim, &alloc);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "Scene/scene_fixture.h"
 #include "Sound/sample_data.h"
 #include "core/config.h"
+#include "helpers/ocr.h"
 #include "sim/paths_fixture.h"
 #include "sim/draw_state.h"
 #include "story/tutorial.h"
@@ -12,6 +17,7 @@
 #include "story_fixture.h"
 #include "util/Graphics/screen_target.h"
 #include "util/Basis/Basis.h"
+#include "util/Graphics/Graphics.h"
 #include "test_data.h"
 
 namespace story_gl_tutorial_test {
@@ -278,6 +284,76 @@ TEST_F(TutorialTest, VehicleKeysAreNamedAboveTheCaption) {
     const auto* caption = dynamic_cast<const MeshSprite*>(s->caption.ref);
     EXPECT_GT(keys->mesh.bounds.min.y, caption->mesh.bounds.max.y);
     EXPECT_DOUBLE_EQ(s->top(), keys->mesh.bounds.max.y);
+  }
+}
+
+// The process window at the game's own size while this lives, and back to
+// the fixture's after.
+class GameSizedWindow {
+ public:
+  GameSizedWindow() { resize(kW, kH); }
+  ~GameSizedWindow() { resize(old_x, old_y); }
+  GameSizedWindow(const GameSizedWindow&) = delete;
+  GameSizedWindow& operator=(const GameSizedWindow&) = delete;
+  // Light pixels of the window's back buffer in a band of the standard
+  // view, as black on white, enlarged twice for OCR.
+  static std::string read_light_band(double y0, double y1) {
+    const int r0 = int((y0 + 1) * 0.5 * kH), r1 = int((y1 + 1) * 0.5 * kH);
+    std::vector<unsigned char> rgba(size_t(kW) * size_t(r1 - r0 + 1) * 4);
+    GL_ARB_framebuffer_object_NAMESPACE::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, r0, kW, r1 - r0 + 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const int w = kW * 2 + 20, h = (r1 - r0 + 1) * 2 + 20;
+    std::vector<unsigned char> grey(size_t(w) * size_t(h), 255);
+    for (int y = r0; y <= r1; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const unsigned char* p = &rgba[(size_t(y - r0) * size_t(kW) + size_t(x)) * 4];
+        if ((p[0] + p[1] + p[2]) / 3 <= 128) continue;
+        for (int d = 0; d < 4; ++d)
+          grey[size_t(10 + (r1 - y) * 2 + d / 2) * size_t(w) + size_t(10 + x * 2 + d % 2)] = 0;
+      }
+    const std::string file = ::testing::TempDir() + "tutorial_keys_" + std::to_string(getpid()) + ".pgm";
+    const std::string read = ocr::read_grey(grey, w, h, file, "7");
+    std::remove(file.c_str());
+    return read;
+  }
+  static constexpr int kW = 1280, kH = 720;
+
+ private:
+  // The driver takes the window's new size at its next start of a frame.
+  static void resize(int w, int h) {
+    SDL_SetWindowSize(Graphics::window, w, h);
+    SDL_PumpEvents();
+    SDL_GL_MakeCurrent(Graphics::window, SDL_GL_GetCurrentContext());
+    SDL_GL_SwapWindow(Graphics::window);
+    Graphics::screen_x = w;
+    Graphics::screen_y = h;
+    glViewport(0, 0, w, h);
+  }
+  int old_x = Graphics::screen_x, old_y = Graphics::screen_y;
+};
+
+// The line naming the vehicle keys is drawn where the step keeps it, and
+// reads at the game's window size in the shipped fonts.
+TEST_F(TutorialTest, VehicleKeysLineReadsOnTheScreen) {
+  zones.add(make_box_zone("x-t-move"));
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  GameSizedWindow window;
+  Tutorial t;
+  push(&t);
+  press(t, key_onward);  // the first step that takes the vehicle keys
+  t.update(1.0f);        // past the move between steps
+  ASSERT_EQ(t.transition, 0.0);
+  const auto* keys = dynamic_cast<const MeshSprite*>(t.current_state->keys.ref);
+  ASSERT_TRUE(keys);
+  t.draw();
+  const Box2f& b = keys->mesh.bounds;
+  const std::string read = GameSizedWindow::read_light_band(b.min.y - 0.01, b.max.y + 0.01);
+  for (const char* words : {"forward", "backward", "nose up", "nose down"}) {
+    std::string why;
+    EXPECT_TRUE(ocr::reads_as(words, read, &why)) << why << "; read \"" << read << "\"";
   }
 }
 
