@@ -307,6 +307,27 @@ TEST(ReadData, TruncationAnywhereIsReportedNeverFatal) {
   EXPECT_EQ(read(data + "junk", "e", &back), "");
 }
 
+// The summary keeps the first line of each kind of fault, in order, with
+// its count; places and messages that are long are cut.
+TEST(ReadData, ErrorSummaryGivesEachKindOnceWithItsCount) {
+  const std::string deep(300, 'n');
+  const struct {
+    std::string errors, summary;
+  } cases[] = {
+      {"", ""},
+      {"[4/fourcc] Failed reading uint32_t.", "[4/fourcc] Failed reading uint32_t."},
+      {"[35/v.[2].[2].size] Failed reading uint64_t.\n"
+       "[35/v.[2]]  (see above) missing vector item\n"
+       "[36/w.[2]]  (see above) missing vector item\n"
+       "[40/x] Failed reading uint64_t.",
+       "[35/v.[2].[2].size] Failed reading uint64_t. (2 times)\n"
+       "[35/v.[2]]  (see above) missing vector item (2 times)"},
+      {"no place\nno place", "no place (2 times)"},
+      {"[9/" + deep + "] " + deep, "[9/" + deep.substr(0, 98) + "...] " + deep.substr(0, 100) + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_errors_summary(c.errors), c.summary) << c.errors;
+}
+
 TEST(ReadData, CarefulVectorStopsAtTheFirstMissingItem) {
   // The count says a million strings, the data holds two.
   const std::string data = u64(1000000) + u64(1) + "a" + u64(2) + "bc";
