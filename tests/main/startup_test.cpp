@@ -235,8 +235,8 @@ TEST_F(StartupTest, HostileSettingsStillStart) {
         << r.out;
     if (run_no == 0) {
       for (const char* line :
-           {"No screen is 4294967291 pixels for 'window.width'; using 1280.\n",
-            "Volume 1e+38 for 'sound.music-volume' is outside 0 to 1; using 1.\n",
+           {"No screen is -5 pixels for 'window.width'; using 1280.\n",
+            "Volume 1e38 for 'sound.music-volume' is outside 0 to 1; using 1.\n",
             "Volume -7 for 'sound.sound-volume' is outside 0 to 1; using 0.\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
     } else {
