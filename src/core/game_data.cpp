@@ -276,9 +276,13 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
   if (fd < 0) {
     int e = errno;
     if (e != ENOENT) {
-      log_error() << "Error open()-ing file '" << path.to_string()
+      // A name too long for the file system names no file; it may be any
+      // length, so it is cut.
+      const bool no_file = e == ENOTDIR || e == ENAMETOOLONG;
+      log_error() << "Error open()-ing file '"
+                  << (e == ENAMETOOLONG ? shown_text(path.to_string()) : path.to_string())
                   << "' in GameData::read: " << errno_text(e) << "." << std::endl;
-      if (e != ENOTDIR) read_failed(fs);
+      if (!no_file) read_failed(fs);
     }
     return nullptr;
   }

@@ -180,13 +180,17 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
   std::filesystem::create_directories(user() + "/folder");
   const struct {
     GamePath path;
-    const char* message;  // logged by the read
+    std::string message;  // logged by the read
     bool counted;
   } kinds[] = {
       {GamePath(P_USER, "missing"), "", false},
       {GamePath(P_USER, "plain", "inside"),
        "Error open()-ing file '%USER%/plain/inside' in GameData::read: Not a directory.\n", false},
       {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", true},
+      {GamePath(P_USER, std::string(5000, 'n')),
+       "Error open()-ing file '%USER%/" + std::string(93, 'n') +
+           "...' in GameData::read: File name too long.\n",
+       false},
   };
   for (const auto& k : kinds) {
     const GamePath& path = k.path;
