@@ -177,7 +177,7 @@ std::unique_ptr<Font> read_mesh_font(std::istream& in) {
   ReadData op(in);
   op("font", font.get());
   if (!op.errors.empty()) {
-    log_error() << "Error reading mf font:\n" << op.errors << std::endl;
+    log_error() << "Error reading mf font:\n" << read_errors_summary(op.errors) << std::endl;
     return nullptr;
   }
   // The cache keeps no bounds; the glyph meshes get theirs back here. What

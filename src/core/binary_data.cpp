@@ -1,5 +1,6 @@
 #include "core/binary_data.h"
 
+#include <map>
 #include <sstream>
 
 #include "core/log.h"
@@ -8,6 +9,35 @@
 std::string element_name(const std::string& name, uint64_t index) {
   std::string out = name;
   out.append("[").append(std::to_string(index)).append("]");
+  return out;
+}
+
+std::string read_errors_summary(const std::string& errors) {
+  struct Kind {
+    std::string place;
+    std::string message;
+    uint64_t count = 0;
+  };
+  std::vector<Kind> kinds;
+  std::map<std::string, size_t> by_message;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) {
+    // "[offset/a.b.c] message"; names such as "[2]" close with "]" but are
+    // never followed by a blank.
+    const size_t close = line.rfind('[', 0) == 0 ? line.find("] ") : std::string::npos;
+    std::string place = close == std::string::npos ? "" : line.substr(1, close - 1);
+    std::string message = close == std::string::npos ? line : line.substr(close + 2);
+    auto [at, added] = by_message.emplace(message, kinds.size());
+    if (added) kinds.push_back({std::move(place), std::move(message), 0});
+    ++kinds[at->second].count;
+  }
+  std::string out;
+  for (const Kind& k : kinds) {
+    if (!out.empty()) out += "\n";
+    if (!k.place.empty()) out += "[" + shown_text(k.place) + "] ";
+    out += shown_text(k.message);
+    if (k.count > 1) out += " (" + std::to_string(k.count) + " times)";
+  }
   return out;
 }
 

@@ -102,6 +102,12 @@ struct RawVectorElement<Vector4ub> : std::true_type {};
 // name + "[" + index + "]": the field name of a vector element.
 std::string element_name(const std::string& name, uint64_t index);
 
+// ReadData's error lines, one per kind of fault (the message after the
+// place): the first line of each kind, its place cut when long, and how many
+// lines of that kind there were. A damaged file can yield thousands of lines
+// with places thousands of names deep; this keeps its report short.
+std::string read_errors_summary(const std::string& errors);
+
 // [SECTION] StackName
 
 // Pushes a field name on a visitor's stack for the guard's lifetime.
@@ -239,7 +245,10 @@ struct ReadData {
   static constexpr size_t MaxDepth = 1000;
 
   std::vector<std::string> stack;  // names of the fields being read, outermost first
-  uint64_t offset = 0;             // bytes asked for so far, failed reads included
+  // Bytes asked for so far, failed scalar reads included; a vector block
+  // cut short counts the bytes that were there, so a damaged count cannot
+  // make the figure garbage.
+  uint64_t offset = 0;
   std::istream& from;
   std::string errors;  // error lines joined by "\n"
 
@@ -314,8 +323,10 @@ struct ReadData {
     uint64_t left = 0;
     if (count <= item->max_size() && bytes_left(&left) && count * sizeof(T) > left) {
       // The block cannot fit in what follows: fail as a truncated block
-      // would, without allocating for the count.
-      offset += count * sizeof(T);
+      // would, without allocating for the count. Reading stops at the end
+      // of the data, which is the offset reported (a damaged count would
+      // make any other figure meaningless).
+      offset += left;
       from.setstate(std::ios::failbit);
       report_error("Failed reading vector.");
       return;
@@ -327,7 +338,8 @@ struct ReadData {
     }
     const uint64_t bytes = count * sizeof(T);
     from.read(reinterpret_cast<char*>(item->data()), std::streamsize(bytes));
-    offset += bytes;
+    // A block cut short counts what arrived: where reading stopped.
+    offset += from.fail() ? uint64_t(from.gcount()) : bytes;
     if (from.fail()) report_error("Failed reading vector.");
   }
 

@@ -38,7 +38,8 @@ class SimpleParser : public BaseParser {
     T read{};
     in >> read;
     if (in.fail() || in.bad()) {
-      log_error() << "Failed to read '" << key << "' from '" << value << "'" << std::endl;
+      log_error() << "Failed to read '" << key << "' from '" << shown_text(value) << "'"
+                  << std::endl;
       return false;
     }
     *var_ = read;
@@ -85,8 +86,8 @@ class Parser<bool> : public BaseParser {
       *var_ = true;
       return true;
     }
-    log_error() << "Failed to parse boolean value '" << value << "' for key '" << key << "'"
-                << std::endl;
+    log_error() << "Failed to parse boolean value '" << shown_text(value) << "' for key '" << key
+                << "'" << std::endl;
     return false;
   }
   std::string to_string() override { return *var_ ? "true" : "false"; }
@@ -102,7 +103,8 @@ class Parser<X_SDL_Scancode> : public BaseParser {
   bool parse(const std::string& key, const std::string& value) override {
     SDL_Scancode code = scancode_from_name(value);
     if (code == 0) {
-      log_error() << "Unknown keysym: '" << value << "' for key '" << key << "'" << std::endl;
+      log_error() << "Unknown keysym: '" << shown_text(value) << "' for key '" << key << "'"
+                  << std::endl;
       return false;
     }
     *var_ = code;
@@ -201,19 +203,57 @@ namespace {
 // before it.
 constexpr unsigned kMaxWindowSide = 16384;
 
+// No GL driver offers more samples per pixel than this (the settings menu's
+// largest choice); the framebuffer set-up takes the driver's own limit below.
+constexpr unsigned kMaxSamples = 32;
+
+// A value as the player wrote it, for messages: the text of the file when the
+// key was read from it, else the value itself. A negative number the stream
+// read as a huge unsigned one is shown as written.
+std::string as_written(const std::map<std::string, std::string>& written, const char* key,
+                       const std::string& value) {
+  auto found = written.find(key);
+  return shown_text(found == written.end() ? value : found->second);
+}
+
+// Whether the text of an unsigned value was written with a minus sign.
+bool written_negative(const std::map<std::string, std::string>& written, const char* key) {
+  auto found = written.find(key);
+  if (found == written.end()) return false;
+  const size_t first = found->second.find_first_not_of(" \t\n\v\f\r");
+  return first != std::string::npos && found->second[first] == '-';
+}
+
 // A window side no screen can have gives way to the default.
-void check_window_side(const char* key, unsigned& side, unsigned def) {
-  if (side >= 1 && side <= kMaxWindowSide) return;
-  log_warning() << "No screen is " << side << " pixels for '" << key << "'; using " << def << "."
-                << std::endl;
+void check_window_side(const std::map<std::string, std::string>& written, const char* key,
+                       unsigned& side, unsigned def) {
+  if (side >= 1 && side <= kMaxWindowSide && !written_negative(written, key)) return;
+  log_warning() << "No screen is " << as_written(written, key, std::to_string(side))
+                << " pixels for '" << key << "'; using " << def << "." << std::endl;
   side = def;
 }
 
+// Samples beyond any driver take the nearest bound (a negative count, which
+// the stream wraps to a huge one, takes 0).
+void check_samples(const std::map<std::string, std::string>& written, const char* key,
+                   unsigned& samples) {
+  const bool negative = written_negative(written, key);
+  if (samples <= kMaxSamples && !negative) return;
+  const unsigned bound = negative ? 0 : kMaxSamples;
+  log_warning() << "Samples " << as_written(written, key, std::to_string(samples)) << " for '"
+                << key << "' are outside 0 to " << kMaxSamples << "; using " << bound << "."
+                << std::endl;
+  samples = bound;
+}
+
 // A volume outside 0 to 1 is taken as its nearest bound.
-void check_volume(const char* key, float& volume) {
+void check_volume(const std::map<std::string, std::string>& written, const char* key,
+                  float& volume) {
   if (volume >= 0.0f && volume <= 1.0f) return;
   const float bound = volume > 1.0f ? 1.0f : 0.0f;
-  log_warning() << "Volume " << static_cast<double>(volume) << " for '" << key
+  std::ostringstream value;
+  value << static_cast<double>(volume);
+  log_warning() << "Volume " << as_written(written, key, value.str()) << " for '" << key
                 << "' is outside 0 to 1; using " << static_cast<double>(bound) << "."
                 << std::endl;
   volume = bound;
@@ -226,6 +266,8 @@ bool load_config() {
   if (!in) return true;
   bool clean = true;
   std::set<std::string> seen;
+  // The text of each value read, for the range checks' messages.
+  std::map<std::string, std::string> written;
   std::string line;
   while (std::getline(*in, line)) {
     // A file written on another system may end its lines with CR LF.
@@ -233,7 +275,7 @@ bool load_config() {
     if (line.empty() || line[0] == '#') continue;
     size_t blank = line.find(' ');
     if (blank == std::string::npos || blank == 0) {
-      log_error() << "Malformed config line: " << line << std::endl;
+      log_error() << "Malformed config line: " << shown_text(line) << std::endl;
       clean = false;
       continue;
     }
@@ -241,7 +283,7 @@ bool load_config() {
     std::string value = line.substr(blank + 1);
     auto found = config_keys().find(key);
     if (found == config_keys().end()) {
-      log_error() << "Key '" << key << "' unknown." << std::endl;
+      log_error() << "Key '" << shown_text(key) << "' unknown." << std::endl;
       clean = false;
       continue;
     }
@@ -249,13 +291,17 @@ bool load_config() {
       log_error() << "Key '" << key << "' repeated in config." << std::endl;
       clean = false;
     }
-    if (!found->second->parse(key, value)) clean = false;
+    if (found->second->parse(key, value))
+      written[key] = value;
+    else
+      clean = false;
   }
-  check_window_side("window.width", window_width, 1280);
-  check_window_side("window.height", window_height, 720);
-  check_volume("sound.music-volume", sound_music_volume);
-  check_volume("sound.omk-volume", sound_omk_volume);
-  check_volume("sound.sound-volume", sound_sound_volume);
+  check_window_side(written, "window.width", window_width, 1280);
+  check_window_side(written, "window.height", window_height, 720);
+  check_samples(written, "window.aa-samples", window_aa_samples);
+  check_volume(written, "sound.music-volume", sound_music_volume);
+  check_volume(written, "sound.omk-volume", sound_omk_volume);
+  check_volume(written, "sound.sound-volume", sound_sound_volume);
   return clean;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "core/assert.h"
@@ -84,6 +85,62 @@ std::string errno_text(int e) { return e ? strerror(e) : "unknown error"; }
 
 std::atomic<unsigned> temp_counter{0};
 std::atomic<unsigned> failed_save_count{0};
+std::atomic<unsigned> failed_read_count{0};
+
+// Files that exist but could not be read in this run. What the program holds
+// in their place are defaults, so saving would replace the player's data
+// with them: they are never written over until they read again.
+std::mutex& unreadable_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& unreadable_files() {
+  static std::set<std::string> files;
+  return files;
+}
+std::atomic<bool> any_unreadable{false};
+
+void mark_unreadable(const std::string& fs) {
+  std::lock_guard<std::mutex> lock(unreadable_mutex());
+  unreadable_files().insert(fs);
+  any_unreadable = true;
+}
+
+void clear_unreadable(const std::string& fs) {
+  if (!any_unreadable) return;
+  std::lock_guard<std::mutex> lock(unreadable_mutex());
+  unreadable_files().erase(fs);
+}
+
+bool is_unreadable(const std::string& fs) {
+  if (!any_unreadable) return false;
+  std::lock_guard<std::mutex> lock(unreadable_mutex());
+  return unreadable_files().count(fs) != 0;
+}
+
+// A read that failed on a file that is there (not one that is missing, or
+// whose folder is a file) is counted and keeps the file from being saved over.
+void read_failed(const std::string& fs) {
+  ++failed_read_count;
+  mark_unreadable(fs);
+}
+
+// Whether a component can name a file as it stands: a file the player named
+// by hand ("a:b", "100%") is found under that name.
+bool usable_as_is(const std::string& c) {
+  return !c.empty() && c[0] != '.' && c.find('/') == std::string::npos &&
+         c.find('\0') == std::string::npos;
+}
+
+// The file-system path of one component inside dir: its escaped form, or,
+// when no file has that name, a file named by the component itself.
+std::string child_fs_path(const std::string& dir, const std::string& component) {
+  const std::string safe_name = unsafe_to_safe(component);
+  std::string fs = dir + "/" + safe_name;
+  if (safe_name == component || !usable_as_is(component) || file_exists(fs)) return fs;
+  std::string as_is = dir + "/" + component;
+  return file_exists(as_is) ? as_is : fs;
+}
 
 }  // namespace
 
@@ -141,10 +198,7 @@ std::string GamePath::to_fs_path() const {
   } else {
     ASSERT(0 && "Path doesn't start with P_USER or P_GAME");
   }
-  for (size_t i = 1; i < path.size(); ++i) {
-    fs += '/';
-    fs += unsafe_to_safe(path[i]);
-  }
+  for (size_t i = 1; i < path.size(); ++i) fs = child_fs_path(fs, path[i]);
   return fs;
 }
 
@@ -202,8 +256,15 @@ std::unique_ptr<std::ostream> write(const GamePath& path) {
     log_error() << "Could not create directories for: " << path.to_string() << std::endl;
     return nullptr;
   }
-  return std::make_unique<std::ofstream>(path.to_fs_path(),
-                                         std::ios::binary | std::ios::out | std::ios::trunc);
+  const std::string fs = path.to_fs_path();
+  if (is_unreadable(fs)) {
+    log_error() << "Not writing " << path.to_string()
+                << ": it could not be read in this run, so it is left as it is." << std::endl;
+    auto refused = std::make_unique<std::ofstream>();
+    refused->setstate(std::ios::failbit);
+    return refused;
+  }
+  return std::make_unique<std::ofstream>(fs, std::ios::binary | std::ios::out | std::ios::trunc);
 }
 
 std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_t* mtime) {
@@ -215,15 +276,22 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
   if (fd < 0) {
     int e = errno;
     if (e != ENOENT) {
-      log_error() << "Error open()-ing file in GameData::read: " << errno_text(e) << "."
-                  << std::endl;
+      // A name too long for the file system names no file; it may be any
+      // length, so it is cut.
+      const bool no_file = e == ENOTDIR || e == ENAMETOOLONG;
+      log_error() << "Error open()-ing file '"
+                  << (e == ENAMETOOLONG ? shown_text(path.to_string()) : path.to_string())
+                  << "' in GameData::read: " << errno_text(e) << "." << std::endl;
+      if (!no_file) read_failed(fs);
     }
     return nullptr;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int e = errno;
-    log_error() << "Cannot stat file in GameData::read: " << errno_text(e) << std::endl;
+    log_error() << "Cannot stat file '" << path.to_string() << "' in GameData::read: "
+                << errno_text(e) << std::endl;
+    read_failed(fs);
     close(fd);
     return nullptr;
   }
@@ -238,6 +306,7 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
       if (e == EINTR) continue;
       log_error() << "Error reading file '" << path.to_string() << "': " << errno_text(e) << "."
                   << std::endl;
+      read_failed(fs);
       close(fd);
       return nullptr;
     }
@@ -248,6 +317,7 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
     got += static_cast<size_t>(n);
   }
   close(fd);
+  clear_unreadable(fs);
   if (mtime) *mtime = static_cast<uint64_t>(st.st_mtime);
   *size = total;
   return data;
@@ -266,7 +336,9 @@ void remove(const GamePath& path) {
   if (unlink(fs.c_str()) != 0) {
     int e = errno;
     log_warning() << "Error removing " << fs << ": " << errno_text(e) << "." << std::endl;
+    return;
   }
+  clear_unreadable(fs);
 }
 
 void remove_dir(const GamePath& path) {
@@ -279,7 +351,14 @@ void remove_dir(const GamePath& path) {
 
 void move(const GamePath& from, const GamePath& to) {
   to.parent().make_dirs();
-  if (rename(from.to_fs_path().c_str(), to.to_fs_path().c_str()) != 0) {
+  const std::string to_fs = to.to_fs_path();
+  if (is_unreadable(to_fs)) {
+    log_warning() << "Error moving " << from.to_string() << " to " << to.to_string() << ": "
+                  << to.to_string() << " could not be read in this run, so it is left as it is."
+                  << std::endl;
+    return;
+  }
+  if (rename(from.to_fs_path().c_str(), to_fs.c_str()) != 0) {
     int e = errno;
     log_warning() << "Error moving " << from.to_string() << " to " << to.to_string() << ": "
                   << errno_text(e) << "." << std::endl;
@@ -295,10 +374,17 @@ std::vector<std::string> list(const GamePath& dir) {
     // Filtered before decoding: a stored "%2e..." is a real name, while
     // names that start with "." on disk are hidden ones (temporary saves).
     if (raw.empty() || raw[0] == '.') continue;
-    names.push_back(safe_to_unsafe(raw));
+    std::string name = safe_to_unsafe(raw);
+    // A name that is not the escaped form of what it decodes to was given
+    // by hand; it is listed so that opening it finds this very file: as it
+    // stands when decoding would lead to another name ("x%41" is not "xA").
+    if (unsafe_to_safe(name) != raw && name != raw) name = raw;
+    names.push_back(std::move(name));
   }
   closedir(d);
   std::sort(names.begin(), names.end());
+  // "a:b" and "a%3ab" are one name; the escaped file is the one opened.
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
@@ -312,6 +398,13 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
     return;
   }
   target_fs_ = target.to_fs_path();
+  if (is_unreadable(target_fs_)) {
+    log_error() << "Error saving " << target.to_string()
+                << ": it could not be read in this run, so it is left as it is." << std::endl;
+    reason_ = "it could not be read";
+    ++failed_save_count;
+    return;
+  }
   // Hidden, and unique per process and save, so listings never show it and
   // two saves never share it.
   // The name is cut short so that the suffix never makes it too long.
@@ -374,6 +467,8 @@ bool SaveFile::commit() {
 }
 
 unsigned failed_saves() { return failed_save_count; }
+
+unsigned failed_reads() { return failed_read_count; }
 
 namespace {
 

@@ -4,6 +4,12 @@
 // $HOME/.ormik). A GamePath names a file by root and plain-text components;
 // each component is escaped on the way to the file system so that any text
 // (a team or level name) can be a file name without leaving its folder.
+// A file the player named by hand ("a:b") is found by that name when no
+// escaped file of the name exists.
+//
+// A file that exists but cannot be read is named in the message and is
+// never written over in that run (saves, writes and moves onto it fail): the
+// program holds defaults in its place.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -27,6 +33,8 @@ struct GamePath {
            const std::string& c6 = "", const std::string& c7 = "");
 
   // The file-system path; "%USER%" makes the user directory on first use.
+  // Each component is its escaped form, or the component as it stands when
+  // only a file of that name exists.
   std::string to_fs_path() const;
   // Entries joined by "/", root token included: the form shown in messages.
   std::string to_string() const;
@@ -69,8 +77,9 @@ void remove_dir(const GamePath& path);
 void move(const GamePath& from, const GamePath& to);
 
 // The entries of a directory with the escaping undone, sorted byte-wise,
-// without names that are empty or start with "." on disk; empty when the
-// directory cannot be opened.
+// each once, without names that are empty or start with "." on disk; empty
+// when the directory cannot be opened. A name that does not decode back to
+// its file ("x%41") is listed as it stands, so every name listed opens.
 std::vector<std::string> list(const GamePath& dir);
 
 // Replaces a file safely: the content goes to a hidden temporary file in the
@@ -85,7 +94,8 @@ class SaveFile {
   SaveFile(const SaveFile&) = delete;
   SaveFile& operator=(const SaveFile&) = delete;
 
-  // False when the folder could not be made or the temporary file not opened.
+  // False when the folder could not be made, the temporary file not opened,
+  // or the target exists but could not be read in this run.
   bool is_open() const { return open_; }
   // The stream to write to; valid while the SaveFile lives.
   std::ostream& stream() { return out_; }
@@ -111,8 +121,13 @@ class SaveFile {
 unsigned remove_stale_saves(const GamePath& dir);
 
 // How many saves through a SaveFile have failed in this process (the folder
-// or temporary file could not be made, or commit failed).
+// or temporary file could not be made, the target could not be read in this
+// run, or commit failed).
 unsigned failed_saves();
+
+// How many files that exist could not be read in this process (reads that
+// failed for another reason than the file or its folder being missing).
+unsigned failed_reads();
 
 // Saves a whole byte string through a SaveFile; false on failure (logged).
 bool save(const GamePath& path, const std::string& bytes);

@@ -66,3 +66,10 @@ ThreadStreams& streams() {
 std::ostream& log_error() { return streams_gone ? std::cerr : streams().err; }
 std::ostream& log_warning() { return streams_gone ? std::cerr : streams().err; }
 std::ostream& log_info() { return streams_gone ? std::cout : streams().out; }
+
+std::string shown_text(const std::string& text) {
+  if (text.size() <= kShownBytes) return text;
+  size_t n = kShownBytes;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n) + "...";
+}

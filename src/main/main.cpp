@@ -92,14 +92,21 @@ const StartupOptions kNoLevelsNoTeams{.skip_level_loading = true, .skip_team_loa
 // written fails the build.
 void run_build_data(const Args&) {
   const unsigned failed_before = GameData::failed_saves();
+  const unsigned unread_before = GameData::failed_reads();
   if (!run_load_screen(kLoadAll, nullptr)) return;
   const unsigned failed = GameData::failed_saves() - failed_before;
+  const unsigned unread = GameData::failed_reads() - unread_before;
+  if (unread > 0) {
+    log_error() << "Data not built: " << unread << (unread == 1 ? " file" : " files")
+                << " could not be read." << std::endl;
+    exit_status = 1;
+  }
   if (failed > 0) {
     log_error() << "Data not built: " << failed << (failed == 1 ? " file" : " files")
                 << " could not be written." << std::endl;
     exit_status = 1;
-    return;
   }
+  if (unread > 0 || failed > 0) return;
   log_info() << "Data built." << std::endl;
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Scene/scene_fixture.h"
 #include "core/loader.h"
@@ -267,6 +269,26 @@ TEST(FontCache, EveryCutAndDamageIsAnError) {
   std::istringstream in3(bad_glyph);
   logs = capture([&] { EXPECT_FALSE(Scene::read_mesh_font(in3)); });
   EXPECT_TRUE(contains(logs.err, "Encoding names a glyph the font lacks.")) << logs.err;
+}
+
+// A refused cache reports each kind of fault once, with how many there
+// were and its place cut short: a trie nested past the limit gives
+// thousands of lines thousands of names deep otherwise.
+TEST(FontCache, RefusedCacheReportsEachFaultKindOnce) {
+  std::istringstream deep(deep_trie(50000));
+  Logs logs = capture([&] { EXPECT_FALSE(Scene::read_mesh_font(deep)); });
+  EXPECT_LT(logs.err.size(), 2000u) << logs.err.substr(0, 2000);
+  std::istringstream lines(logs.err);
+  std::vector<std::string> messages;
+  for (std::string line; std::getline(lines, line);)
+    messages.push_back(line.substr(line.find("] ") == std::string::npos ? 0 : line.find("] ") + 2));
+  ASSERT_GE(messages.size(), 3u) << logs.err;
+  EXPECT_EQ(messages[0], "Error reading mf font:");
+  EXPECT_EQ(messages[1], "Nested deeper than 1000 fields.");
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(std::adjacent_find(messages.begin(), messages.end()), messages.end()) << logs.err;
+  EXPECT_TRUE(contains(logs.err, " (see above) missing vector item (")) << logs.err;
+  EXPECT_TRUE(contains(logs.err, " times)\n")) << logs.err;
 }
 
 class FontFiles : public GameDirTest {

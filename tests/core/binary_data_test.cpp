@@ -275,9 +275,10 @@ TEST(ReadData, ScalarFailuresCarryOffsetAndPath) {
     std::string data;
     std::string errors;
   } cases[] = {
-      // A string cut after its count of 10 with 3 bytes present.
+      // A string cut after its count of 10 with 3 bytes present: reading
+      // stops after them.
       {u64(10) + "abc",
-       "[18/s.zone_name.zone_name] Failed reading vector.\n[18/s.zone_name]  (see above) failed "
+       "[11/s.zone_name.zone_name] Failed reading vector.\n[11/s.zone_name]  (see above) failed "
        "reading "
        "string"},
       // A string whose count is cut.
@@ -306,6 +307,27 @@ TEST(ReadData, TruncationAnywhereIsReportedNeverFatal) {
   EXPECT_EQ(read(data + "junk", "e", &back), "");
 }
 
+// The summary keeps the first line of each kind of fault, in order, with
+// its count; places and messages that are long are cut.
+TEST(ReadData, ErrorSummaryGivesEachKindOnceWithItsCount) {
+  const std::string deep(300, 'n');
+  const struct {
+    std::string errors, summary;
+  } cases[] = {
+      {"", ""},
+      {"[4/fourcc] Failed reading uint32_t.", "[4/fourcc] Failed reading uint32_t."},
+      {"[35/v.[2].[2].size] Failed reading uint64_t.\n"
+       "[35/v.[2]]  (see above) missing vector item\n"
+       "[36/w.[2]]  (see above) missing vector item\n"
+       "[40/x] Failed reading uint64_t.",
+       "[35/v.[2].[2].size] Failed reading uint64_t. (2 times)\n"
+       "[35/v.[2]]  (see above) missing vector item (2 times)"},
+      {"no place\nno place", "no place (2 times)"},
+      {"[9/" + deep + "] " + deep, "[9/" + deep.substr(0, 98) + "...] " + deep.substr(0, 100) + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_errors_summary(c.errors), c.summary) << c.errors;
+}
+
 TEST(ReadData, CarefulVectorStopsAtTheFirstMissingItem) {
   // The count says a million strings, the data holds two.
   const std::string data = u64(1000000) + u64(1) + "a" + u64(2) + "bc";
@@ -329,15 +351,15 @@ TEST(ReadData, CountsThatCannotFitAllocateNothing) {
   EXPECT_EQ(pieces.size(), 2u);
   EXPECT_LT(pieces.capacity(), 16u);
 
+  // The offset is where reading stopped, the end of the data, never one
+  // made up from the damaged count.
   std::vector<Vector2d> pts;
-  EXPECT_EQ(read(u64(huge) + "short", "pts", &pts),
-            "[" + std::to_string(8 + huge * 16) + "/pts] Failed reading vector.");
+  EXPECT_EQ(read(u64(huge) + "short", "pts", &pts), "[13/pts] Failed reading vector.");
   EXPECT_TRUE(pts.empty());
 
   std::string s = "kept";
   EXPECT_EQ(read(u64(huge), "s", &s),
-            "[" + std::to_string(8 + huge) + "/s.s] Failed reading vector.\n[" +
-                std::to_string(8 + huge) + "/s]  (see above) failed reading string");
+            "[8/s.s] Failed reading vector.\n[8/s]  (see above) failed reading string");
   EXPECT_EQ(s, "kept");
 
   // Beyond what a vector can hold at all: the allocation line, nothing read,
@@ -356,7 +378,7 @@ TEST(ReadData, UnseekableStreamsKeepTheReadersOwnChecks) {
   ReadData r(in);
   std::string s = "old";
   r("s", &s);
-  EXPECT_EQ(r.errors, "[18/s.s] Failed reading vector.\n[18/s]  (see above) failed reading string");
+  EXPECT_EQ(r.errors, "[11/s.s] Failed reading vector.\n[11/s]  (see above) failed reading string");
   EXPECT_EQ(s, "old");
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/file_modes.h"
 #include "core/user_dir_fixture.h"
 
 namespace core_config_test {
@@ -231,49 +232,102 @@ TEST_F(ConfigTest, CarriageReturnEndsTheLine) {
   EXPECT_FALSE(sound_enabled);
 }
 
-// Window sides no screen can have fall back to the defaults, volumes outside
-// 0 to 1 to their nearest bound, each with a warning; what is saved next is
-// the value in force.
+// Window sides no screen can have fall back to the defaults, volumes and
+// antialiasing samples outside their range to the nearest bound, each with a
+// warning that names the value as written; what is saved next is the value
+// in force.
 TEST_F(ConfigTest, ValuesOutOfRangeAreMended) {
   const struct {
     const char* line;
     const char* warning;  // empty: taken as written
-    unsigned width, height;
+    unsigned width, height, samples;
     float music, sound, omk;
   } cases[] = {
-      {"window.width -5", "No screen is 4294967291 pixels for 'window.width'; using 1280.\n", 1280,
-       720, 0.8f, 1, 1},
-      {"window.width 0", "No screen is 0 pixels for 'window.width'; using 1280.\n", 1280, 720, 0.8f,
-       1, 1},
+      {"window.width -5", "No screen is -5 pixels for 'window.width'; using 1280.\n", 1280, 720, 4,
+       0.8f, 1, 1},
+      {"window.width 0", "No screen is 0 pixels for 'window.width'; using 1280.\n", 1280, 720, 4,
+       0.8f, 1, 1},
       {"window.height 16385", "No screen is 16385 pixels for 'window.height'; using 720.\n", 1280,
-       720, 0.8f, 1, 1},
-      {"window.height -1", "No screen is 4294967295 pixels for 'window.height'; using 720.\n", 1280,
-       720, 0.8f, 1, 1},
-      {"window.width 1", "", 1, 720, 0.8f, 1, 1},
-      {"window.height 16384", "", 1280, 16384, 0.8f, 1, 1},
+       720, 4, 0.8f, 1, 1},
+      {"window.height -1", "No screen is -1 pixels for 'window.height'; using 720.\n", 1280, 720, 4,
+       0.8f, 1, 1},
+      // Read as 1 by the stream, but no side is negative.
+      {"window.height  -4294967295",
+       "No screen is  -4294967295 pixels for 'window.height'; using 720.\n", 1280, 720, 4, 0.8f, 1,
+       1},
+      {"window.width 1", "", 1, 720, 4, 0.8f, 1, 1},
+      {"window.height 16384", "", 1280, 16384, 4, 0.8f, 1, 1},
+      {"window.aa-samples 4294967295",
+       "Samples 4294967295 for 'window.aa-samples' are outside 0 to 32; using 32.\n", 1280, 720, 32,
+       0.8f, 1, 1},
+      {"window.aa-samples 33",
+       "Samples 33 for 'window.aa-samples' are outside 0 to 32; using 32.\n", 1280, 720, 32, 0.8f,
+       1, 1},
+      {"window.aa-samples -2",
+       "Samples -2 for 'window.aa-samples' are outside 0 to 32; using 0.\n", 1280, 720, 0, 0.8f, 1,
+       1},
+      {"window.aa-samples 32", "", 1280, 720, 32, 0.8f, 1, 1},
+      {"window.aa-samples 0", "", 1280, 720, 0, 0.8f, 1, 1},
       {"sound.music-volume 1e38",
-       "Volume 1e+38 for 'sound.music-volume' is outside 0 to 1; using 1.\n", 1280, 720, 1, 1, 1},
+       "Volume 1e38 for 'sound.music-volume' is outside 0 to 1; using 1.\n", 1280, 720, 4, 1, 1, 1},
       {"sound.sound-volume -7", "Volume -7 for 'sound.sound-volume' is outside 0 to 1; using 0.\n",
-       1280, 720, 0.8f, 0, 1},
+       1280, 720, 4, 0.8f, 0, 1},
       {"sound.omk-volume 1.5", "Volume 1.5 for 'sound.omk-volume' is outside 0 to 1; using 1.\n",
-       1280, 720, 0.8f, 1, 1},
-      {"sound.sound-volume 0", "", 1280, 720, 0.8f, 0, 1},
-      {"sound.omk-volume 1", "", 1280, 720, 0.8f, 1, 1},
+       1280, 720, 4, 0.8f, 1, 1},
+      {"sound.sound-volume 0", "", 1280, 720, 4, 0.8f, 0, 1},
+      {"sound.omk-volume 1", "", 1280, 720, 4, 0.8f, 1, 1},
   };
   for (const auto& c : cases) {
     restore_defaults();
     EXPECT_EQ(load(std::string(c.line) + "\n", true), c.warning) << c.line;
     EXPECT_EQ(window_width, c.width) << c.line;
     EXPECT_EQ(window_height, c.height) << c.line;
+    EXPECT_EQ(window_aa_samples, c.samples) << c.line;
     EXPECT_EQ(sound_music_volume, c.music) << c.line;
     EXPECT_EQ(sound_sound_volume, c.sound) << c.line;
     EXPECT_EQ(sound_omk_volume, c.omk) << c.line;
   }
-  load("window.width 4294967295\nsound.music-volume -0.5\n", true);
+  load("window.width 4294967295\nsound.music-volume -0.5\nwindow.aa-samples 99\n", true);
   ASSERT_TRUE(save_config());
   const std::string text = slurp(user() + "/ormik.conf");
   EXPECT_NE(text.find("\nwindow.width 1280\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nsound.music-volume 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nwindow.aa-samples 32\n"), std::string::npos) << text;
+}
+
+// Values, keys and lines from the file are cut in messages, so one line of
+// junk cannot fill the log; the cut falls between UTF-8 characters.
+TEST_F(ConfigTest, LongTextIsCutInMessages) {
+  const std::string junk(10 * 1000 * 1000, 'j');
+  const std::string cut = std::string(100, 'j') + "...";
+  // 99 one-byte characters, then two-byte ones: byte 100 is inside one.
+  std::string wide = std::string(99, 'e');
+  for (int i = 0; i < 10; ++i) wide += "\xc3\xa9";
+  const struct {
+    std::string line;
+    std::string message;
+    bool clean;
+  } cases[] = {
+      {junk, "Malformed config line: " + cut + "\n", false},
+      {junk + " 1", "Key '" + cut + "' unknown.\n", false},
+      {"window.width " + junk, "Failed to read 'window.width' from '" + cut + "'\n", false},
+      {"sound.enabled " + junk, "Failed to parse boolean value '" + cut +
+                                    "' for key 'sound.enabled'\n", false},
+      {"key.quit " + junk, "Unknown keysym: '" + cut + "' for key 'key.quit'\n", false},
+      {"key.quit " + wide, "Unknown keysym: '" + std::string(99, 'e') + "...' for key 'key.quit'\n",
+       false},
+      {"window.width -5" + junk,
+       "No screen is -5" + std::string(98, 'j') + "... pixels for 'window.width'; using 1280.\n",
+       true},
+      {"window.aa-samples 40" + junk,
+       "Samples 40" + std::string(98, 'j') + "... for 'window.aa-samples' are outside 0 to 32; "
+       "using 32.\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    restore_defaults();
+    EXPECT_EQ(load(c.line + "\n", c.clean), c.message) << c.message.substr(0, 60);
+  }
 }
 
 TEST_F(ConfigTest, SavedValuesLoadBack) {
@@ -333,6 +387,36 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndReportsFailure) {
   } else {
     EXPECT_EQ(slurp(user() + "/ormik.conf"), "window.width 800\n");
   }
+}
+
+// A settings file that is there but cannot be read is named, and nothing is
+// saved over it in that run: the game runs on the defaults and the player's
+// settings stay on disk.
+TEST_F(ConfigTest, UnreadableFileIsNamedAndNeverSavedOver) {
+  const std::string conf = user() + "/ormik.conf";
+  const std::string text = "window.width 1000\nkey.quit q\nsound.music-volume 0.3\n";
+  put(conf, text);
+  std::filesystem::permissions(conf, std::filesystem::perms::none);
+  const file_modes::Result r =
+      file_modes::run_without_capabilities(conf, root + "/child-err.txt", [] {
+        const bool clean = load_config();
+        const bool saved = save_config();
+        const bool defaults = window_width == 1280 && key_quit == SDL_SCANCODE_ESCAPE;
+        return (clean ? 1 : 0) | (saved ? 2 : 0) | (defaults ? 4 : 0);
+      });
+  std::filesystem::permissions(conf, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
+  EXPECT_EQ(r.status, 1 | 4) << "clean load, failed save, defaults in force";
+  EXPECT_EQ(r.err,
+            "Error open()-ing file '%USER%/ormik.conf' in GameData::read: Permission denied.\n"
+            "Error saving %USER%/ormik.conf: it could not be read in this run, so it is left as "
+            "it is.\n"
+            "Failed to open config for writing.\n");
+  EXPECT_EQ(slurp(conf), text);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(ConfigTest, UnwritableUserFolderWarns) {

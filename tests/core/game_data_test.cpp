@@ -1,6 +1,8 @@
 #include "core/game_data.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/file_modes.h"
 #include "core/user_dir_fixture.h"
 
 namespace core_game_data_test {
@@ -58,6 +61,13 @@ TEST(GamePathBuild, UnknownRootIsAnAssertion) {
 }
 
 using GamePathFs = UserDirTest;
+
+namespace {
+long entries(const std::string& dir) {
+  return std::distance(std::filesystem::directory_iterator(dir),
+                       std::filesystem::directory_iterator());
+}
+}  // namespace
 
 TEST_F(GamePathFs, RootsMapToHomeAndCurrentDirectory) {
   EXPECT_EQ(GamePath(P_GAME, "levels", "a:b").to_fs_path(), "./levels/a%3ab");
@@ -159,6 +169,74 @@ TEST_F(GamePathFs, ReadOfMissingFileIsSilentAndOfFolderLogs) {
   EXPECT_EQ(GetCapturedStderr(), "Error reading file '%USER%/d': Is a directory.\n");
 }
 
+// A file that is there but cannot be read is named, counted, and never
+// written over in that run, by a save, a write or a move; one that is
+// missing, or whose folder is a file, is neither. Once it reads again it may
+// be saved.
+TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
+  put(user() + "/locked", "the player's");
+  put(user() + "/other", "other");
+  put(user() + "/plain", "plain");
+  std::filesystem::create_directories(user() + "/folder");
+  const struct {
+    GamePath path;
+    std::string message;  // logged by the read
+    bool counted;
+  } kinds[] = {
+      {GamePath(P_USER, "missing"), "", false},
+      {GamePath(P_USER, "plain", "inside"),
+       "Error open()-ing file '%USER%/plain/inside' in GameData::read: Not a directory.\n", false},
+      {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", true},
+      {GamePath(P_USER, std::string(5000, 'n')),
+       "Error open()-ing file '%USER%/" + std::string(93, 'n') +
+           "...' in GameData::read: File name too long.\n",
+       false},
+  };
+  for (const auto& k : kinds) {
+    const GamePath& path = k.path;
+    const std::string name = path.to_string();
+    const unsigned reads = GameData::failed_reads();
+    CaptureStderr();
+    EXPECT_FALSE(GameData::read(path)) << name;
+    EXPECT_EQ(GetCapturedStderr(), k.message);
+    EXPECT_EQ(GameData::failed_reads() - reads, k.counted ? 1u : 0u) << name;
+    CaptureStderr();
+    GameData::SaveFile file(path);
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(file.reason() == "it could not be read", k.counted) << name << ": " << err;
+  }
+
+  const std::string locked = user() + "/locked";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const file_modes::Result r =
+      file_modes::run_without_capabilities(locked, root + "/child-err.txt", [&] {
+        const GamePath path(P_USER, "locked");
+        const unsigned reads = GameData::failed_reads(), saves = GameData::failed_saves();
+        int result = 0;
+        if (!GameData::read(path)) result |= 1;
+        if (GameData::failed_reads() - reads == 1) result |= 2;
+        if (!GameData::save(path, "defaults")) result |= 4;
+        auto out = GameData::write(path);
+        if (out && out->fail()) result |= 8;
+        GameData::move(GamePath(P_USER, "other"), path);
+        if (GameData::failed_saves() - saves == 1) result |= 16;
+        // Readable again and read: saves go through.
+        chmod(locked.c_str(), 0600);
+        if (GameData::read(path) && GameData::save(path, "new")) result |= 32;
+        return result;
+      });
+  ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
+  EXPECT_EQ(r.status, 63) << r.err;
+  const std::string note = "could not be read in this run, so it is left as it is.\n";
+  EXPECT_EQ(r.err,
+            "Error open()-ing file '%USER%/locked' in GameData::read: Permission denied.\n"
+            "Error saving %USER%/locked: it " + note +
+            "Not writing %USER%/locked: it " + note +
+            "Error moving %USER%/other to %USER%/locked: %USER%/locked " + note);
+  EXPECT_EQ(slurp(locked), "new");
+  EXPECT_EQ(slurp(user() + "/other"), "other");
+}
+
 TEST_F(GamePathFs, ListDecodesSortsAndHidesDotNames) {
   for (const char* name : {"b", "a%2fb", "x%zz", "%2F", ".hidden", "%2evisible", "B"}) {
     put(user() + "/teams/" + name, "");
@@ -166,6 +244,51 @@ TEST_F(GamePathFs, ListDecodesSortsAndHidesDotNames) {
   EXPECT_EQ(GameData::list(GamePath(P_USER, "teams")),
             (std::vector<std::string>{"%2F", ".visible", "B", "a/b", "b", "x%zz"}));
   EXPECT_TRUE(GameData::list(GamePath(P_USER, "missing")).empty());
+}
+
+// Files the player named by hand, whose names are not the escaped form of
+// any text, are listed under a name that opens them, and a save replaces
+// the very file that was opened.
+TEST_F(GamePathFs, HandNamedFilesOpenByTheNameTheyHave) {
+  const struct {
+    std::string on_disk, listed;
+  } cases[] = {
+      {"a:b", "a:b"},
+      {"100%", "100%"},
+      {"x%zz", "x%zz"},
+      {"q\"*<>?\\|", "q\"*<>?\\|"},
+      {"a%3Ab", "a%3Ab"},  // upper-case hex is no escape
+      {"x%41", "x%41"},    // decodes to "xA", which is stored as "xA"
+      {"c%3ad", "c:d"},    // the escaped form itself
+  };
+  for (const auto& c : cases) put(user() + "/e_levels/" + c.on_disk, "text of " + c.on_disk);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.listed);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(GameData::list(GamePath(P_USER, "e_levels")), expected);
+  for (const auto& c : cases) {
+    const GamePath path(P_USER, "e_levels", c.listed);
+    EXPECT_TRUE(path.exists()) << c.on_disk;
+    auto in = GameData::read(path);
+    ASSERT_TRUE(in) << c.on_disk;
+    std::string text((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "text of " + c.on_disk);
+    EXPECT_TRUE(GameData::save(path, "saved " + c.on_disk)) << c.on_disk;
+    EXPECT_EQ(slurp(user() + "/e_levels/" + c.on_disk), "saved " + c.on_disk);
+  }
+  EXPECT_EQ(entries(user() + "/e_levels"), long(std::size(cases)));
+
+  // A name with both files is listed once and opens the escaped one; a new
+  // file is made under the escaped name.
+  put(user() + "/e_levels/a%3ab", "escaped");
+  const std::vector<std::string> names = GameData::list(GamePath(P_USER, "e_levels"));
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string("a:b")), 1);
+  EXPECT_EQ(GamePath(P_USER, "e_levels", "a:b").to_fs_path(), user() + "/e_levels/a%3ab");
+  EXPECT_TRUE(GameData::save(GamePath(P_USER, "e_levels", "e:f"), "new"));
+  EXPECT_EQ(slurp(user() + "/e_levels/e%3af"), "new");
+  // Names that could leave the folder or hide are never taken as they stand.
+  put(user() + "/e_levels/.h:", "hidden");
+  EXPECT_EQ(GamePath(P_USER, "e_levels", ".h:").to_fs_path(), user() + "/e_levels/%2eh%3a");
 }
 
 TEST_F(GamePathFs, RemoveAndMove) {
@@ -204,13 +327,6 @@ TEST_F(GamePathFs, ListFilesWithSuffix) {
 // Saving through a temporary file: the target changes only when the whole
 // new content was written.
 using SaveFileTest = UserDirTest;
-
-namespace {
-long entries(const std::string& dir) {
-  return std::distance(std::filesystem::directory_iterator(dir),
-                       std::filesystem::directory_iterator());
-}
-}  // namespace
 
 TEST_F(SaveFileTest, ReplacesTheTargetAndLeavesNoTemporary) {
   put(user() + "/teams/t/info", "old");
@@ -302,6 +418,47 @@ TEST_F(SaveFileTest, FailuresAreCountedWithTheirReasons) {
   }
   GetCapturedStderr();
   EXPECT_EQ(GameData::failed_saves() - before, 3u);
+}
+
+// A write that fails (here past a file-size limit, in a child) fails the
+// save: counted, with the system's reason, the old file kept and no
+// temporary left. Short content fails at the flush in commit, long content
+// while it is being written.
+TEST_F(SaveFileTest, FailedWritesAreCountedWithTheirReasons) {
+  const struct {
+    const char* name;
+    size_t bytes;
+  } cases[] = {
+      {"flushed at commit", 100},
+      {"written in passing", 1 << 20},
+  };
+  for (const auto& c : cases) {
+    put(user() + "/info", "old");
+    fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{16, 16};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      if (null_fd < 0 || dup2(null_fd, 2) < 0) _exit(100);
+      const unsigned before = GameData::failed_saves();
+      GameData::SaveFile file(GamePath(P_USER, "info"));
+      if (!file.is_open()) _exit(101);
+      file.stream() << std::string(c.bytes, 'x');
+      if (file.commit()) _exit(102);
+      if (file.reason() != "File too large") _exit(103);
+      _exit(GameData::failed_saves() - before == 1 ? 0 : 104);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << c.name << ": 102 saved, 103 another reason, 104 not counted";
+    EXPECT_EQ(slurp(user() + "/info"), "old") << c.name;
+    EXPECT_EQ(entries(user()), 1) << c.name;
+  }
 }
 
 // What a killed save leaves is removed once its process is gone; the files

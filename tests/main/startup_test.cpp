@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/file_modes.h"
 #include "test_data.h"
 
 namespace main_startup_test {
@@ -40,16 +42,29 @@ class StartupTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Runs ormik in the game folder; display empty runs it without one.
-  Result run(const std::string& args, const std::string& display) {
+  // Runs ormik in the game folder; display empty runs it without one. With
+  // modes_bind, it runs without the capabilities that let root read any
+  // file, so file modes bind as they do for a player.
+  Result run(const std::string& args, const std::string& display, bool modes_bind = false) {
     const fs::path log = root / "log.txt";
     std::string cmd = "cd '" + (root / "game").string() + "' && env -u SDL_VIDEODRIVER ";
     cmd += display.empty() ? "-u DISPLAY " : "DISPLAY='" + display + "' ";
     cmd += "HOME='" + (root / "home").string() + "' SDL_AUDIODRIVER=dummy '" ORMIK_BIN "' " + args +
            " >'" + log.string() + "' 2>&1";
     Result r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    int raw = -1;
+    if (modes_bind) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        if (!file_modes::drop_capabilities()) _exit(125);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(126);
+      }
+      if (pid < 0 || waitpid(pid, &raw, 0) != pid) raw = -1;
+    } else {
+      raw = std::system(cmd.c_str());
+    }
+    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
@@ -220,8 +235,8 @@ TEST_F(StartupTest, HostileSettingsStillStart) {
         << r.out;
     if (run_no == 0) {
       for (const char* line :
-           {"No screen is 4294967291 pixels for 'window.width'; using 1280.\n",
-            "Volume 1e+38 for 'sound.music-volume' is outside 0 to 1; using 1.\n",
+           {"No screen is -5 pixels for 'window.width'; using 1280.\n",
+            "Volume 1e38 for 'sound.music-volume' is outside 0 to 1; using 1.\n",
             "Volume -7 for 'sound.sound-volume' is outside 0 to 1; using 0.\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
     } else {
@@ -283,6 +298,31 @@ TEST_F(StartupTest, BuildDataFailsWhenACacheCannotBeWritten) {
   Result again = run("build-data", display);
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_NE(again.out.find("Data built.\n"), std::string::npos) << again.out;
+}
+
+// A level text the player named by hand is compiled under its name; one
+// that cannot be read is named and fails build-data, which still builds the
+// rest.
+TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display && *display) << "needs the test's display";
+  const fs::path texts = root / "home" / ".ormik" / "e_levels";
+  const fs::path level = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_levels" / "p-ledge";
+  fs::create_directories(texts);
+  fs::copy_file(level, texts / "a:b");
+  fs::copy_file(level, texts / "locked");
+  fs::permissions(texts / "locked", fs::perms::none);
+  Result r = run("build-data", display, true);
+  fs::permissions(texts / "locked", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.status, 1) << r.out;
+  for (const char* line :
+       {"Regenerating: a:b\n",
+        "Error open()-ing file '%USER%/e_levels/locked' in GameData::read: Permission denied.\n",
+        "Data not built: 1 file could not be read.\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  EXPECT_EQ(r.out.find("Data built."), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(root / "home" / ".ormik" / "levels" / "a%3ab")) << r.out;
+  EXPECT_FALSE(fs::exists(root / "home" / ".ormik" / "levels" / "locked")) << r.out;
 }
 
 TEST_F(StartupTest, ToolModeFailureReportsTheConfiguredSize) {

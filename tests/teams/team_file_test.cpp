@@ -176,7 +176,7 @@ TEST_F(TeamFile, BadFilesFailWithTheirReason) {
     std::string bytes;
     std::string starts;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"empty", "", "Missing or unknown fourcc '?\?\?\?'"},
       {"odd code", std::string("XYZ\0", 4) + "rest", "Missing or unknown fourcc 'XYZ?'"},
       {"two bytes", "Te", "Missing or unknown fourcc 'Te?\?'"},
@@ -189,6 +189,13 @@ TEST_F(TeamFile, BadFilesFailWithTheirReason) {
        "error loading journey: "},
       {"garbled journey", head("Tem1", {}, &p, 1) + world + "Pth1" + u64(1) + "x", "error loading journey: "},
   };
+  // A flipped bit in the first name's count: the offset given is where
+  // reading stopped, the end of the file, not one made from the count.
+  std::string flipped = head("Tem1", {}, &p, 0) + world;
+  flipped[10] = char(flipped[10] ^ 0x80);
+  cases.push_back({"flipped name count", flipped,
+                   "[" + std::to_string(flipped.size()) +
+                       "/prof_name.prof_name] Failed reading vector.\n"});
   for (const Case& c : cases) {
     put(team_file("bad"), c.bytes);
     std::string error;
