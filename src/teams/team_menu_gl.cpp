@@ -33,7 +33,7 @@ namespace {
 const char* const kVersion = "v0.1";
 
 // The notice of failed saves hangs from here, below the letters.
-constexpr double kNoticeTop = 0.6;
+constexpr double kNoticeTop = 0.55;
 
 Transform2d place(double x, double y, double scale) {
   Transform2d t = Transform2d::identity();
