@@ -555,6 +555,8 @@ int main(int argc, char** argv) {
   if (!Basis::end_requested()) run_mode(args);
 
   span.emplace("shutdown");
+  // A window close or an end signal quits without the menu's question.
+  retry_failed_saves();
   stop_threads();
   Framebuffer::deinit();
   Graphics::deinit();

@@ -80,10 +80,9 @@ SpriteRef make_overlay(const Vector3d& challenge_scroll, const ComputerLights& l
   add(M, art, box_transform(box_of(art, "portal"), P, 4, 4, BoxRight | BoxUp), "");
 
   if (Team* team = Team::current) {
-    // The professor stands in the lab with the kids.
-    const SpriteRef kids[3] = {team->prof_sprite, team->kid1_sprite, team->kid2_sprite};
-    const char* names[3] = {"prof", "kid1", "kid2"};
-    for (int k = 0; k < 3; ++k)
+    const SpriteRef kids[2] = {team->kid1_sprite, team->kid2_sprite};
+    const char* names[2] = {"kid1", "kid2"};
+    for (int k = 0; k < 2; ++k)
       if (kids[k].ref)
         add(M, kids[k], box_transform(box_of(kids[k], "body"), M->get_box(names[k]), 1, 1, BoxRight),
                       std::string(names[k]) + ".");

@@ -61,6 +61,14 @@ enum PlayMode : uint32_t {
 // has that name); found once.
 const Zone* lab_zone();
 
+// The notice of saves that failed (failed_saves_lines and what is done
+// about them), as the play screen and the menu of teams show it; empty when
+// nothing is left unsaved.
+std::string save_notice_words();
+// How that notice is typeset: white words on a dark panel, centred across
+// the view and hanging from top.
+TypesetParams save_notice_params(double top);
+
 // The text of the one-time tutorial offer.
 std::string tutorial_offer_text();
 
@@ -196,9 +204,12 @@ class Play : public Basis::Screen, public PlayCamera {
   // replay has re-recorded less than this, the team is not saved, so the
   // saved journey is never cut short.
   std::vector<PathPtr> replayed_journey;
-  // Team::save unless that would cut the saved journey short; runs whose
-  // save failed are tried again.
+  // Play's save point: the current team's (unless that would cut its saved
+  // journey short), then every save that failed before is tried again.
   void save_team();
+  // Leaving play: every save that failed is tried again, the current
+  // team's as save_team does it.
+  void retry_saves();
   // What failed to save, shown at the top of the screen until a later save
   // succeeds; remade when the reasons change.
   std::string save_notice_text;
@@ -291,4 +302,19 @@ class Play : public Basis::Screen, public PlayCamera {
   void set_screen_view() const;
   void draw_times_and_gem_rows(const Zone& zone, const World* world, bool lab);
   void draw_travel_tint() const;
+
+  // ---- Steps of the lab's keys, as handle_lab_event picks them (play_lab_gl.cpp) ----
+  void challenge_files_key(SDL_Scancode k);
+  // Runs the chosen challenge file nested, then marks the team for it.
+  void play_challenge();
+  void memory_board_key(SDL_Scancode k);
+  // The nearest unlocked memory within 60 degrees of the direction.
+  void choose_memory(const Vector2d& d);
+  void move_lab_choice(SDL_Scancode k);
+  // The select key on the chosen computer.
+  void activate_computer(const SDL_Event& event);
+  void open_computer();
+  void toggle_paths_computer(const SDL_Event& event);
+  void start_journey(const SDL_Event& event);
+  void ask_recall();
 };

@@ -236,25 +236,27 @@ std::vector<SpriteRef> Play::key_help_choice() const {
   return out;
 }
 
-void Play::update_save_notice() {
-  std::string text;
-  if (Team::current && !Team::current->save_error.empty())
-    text += "{col:f66}The team could not be saved:{col} " + Team::current->save_error + ".\n";
-  if (!PathsDB::save_error().empty())
-    text += "{col:f66}A run could not be saved:{col} " + PathsDB::save_error() + ".\n";
-  if (text == save_notice_text) return;
-  save_notice_text = text;
-  save_notice = SpriteRef();
-  if (text.empty()) return;
-  text += "Saving again at the next save point.";
+std::string save_notice_words() {
+  const std::string lines = failed_saves_lines();
+  return lines.empty() ? lines : lines + "Saving again at the next save point.";
+}
+
+TypesetParams save_notice_params(double top) {
   const double a = Graphics::screen_aspect();
   TypesetParams params;
   params.height = 0.06;
-  params.box = Box2d(Vector2d(0.05 - a, 0.0), Vector2d(a - 0.05, 0.95));
+  params.box = Box2d(Vector2d(0.05 - a, 0.0), Vector2d(a - 0.05, top));
   params.justify = JustifyCenter | AlignTop | AlignCenter;
   params.panel = 1;
   params.panel_fits_text = true;
   params.panel_padding = 0.03;
   params.panel_border = 0.006;
-  save_notice = typeset(text, params);
+  return params;
+}
+
+void Play::update_save_notice() {
+  const std::string text = save_notice_words();
+  if (text == save_notice_text) return;
+  save_notice_text = text;
+  save_notice = text.empty() ? SpriteRef() : typeset(text, save_notice_params(0.95));
 }

@@ -230,12 +230,21 @@ void Play::start_video(bool whole_journey) {
 
 void Play::save_team() {
   Team* team = Team::current;
-  if (!team) return;
-  if (team->journey.size() < replayed_journey.size()) {
+  if (team && team->journey.size() < replayed_journey.size()) {
     log_info() << "Not saving the team while its journey is being replayed." << std::endl;
+    retry_failed_saves(team);
     return;
   }
   replayed_journey.clear();
-  team->save();
-  PathsDB::save_unsaved();
+  if (team)
+    team->save_point();
+  else
+    retry_failed_saves();
+}
+
+void Play::retry_saves() {
+  if (Team::current && !Team::current->save_error.empty())
+    save_team();
+  else
+    retry_failed_saves();
 }

@@ -70,11 +70,11 @@ void Team::make_sprites() {
 bool Team::has_flag(const std::string& tag) const { return cutscenes.count(tag) != 0; }
 
 void Team::set_flag(const std::string& tag) {
-  if (cutscenes.insert(tag).second) save();
+  if (cutscenes.insert(tag).second) save_point();
 }
 
 void Team::clear_flag(const std::string& tag) {
-  if (cutscenes.erase(tag)) save();
+  if (cutscenes.erase(tag)) save_point();
 }
 
 std::string Team::script_name(const std::string& tag) const {
@@ -102,7 +102,7 @@ CutScenePtr Team::trigger_cutscene(const std::string& tag, bool force) {
   // Recorded (and saved) before anything else is decided, so a scene
   // reached once counts as seen even when it cannot play.
   const bool fresh = cutscenes.insert(tag).second;
-  if (fresh) save();
+  if (fresh) save_point();
   if (!fresh && !force) return nullptr;
   if (!scripts || !scripts->has(script)) {
     log_warning() << "Could not find cutscene '" << script << "'" << std::endl;
@@ -136,6 +136,48 @@ void Team::delete_team(Team* team) {
 void Team::set_current_team(Team* team) {
   current = team;
   ASSERT(current->world);
+}
+
+bool Team::save_point() {
+  save();
+  return retry_failed_saves(this);
+}
+
+namespace {
+
+// The teams whose last save failed: the listed ones and the current one,
+// listed or not.
+std::vector<Team*> teams_not_saved() {
+  std::vector<Team*> out;
+  for (Team* t : Team::all_teams)
+    if (!t->save_error.empty()) out.push_back(t);
+  Team* current = Team::current;
+  if (current && !current->save_error.empty() &&
+      std::find(out.begin(), out.end(), current) == out.end())
+    out.push_back(current);
+  return out;
+}
+
+}  // namespace
+
+bool retry_failed_saves(const Team* except) {
+  for (Team* t : teams_not_saved())
+    if (t != except) t->save();
+  PathsDB::save_unsaved();
+  return teams_not_saved().empty() && PathsDB::save_error().empty();
+}
+
+std::string failed_saves_lines() {
+  std::string text;
+  const std::vector<Team*> teams = teams_not_saved();
+  if (teams.size() == 1)
+    text += "{col:f66}The team could not be saved:{col} " + teams[0]->save_error + ".\n";
+  else if (!teams.empty())
+    text += "{col:f66}" + std::to_string(teams.size()) + " teams could not be saved:{col} " +
+            teams[0]->save_error + ".\n";
+  if (!PathsDB::save_error().empty())
+    text += "{col:f66}A run could not be saved:{col} " + PathsDB::save_error() + ".\n";
+  return text;
 }
 
 std::string paths_name(const Team* team) {

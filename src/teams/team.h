@@ -100,12 +100,12 @@ class Team {
   void make_sprites();
 
   bool has_flag(const std::string& tag) const;
-  // Adds or removes a tag; saves only when the set changed.
+  // Adds or removes a tag; a save point only when the set changed.
   void set_flag(const std::string& tag);
   void clear_flag(const std::string& tag);
 
-  // Records that the team reached the scene of the tag (saving when it is
-  // new) and returns its player when the scene is new or forced; null when
+  // Records that the team reached the scene of the tag (a save point when
+  // it is new) and returns its player when the scene is new or forced; null when
   // it was seen before and not forced, or when its script is not loaded.
   CutScenePtr trigger_cutscene(const std::string& tag, bool force);
   // The script that a tag plays: the tag itself for "tutorial-" tags, else
@@ -126,6 +126,9 @@ class Team {
   bool save();
   // Why the last save failed, in the system's words; empty once one succeeds.
   std::string save_error;
+  // A save point: save, then every save that failed before is tried again
+  // (retry_failed_saves). True when nothing is left unsaved.
+  bool save_point();
   // Reads %USER%/teams/<name>/info. Null on failure: the reason is appended
   // to *error when given, else logged as "Error loading team: " + reason.
   // The file is never changed.
@@ -142,6 +145,19 @@ class Team {
   // when there is none.
   void make_cutscene_prefix();
 };
+
+// ---- Saves that failed (team.cpp) ----
+// What a failed save leaves is kept in memory: a team (listed or current)
+// whose last save failed, and the recorded runs the path store could not
+// write. Main thread.
+
+// Tries every one of them again, but the team except (whose caller has
+// just saved it, or must not). True when nothing is left unsaved.
+bool retry_failed_saves(const Team* except = nullptr);
+// The lines that say what could not be saved and why, with colour markup,
+// one for the teams and one for the runs; empty when nothing is left
+// unsaved.
+std::string failed_saves_lines();
 
 // The path store names a team by its folder; null names the shared paths.
 // A listed team always has its folder name (it is saved when created).

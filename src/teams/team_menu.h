@@ -73,6 +73,10 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   std::unordered_map<const Team*, std::unique_ptr<TeamObject>> team_objects{10};
   SpriteRef hint_left, hint_right, hint_browse, hint_create, hint_names, hint_play;
   SpriteRef version_label;
+  // What failed to save, across the top while it is left unsaved (the play
+  // screen's notice); remade when its words change.
+  std::string save_notice_text;
+  SpriteRef save_notice;
 
   // The manifest sprite of that name (PlayHooks::game_sprite or the
   // registered sprites); null when there is none.
@@ -92,11 +96,17 @@ class TeamMenu : public Basis::Screen, public TeamMenuModel {
   // rectangle they cover now and covered in the frame before.
   Framebuffer::Rect letters_rect() const;
   Framebuffer::Rect last_letters;
+  // The notice's words in the last frame drawn: a change is drawn whole.
+  std::string drawn_notice_text;
 
   void make_hint_sprites();
   void place_panels();
   void update_slots();
   void disband_prompt();
+  void update_save_notice();
+  // Quits once every failed save has been tried again; while one still
+  // fails, asks first.
+  void quit_menu();
 };
 
 // The typeset help panel, inside the box "box" of "ui-name-instr".

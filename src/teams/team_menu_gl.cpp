@@ -32,6 +32,9 @@ namespace {
 // Short, so that it stays clear of the end of the widest hint.
 const char* const kVersion = "v0.1";
 
+// The notice of failed saves hangs from here, below the letters.
+constexpr double kNoticeTop = 0.55;
+
 Transform2d place(double x, double y, double scale) {
   Transform2d t = Transform2d::identity();
   t.m[0][0] = t.m[1][1] = scale;
@@ -199,7 +202,7 @@ float TeamMenu::text_width(const std::string& text) {
 
 bool TeamMenu::idle() const {
   return !overlay && !creating && !candidate && create_fade == 0.0f && intro_t >= 1.0f &&
-         scroll == float(selected);
+         scroll == float(selected) && save_notice_text == drawn_notice_text;
 }
 
 // While nothing but the title moves and the menu is the top screen, the menu
@@ -259,6 +262,14 @@ void TeamMenu::update(float dt) {
   root.update(dt);
   std::string text;
   if (help_text(text)) help_item->sprite = make_help_sprite(text);
+  update_save_notice();
+}
+
+void TeamMenu::update_save_notice() {
+  const std::string text = save_notice_words();
+  if (text == save_notice_text) return;
+  save_notice_text = text;
+  save_notice = text.empty() ? SpriteRef() : typeset(text, save_notice_params(kNoticeTop));
 }
 
 void TeamMenu::place_panels() {
@@ -322,6 +333,7 @@ void TeamMenu::draw() {
   const bool keep = idle() && is_top_screen(this) && Framebuffer::output().fb != 0;
   Framebuffer::begin_frame(this, keep, Framebuffer::unite(now, last_letters));
   last_letters = now;
+  drawn_notice_text = save_notice_text;
   Framebuffer::output().bind();
   glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -381,6 +393,8 @@ void TeamMenu::draw() {
   }
   glPopMatrix();
 
+  // The quit prompt says it again.
+  if (save_notice.ref && !overlay) save_notice.ref->draw();
   if (overlay) overlay->draw();
   Framebuffer::output().resolve_screen();
 }
@@ -414,7 +428,7 @@ void TeamMenu::handle_event(const SDL_Event& event) {
     case MenuAction::Play: play_team(Team::all_teams[selected], shift); break;
     case MenuAction::CreateTeam: start_name_entry(); break;
     case MenuAction::Disband: disband_prompt(); break;
-    case MenuAction::Quit: Basis::quit(this); break;
+    case MenuAction::Quit: quit_menu(); break;
     case MenuAction::None: break;
   }
 }
@@ -430,6 +444,22 @@ void TeamMenu::disband_prompt() {
     // Only a team still listed is disbanded.
     if (std::find(Team::all_teams.begin(), Team::all_teams.end(), team) != Team::all_teams.end())
       Team::delete_team(team);
+  });
+}
+
+void TeamMenu::quit_menu() {
+  if (retry_failed_saves()) {
+    Basis::quit(this);
+    return;
+  }
+  const std::string text = failed_saves_lines() + "Press {key:" + scancode_name(key_quit) +
+                           "} again to quit all the same; any other key cancels.";
+  overlay = std::make_unique<PromptOverlay>(text, [this](const SDL_Event& e, bool& done) {
+    if (e.type != SDL_KEYDOWN) return;
+    done = true;
+    if (e.key.keysym.scancode != key_quit) return;
+    retry_failed_saves();
+    Basis::quit(this);
   });
 }
 
@@ -484,6 +514,7 @@ void TeamMenu::play_team(Team* team, bool shift) {
       play->launch_lab();
     }
     Basis::run(play.get(), nullptr);
+    play->retry_saves();
     team_objects.clear();
     play.reset();
   }

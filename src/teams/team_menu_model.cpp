@@ -152,7 +152,7 @@ void TeamMenuModel::confirm(bool shift) {
   // No world could be made: the reason is logged and the names stay ready.
   if (!team) return;
   candidate.reset();
-  team->save();
+  team->save_point();
   play_team(team, shift);
   creating = false;
   ready = false;

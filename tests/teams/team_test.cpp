@@ -58,6 +58,52 @@ TEST_F(TeamLife, FlagsSaveOnlyWhenTheyChange) {
   EXPECT_TRUE(back->has_flag("unsaved"));
 }
 
+// A new flag or scene is a save point: besides the team, every save that
+// failed before is tried again, another team's file and the runs not
+// written; until then the lines for the screen say what failed and why.
+TEST_F(TeamLife, FlagsAndScenesTryFailedSavesAgain) {
+  Team* a = listed("A");
+  Team* b = listed("B");
+  Team* c = listed("C");
+  a->cutscene_prefix = "oracle";
+  // A folder where b's and c's files go, a file where a's paths folder goes.
+  for (Team* t : {b, c}) {
+    std::filesystem::remove(team_file(t->filename));
+    std::filesystem::create_directories(team_file(t->filename) + "/kept");
+  }
+  const std::filesystem::path paths = PathStore::folder_for(a->filename).to_fs_path();
+  put(paths.string(), "not a folder");
+  {
+    StderrCapture err;
+    EXPECT_FALSE(b->save());
+    EXPECT_FALSE(c->save());
+    EXPECT_FALSE(PathsDB::add_new_path(paths_name(a), run(alpha.get(), 50)));
+  }
+  EXPECT_EQ(failed_saves_lines(),
+            "{col:f66}2 teams could not be saved:{col} Is a directory.\n"
+            "{col:f66}A run could not be saved:{col} Not a directory.\n");
+  {
+    StderrCapture err;
+    a->set_flag("flag-did-challenge");  // still failing: nothing changes
+  }
+  EXPECT_NE(failed_saves_lines(), "");
+
+  std::filesystem::remove_all(team_file(b->filename));
+  std::filesystem::remove(paths);
+  {
+    StderrCapture err;
+    ASSERT_TRUE(a->trigger_cutscene("lost", false));
+  }
+  EXPECT_TRUE(Team::load(b->filename));
+  EXPECT_EQ(GameData::list(PathStore::folder_for(a->filename)).size(), 1u);
+  EXPECT_EQ(failed_saves_lines(), "{col:f66}The team could not be saved:{col} Is a directory.\n");
+
+  std::filesystem::remove_all(team_file(c->filename));
+  a->set_flag("flag-did-paths-computer");
+  EXPECT_TRUE(Team::load(c->filename));
+  EXPECT_EQ(failed_saves_lines(), "");
+}
+
 TEST_F(TeamLife, SceneOncePerTeamUnlessForced) {
   Team* t = listed("A");
   t->cutscene_prefix = "oracle";

@@ -267,9 +267,9 @@ TEST_F(LabTest, LabScreenStacksFilesByScrollWithUserFronts) {
   art = filefront = userfront = SpriteRef();
 }
 
-// The whole team stands in the lab, each member on its place in the art:
-// the professor as well as both kids.
-TEST_F(LabTest, LabScreenStandsTheWholeTeamOnTheirPlaces) {
+// The two kids stand in the lab, each on its place in the art; the
+// professor does not, though the art has a place and the team a look.
+TEST_F(LabTest, LabScreenStandsTheKidsOnTheirPlaces) {
   static SpriteRef art;
   auto* a = new BlankSprite(Box2d(Vector2d(-1, -1), Vector2d(1, 1)), Vector4f(1, 1, 1, 1));
   const char* places[] = {"prof", "kid2", "kid1"};
@@ -291,10 +291,14 @@ TEST_F(LabTest, LabScreenStandsTheWholeTeamOnTheirPlaces) {
   Team::current = nullptr;
   PlayHooks::game_sprite = nullptr;
   ASSERT_TRUE(s.ref);
-  // The art is turned onto the lab's portal: each member's body stands on
-  // its own place (the places are a unit apart), wherever that is.
+  const auto* m = dynamic_cast<const MultiSprite*>(s.ref);
+  ASSERT_TRUE(m);
+  for (const auto& child : m->children) EXPECT_NE(child.first.ref, team.prof_sprite.ref) << "the professor";
+  // The art is turned onto the lab's portal: each kid's body stands on its
+  // own place (the places are a unit apart), wherever that is.
   const auto& boxes = s.ref->boxes;
-  for (const char* place : places) {
+  EXPECT_EQ(boxes.count("prof.body"), 0u);
+  for (const char* place : {"kid2", "kid1"}) {
     SCOPED_TRACE(place);
     ASSERT_EQ(boxes.count(std::string(place) + ".body"), 1u);
     const Vector2d body = boxes.at(std::string(place) + ".body").pos;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "core/frame_hooks.h"
 #include "play/gl/play_fixture.h"
@@ -23,6 +25,19 @@ const GemStyle* wrath_style() {
   static const GemStyle style("Wrath Ruby", "gem-wrath", std::make_unique<NoEngine>());
   return &style;
 }
+
+// Keys held down while this lives, in the window's own keyboard state that
+// play polls (nothing pumps events meanwhile to change it).
+struct HeldKeys {
+  std::vector<SDL_Scancode> codes;
+  explicit HeldKeys(std::vector<SDL_Scancode> c) : codes(std::move(c)) {
+    for (SDL_Scancode k : codes) state()[k] = 1;
+  }
+  ~HeldKeys() {
+    for (SDL_Scancode k : codes) state()[k] = 0;
+  }
+  static Uint8* state() { return const_cast<Uint8*>(SDL_GetKeyboardState(nullptr)); }
+};
 
 // A world of two zones: its start leads into "floor" at "in"; "floor"'s "out"
 // leads into "box" at "in"; "floor"'s "in" leads back to the start.
@@ -361,6 +376,89 @@ TEST_F(TravelTest, TheJourneysEndSceneFollowsTheGemsAndTheWorldStateBroughtHome)
       if (t.rfind("end-", 0) == 0) ends.push_back(t);
     EXPECT_EQ(ends, std::vector<std::string>{c.scene});
   }
+}
+
+// A run the player wins whose file cannot be written (a file stands where
+// the team's paths folder goes) is told on the screen and written at the
+// next save point, whichever it is; the team's own failed save is written
+// when play is left.
+TEST_F(TravelTest, ASaveThatFailedIsWrittenAtTheNextSavePoint) {
+  struct Case {
+    const char* name;
+    std::function<void(Play&)> save_point;
+  };
+  const Case cases[] = {
+      {"onward", [](Play& p) { p.handle_event(key(key_onward)); }},
+      {"quit to the lab", [](Play& p) { p.handle_event(key(key_quit)); }},
+      {"recall in the lab",
+       [this](Play&) {
+         Play lab;
+         lab.launch(start(lab_zone()));
+         team.journey.push_back(winning());
+         lab.lab_choice = Vector2ui(2u, 0u);
+         lab.handle_event(key(key_select));
+         lab.handle_event(key(key_select));
+       }},
+      {"leaving play", [](Play& p) { p.retry_saves(); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A team of its own for each case: a run another team stored does not
+    // make this one's redundant.
+    team.filename = "team-" + std::to_string(n++);
+    team.journey.clear();
+    ASSERT_TRUE(team.save());
+    const std::filesystem::path blocker = GamePath(P_USER, "teams", team.filename, "paths").to_fs_path();
+    { std::ofstream(blocker) << "not a folder"; }
+    // Driven by hand, time and thrust keys held, so the win is recorded.
+    Play play;
+    play.launch(start(floor));
+    testing::internal::CaptureStderr();
+    {
+      HeldKeys held({key_future, key_fore});
+      for (int i = 0; i < 3000 && play.at->get_status() != STATUS_WON; ++i) play.update(0.066f);
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(play.at->get_status(), STATUS_WON);
+    EXPECT_TRUE(GameData::list(PathStore::folder_for(team.filename)).empty());
+    play.update(0.066f);
+    EXPECT_NE(play.save_notice_text.find("A run could not be saved:{col} Not a directory."),
+              std::string::npos)
+        << play.save_notice_text;
+    EXPECT_TRUE(play.save_notice.ref);
+
+    std::filesystem::remove(blocker);
+    testing::internal::CaptureStdout();
+    c.save_point(play);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GameData::list(PathStore::folder_for(team.filename)).size(), 1u);
+    play.update(0.066f);
+    EXPECT_EQ(play.save_notice_text, "");
+  }
+
+  // The team's own save fails at a save point (a folder stands where its
+  // file goes) and is written when play is left.
+  team.journey.clear();
+  ASSERT_TRUE(team.save());
+  const std::filesystem::path info = GamePath(P_USER, "teams", team.filename, "info").to_fs_path();
+  std::filesystem::remove(info);
+  std::filesystem::create_directories(info / "kept");
+  Play play;
+  play.launch(start(floor));
+  testing::internal::CaptureStderr();
+  play.handle_event(key(key_quit));  // the run so far goes into the journey
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(team.journey.size(), 1u);
+  play.update(0.066f);
+  EXPECT_NE(play.save_notice_text.find("The team could not be saved:{col} Is a directory."), std::string::npos)
+      << play.save_notice_text;
+  std::filesystem::remove_all(info);
+  play.retry_saves();
+  auto saved = Team::load(team.filename);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->journey.size(), 1u);
+  EXPECT_EQ(team.save_error, "");
 }
 
 }  // namespace play_gl_travel_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -570,6 +571,64 @@ TEST_F(TeamMenuTest, TeamNamesReadDarkOnTheMenusWhite) {
   EXPECT_GE(coloured_words, 8);  // four coloured names a team
   TeamObject::platform = nullptr;
   platform = SpriteRef();
+}
+
+// While a save has failed the menu says so across the top, and quitting
+// tries it again first: still failing, it asks once more in the same words
+// and only the quit key quits; written, the menu quits at once.
+TEST_F(TeamMenuTest, QuittingTriesFailedSavesAgainAndAsksWhileOneFails) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  TeamMenu::typeset = [](const std::string& text, const TypesetParams& p) {
+    texts.push_back(text);
+    return typeset_sprite(text, p);
+  };
+  Team* t = Team::create("A", "k1", "k2", "car");
+  ASSERT_TRUE(t && t->save());
+  // A folder where the team's file goes: its saves fail.
+  std::filesystem::remove(team_file(t->filename));
+  std::filesystem::create_directories(team_file(t->filename) + "/kept");
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  const auto dark_notice = [&] {
+    const Px p = at(*menu, 0.0, 0.5);
+    return p[0] + p[1] + p[2] < 3 * 60;
+  };
+  menu->update(1.0f);
+  EXPECT_FALSE(dark_notice()) << "nothing failed yet";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(t->save());
+  menu->update(0.01f);
+  const std::string said = "{col:f66}The team could not be saved:{col} Is a directory.\n";
+  EXPECT_EQ(texts.back(), said + "Saving again at the next save point.");
+  EXPECT_TRUE(dark_notice());
+
+  Basis::layers.push_back(Basis::Layer{menu.get(), false});
+  const std::string ask =
+      said + "Press {key:" + scancode_name(key_quit) + "} again to quit all the same; any other key cancels.";
+  menu->handle_event(key(key_quit));
+  ASSERT_TRUE(menu->overlay);
+  EXPECT_EQ(texts.back(), ask);
+  EXPECT_FALSE(dark_notice()) << "the prompt says it instead";
+  menu->handle_event(key(SDL_SCANCODE_N));
+  EXPECT_FALSE(menu->overlay);
+  EXPECT_FALSE(Basis::layers.back().quit);
+  menu->handle_event(key(key_quit));
+  ASSERT_TRUE(menu->overlay);
+  menu->handle_event(key(key_quit));
+  EXPECT_TRUE(Basis::layers.back().quit);
+  testing::internal::GetCapturedStderr();
+
+  // Once it can be written, quitting writes it and asks nothing.
+  Basis::layers.back().quit = false;
+  std::filesystem::remove_all(team_file(t->filename));
+  menu->handle_event(key(key_quit));
+  EXPECT_FALSE(menu->overlay);
+  EXPECT_TRUE(Basis::layers.back().quit);
+  Basis::layers.pop_back();
+  EXPECT_TRUE(Team::load(t->filename));
+  EXPECT_EQ(t->save_error, "");
+  menu->update(0.01f);
+  EXPECT_FALSE(dark_notice());
 }
 
 }  // namespace
