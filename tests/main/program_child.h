@@ -134,6 +134,26 @@ struct HeldSave {
     const fs::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
     return wait_until([&] { return read_file(wchan) == "wait_for_partner"; }, ShowLimit);
   }
+  // After sending sig: until the program has taken it (the signal ends its
+  // wait in the open, which it then starts again) and waits in the save
+  // again, or has ended. Releasing it sooner could find no writer.
+  void wait_after(pid_t pid, int sig) const {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto pending = [&](const std::string& status, const std::string& field) {
+      const size_t at = status.find("\n" + field + ":\t");
+      if (at == std::string::npos) return true;
+      const unsigned long long mask = std::stoull(status.substr(at + field.size() + 3), nullptr, 16);
+      return (mask >> (sig - 1) & 1) != 0;
+    };
+    wait_until(
+        [&] {
+          const std::string status = read_file(proc + "/status");
+          if (status.empty() || status.find("\nState:\tZ") != std::string::npos) return true;
+          if (pending(status, "SigPnd") || pending(status, "ShdPnd")) return false;
+          return read_file(proc + "/wchan") == "wait_for_partner";
+        },
+        ShowLimit);
+  }
   // Lets the save go on and returns what it wrote, whole once the program
   // closed it; empty when no program holds it.
   std::string release() const {

@@ -171,25 +171,36 @@ TEST_F(ProcessEndTest, SignalDuringASave) {
     game = spawn_held(at, program, held);
     std::string saved;
     if (c.ends) {
-      expect_orderly_end(c.sig, [&] { saved = held.release(); }, c.status);
+      expect_orderly_end(
+          c.sig,
+          [&] {
+            held.wait_after(game, c.sig);
+            saved = held.release();
+          },
+          c.status);
       EXPECT_EQ(log().find("OpenGL info:"), std::string::npos) << log();
       EXPECT_EQ(log().find("Data not built: interrupted.\n") != std::string::npos,
                 c.mode == std::string("build-data"))
           << log();
     } else {
       kill(game, c.sig);
+      held.wait_after(game, c.sig);
       saved = held.release();
       int status = 0;
       bool ended = false;
-      ASSERT_TRUE(wait_until(
+      const bool shown = wait_until(
           [&] {
             ended = waitpid(game, &status, WNOHANG) == game;
             return ended || read_file(trace()).find(" main first frame ") != std::string::npos;
           },
-          ShowLimit))
-          << log();
+          ShowLimit);
       if (ended) game = -1;
-      ASSERT_FALSE(ended) << "ended by the ignored signal, status " << status << "\n" << log();
+      if (!shown || ended) {
+        ADD_FAILURE() << (ended ? "ended by the ignored signal, status " : "no screen, status ")
+                      << status << "\n" << log();
+        stop(game);
+        continue;
+      }
       expect_orderly_end(SIGTERM);
     }
     // The settings as the held save wrote them, whole: the same as saved at
