@@ -2,8 +2,8 @@
 // The real program as a child process, on an X server of the test's own
 // (so that the server can be ended and no other test's window takes its
 // keys), from a HOME and a copy of the smallest game data of each case's own.
-// A case may hold the program in its first save (see HeldSave) to act while
-// a save is under way.
+// A case may hold the program in a save (see HeldSave) to act while a save
+// is under way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -49,7 +49,7 @@ struct Child {
   int keep_fd = -1;              // a descriptor the child keeps
   std::vector<int> ignored;      // signals the child starts with ignored
   // When set, the program's first save is held there (see HeldSave).
-  fs::path hold_save_in;
+  fs::path hold_first_save_in;
 };
 
 // The name the program's first save (its settings) writes before it
@@ -76,8 +76,8 @@ inline pid_t spawn(const Child& c) {
     if (fd != c.keep_fd) close(fd);
   for (const std::string& e : c.env) putenv(const_cast<char*>(e.c_str()));
   // The program keeps this process's id through its own restart.
-  if (!c.hold_save_in.empty() &&
-      mkfifo(first_save_temp(c.hold_save_in, getpid()).c_str(), 0644) != 0)
+  if (!c.hold_first_save_in.empty() &&
+      mkfifo(first_save_temp(c.hold_first_save_in, getpid()).c_str(), 0644) != 0)
     _exit(126);
   std::vector<char*> args;
   for (const std::string& a : c.argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -122,37 +122,44 @@ inline bool wait_until(const std::function<bool()>& cond, std::chrono::seconds l
   return false;
 }
 
-// The program's first save, held open: its temporary file is a FIFO made
-// before the program starts, so the program waits in the save's open until
-// the test reads it, and then finishes the save (the FIFO is renamed over
-// the settings; the program's next save replaces it with a file).
+// Whether a thread of pid waits in the open of a FIFO that has no other end.
+inline bool waits_in_fifo(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code e;
+  for (const auto& t : fs::directory_iterator(tasks, e))
+    if (read_file(t.path() / "wchan") == "wait_for_partner") return true;
+  return false;
+}
+
+// After sending sig to a program held in a FIFO's open: until it has taken
+// the signal (which ends the wait in the open, which the thread then starts
+// again) and waits there again, or has ended. Letting it go sooner could
+// find it between the two opens.
+inline void wait_took(pid_t pid, int sig) {
+  const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
+  wait_until(
+      [&] {
+        const std::string status = read_file(status_file);
+        if (status.empty() || status.find("\nState:\tZ") != std::string::npos) return true;
+        const size_t at = status.find("\nShdPnd:\t");
+        if (at == std::string::npos) return true;
+        const unsigned long long pending = std::stoull(status.substr(at + 9), nullptr, 16);
+        return (pending >> (sig - 1) & 1) == 0 && waits_in_fifo(pid);
+      },
+      ShowLimit);
+}
+
+// The program's first save (its settings, early in its start-up) held
+// open: its temporary file is a FIFO made before the program starts, so the
+// program waits in the save's open until the test reads it, and then
+// finishes the save (the FIFO is renamed over the settings; the program's
+// next save replaces it with a file).
 struct HeldSave {
   fs::path fifo;
 
   // Until the program waits in the save.
   bool wait_in(pid_t pid) const {
-    const fs::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
-    return wait_until([&] { return read_file(wchan) == "wait_for_partner"; }, ShowLimit);
-  }
-  // After sending sig: until the program has taken it (the signal ends its
-  // wait in the open, which it then starts again) and waits in the save
-  // again, or has ended. Releasing it sooner could find no writer.
-  void wait_after(pid_t pid, int sig) const {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    const auto pending = [&](const std::string& status, const std::string& field) {
-      const size_t at = status.find("\n" + field + ":\t");
-      if (at == std::string::npos) return true;
-      const unsigned long long mask = std::stoull(status.substr(at + field.size() + 3), nullptr, 16);
-      return (mask >> (sig - 1) & 1) != 0;
-    };
-    wait_until(
-        [&] {
-          const std::string status = read_file(proc + "/status");
-          if (status.empty() || status.find("\nState:\tZ") != std::string::npos) return true;
-          if (pending(status, "SigPnd") || pending(status, "ShdPnd")) return false;
-          return read_file(proc + "/wchan") == "wait_for_partner";
-        },
-        ShowLimit);
+    return wait_until([&] { return waits_in_fifo(pid); }, ShowLimit);
   }
   // Lets the save go on and returns what it wrote, whole once the program
   // closed it; empty when no program holds it.
@@ -166,12 +173,10 @@ struct HeldSave {
       const ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) {
         got.append(buf, static_cast<size_t>(n));
-      } else if (n == 0) {
-        break;  // no writer (any more)
-      } else if (errno == EAGAIN) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } else if (n < 0 && errno == EAGAIN) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a writer, no data yet
       } else {
-        break;
+        break;  // no writer (any more)
       }
     }
     close(fd);
@@ -333,9 +338,9 @@ class ProgramTest : public ::testing::Test {
   // Starts c, made by child(at, ...), held in its first save, and waits
   // until it is.
   pid_t spawn_held(const fs::path& at, Child c, HeldSave& held) {
-    c.hold_save_in = at / "home" / ".ormik";
+    c.hold_first_save_in = at / "home" / ".ormik";
     const pid_t pid = spawn(c);
-    held.fifo = first_save_temp(c.hold_save_in, pid);
+    held.fifo = first_save_temp(c.hold_first_save_in, pid);
     EXPECT_TRUE(held.wait_in(pid)) << "not held in its first save\n" << read_file(c.log);
     return pid;
   }

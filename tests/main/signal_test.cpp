@@ -123,18 +123,37 @@ TEST_F(ProcessEndTest, SignalEndsTheEditor) {
   expect_orderly_end(SIGTERM);
 }
 
-// A data build that a signal ends part-way fails and says so: its caches
-// may be half built.
+// A data build that a signal ends while it builds fails and says so: its
+// caches may be half built. The build is held in the read of a font's
+// source, a FIFO, until the signal was taken.
 TEST_F(ProcessEndTest, SignalFailsBuildData) {
-  ASSERT_TRUE(launch("build-data", false));
-  ASSERT_TRUE(wait_until([&] { return log().find("OpenGL info:") != std::string::npos; },
-                         ShowLimit))
+  at = root;
+  const Child program = child(at, "build-data", false);
+  const fs::path source = at / "game" / "e_fonts" / "control.svg";
+  fs::remove(source);
+  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+  game = spawn(program);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return waits_in_fifo(game) &&
+               read_file(trace()).find(" main first frame LoadScreen") != std::string::npos;
+      },
+      ShowLimit))
       << log();
-  // Graphics are up and the build has not begun: on an idle machine the
-  // small data builds in about a second, so the signal goes at once.
-  ASSERT_EQ(log().find("Data built."), std::string::npos) << "the build ended before the signal";
-  expect_orderly_end(SIGTERM, nullptr, 1);
-  EXPECT_NE(log().find("Data not built: interrupted.\n"), std::string::npos) << log();
+  const std::string interrupted = "Data not built: interrupted.\n";
+  expect_orderly_end(
+      SIGTERM,
+      [&] {
+        wait_took(game, SIGTERM);
+        // The program stops its loader, which first reads the source
+        // (empty: the FIFO is closed at once).
+        wait_until([&] { return log().find(interrupted) != std::string::npos; },
+                   std::chrono::seconds(30));
+        const int fd = open(source.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      },
+      1);
+  EXPECT_NE(log().find(interrupted), std::string::npos) << log();
   EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
 }
 
@@ -174,7 +193,7 @@ TEST_F(ProcessEndTest, SignalDuringASave) {
       expect_orderly_end(
           c.sig,
           [&] {
-            held.wait_after(game, c.sig);
+            wait_took(game, c.sig);
             saved = held.release();
           },
           c.status);
@@ -184,7 +203,7 @@ TEST_F(ProcessEndTest, SignalDuringASave) {
           << log();
     } else {
       kill(game, c.sig);
-      held.wait_after(game, c.sig);
+      wait_took(game, c.sig);
       saved = held.release();
       int status = 0;
       bool ended = false;
