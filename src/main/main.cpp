@@ -10,7 +10,6 @@
 #include <ctime>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "Sound/engine.h"
@@ -634,6 +633,7 @@ int main(int argc, char** argv) {
   if (!lock_folders(args.mode)) return 1;
   load_settings();
   choose_window(args.mode);
+  // An end signal during the start-up ends it after the step it came in.
   if (Basis::end_requested()) return end_start(args);
   if (!start_sdl()) return 1;
   if (!open_window()) return fail_start();
@@ -648,7 +648,6 @@ int main(int argc, char** argv) {
   register_hooks();
   enable_blending();
   install_menu_hooks();
-  // An end signal during the start-up ends the program before any mode.
   if (Basis::end_requested()) {
     mode_not_run(args);
   } else {
