@@ -35,6 +35,8 @@ void set_env(Child& c, const std::string& name, const std::string& value) {
     if (e.rfind(name + "=", 0) == 0) e = name + "=" + value;
 }
 
+// Catches only a second program that does not end: a refused one ends at
+// once, one let through builds or fails on the small data in seconds.
 constexpr std::chrono::seconds RunLimit(120);
 
 class SecondInstanceTest : public ProgramTest {};
