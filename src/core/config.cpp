@@ -305,7 +305,14 @@ bool load_config() {
   return clean;
 }
 
+namespace {
+bool config_left = false;
+}  // namespace
+
+void leave_config_file() { config_left = true; }
+
 bool save_config() {
+  if (config_left) return false;
   GameData::SaveFile file(GamePath(P_USER, "ormik.conf"));
   if (!file.is_open()) {
     log_warning() << "Failed to open config for writing." << std::endl;

@@ -85,6 +85,10 @@ bool load_config();
 // Writes every key with its current value, in byte-wise key order, replacing
 // the file safely. False (reported) when the file could not be written.
 bool save_config();
+// From now on save_config leaves ormik.conf as it is and returns false: a
+// data tool running beside the game must not save over settings the game
+// changes meanwhile.
+void leave_config_file();
 
 // The name of a key in the file and on screen: SDL's name lowered, blanks as
 // "-" ("left-shift"); empty when SDL has no name for it.

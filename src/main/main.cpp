@@ -10,7 +10,6 @@
 #include <ctime>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "Sound/engine.h"
@@ -18,6 +17,7 @@
 #include "audio/game_sound.h"
 #include "core/assert.h"
 #include "core/config.h"
+#include "core/folder_lock.h"
 #include "core/game_data.h"
 #include "core/huge_pages.h"
 #include "core/loader.h"
@@ -88,12 +88,22 @@ const StartupOptions kNoTeams{.skip_level_loading = false, .skip_team_loading = 
 const StartupOptions kNoLevels{.skip_level_loading = true, .skip_team_loading = false};
 const StartupOptions kNoLevelsNoTeams{.skip_level_loading = true, .skip_team_loading = true};
 
+// A data build that did not finish may leave caches half built: it fails,
+// and says so.
+void report_build_interrupted() {
+  log_error() << "Data not built: interrupted." << std::endl;
+  exit_status = 1;
+}
+
 // Every cache is rebuilt as the phases load; a cache that could not be
 // written fails the build.
 void run_build_data(const Args&) {
   const unsigned failed_before = GameData::failed_saves();
   const unsigned unread_before = GameData::failed_reads();
-  if (!run_load_screen(kLoadAll, nullptr)) return;
+  if (!run_load_screen(kLoadAll, nullptr)) {
+    report_build_interrupted();
+    return;
+  }
   const unsigned failed = GameData::failed_saves() - failed_before;
   const unsigned unread = GameData::failed_reads() - unread_before;
   if (unread > 0) {
@@ -342,9 +352,16 @@ void remove_stale_saves() {
     log_info() << "Removed " << removed << " temporary files of interrupted saves." << std::endl;
 }
 
-bool forces_small_window(const std::string& mode) {
+// The offline tools, which write the game's data: caches, levels, paths.
+bool is_data_tool(const std::string& mode) {
   return mode == "build-data" || mode == "trim-paths" || mode == "update-claims" ||
          mode == "check-claims" || mode == "update-user-claims";
+}
+
+// The tools that write nothing of the player's but the settings (saved whole,
+// by rename, as a game saves them).
+bool leaves_player_folder(const std::string& mode) {
+  return mode == "build-data" || mode == "check-claims" || mode == "update-claims";
 }
 
 void log_gl_info() {
@@ -398,18 +415,32 @@ int fail_start() {
   return 1;
 }
 
+// An end that comes before the mode ran: the screens' modes end as after a
+// quit, but a data build did not happen.
+void mode_not_run(const Args& args) {
+  if (args.mode == "build-data") report_build_interrupted();
+}
+
 // An end signal during the start-up's first steps ends the program after
 // the step it came in, as a quit would: the configuration is saved as after a
 // clean start.
-int end_start() {
+int end_start(const Args& args) {
   debug_startup_paranoia = false;
   save_config();
+  mode_not_run(args);
+  return exit_status;
+}
+
+// The same once SDL has started: what started is undone.
+int end_started(const Args& args) {
+  end_start(args);
   undo_start();
   return exit_status;
 }
 
-// SIGINT and SIGTERM end the program as a window close during a menu does,
-// on every screen and in every mode; a second one ends it at once.
+// SIGINT, SIGHUP and SIGTERM end the program as a window close during a menu
+// does, on every screen and in every mode, so a save under way finishes; a
+// second one ends it at once.
 void on_end_signal(int sig) {
   if (Basis::end_requested()) {
     std::signal(sig, SIG_DFL);
@@ -419,28 +450,54 @@ void on_end_signal(int sig) {
   Basis::request_end();
 }
 
+// SIGINT and SIGHUP that the parent ignored stay ignored (a script's
+// background job outlives the terminal's Ctrl-C and its closing); SIGTERM is
+// always taken.
 void install_end_signals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   struct sigaction action {};
   action.sa_handler = on_end_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGHUP, SIGTERM}) {
+    struct sigaction inherited {};
+    if (sig != SIGTERM && sigaction(sig, nullptr, &inherited) == 0 &&
+        inherited.sa_handler == SIG_IGN)
+      continue;
+    sigaction(sig, &action, nullptr);
+  }
 }
 
-}  // namespace
+// The start-up's steps, in the order main takes them.
 
-int main(int argc, char** argv) {
-  // The window's targets and the baked sprites are large allocations.
-  restart_with_huge_pages(argv);
-  install_end_signals();
-  trace::name_thread("main");
-  trace::event("main");
+Args take_command_line(int argc, char** argv) {
   Args args;
   if (argc > 1) args.mode = argv[1];
   if (argc > 2) args.second = argv[2];
   srand(static_cast<unsigned>(time(nullptr)));
+  return args;
+}
 
+// One process at a time writes a player's folder: two games would save over
+// each other's teams. A data tool that leaves the player's folder alone runs
+// beside a game, but data tools take the game folder one at a time. Either
+// refusal comes before anything is read or written.
+bool lock_folders(const std::string& mode) {
+  const std::string user = GamePath(P_USER).to_fs_path();
+  if (!leaves_player_folder(mode) && lock_folder(user) == FolderLock::Busy) {
+    log_error() << "ormik is already running for this user." << std::endl;
+    return false;
+  }
+  // A data tool beside a running game keeps off the settings it may change.
+  if (leaves_player_folder(mode) && folder_in_use(user)) leave_config_file();
+  if (is_data_tool(mode) && lock_folder(GamePath(P_GAME).to_fs_path()) == FolderLock::Busy) {
+    log_error() << "ormik is already writing the game data in this folder." << std::endl;
+    return false;
+  }
+  return true;
+}
+
+void load_settings() {
   if (!load_config()) {
     log_warning() << "Config did not load cleanly, things may not be as you expect." << std::endl;
   }
@@ -458,35 +515,37 @@ int main(int argc, char** argv) {
   }
   debug_startup_paranoia = true;
   save_config();
+}
 
+void choose_window(const std::string& mode) {
   Graphics::screen_x = static_cast<int>(window_width);
   Graphics::screen_y = static_cast<int>(window_height);
   Graphics::fullscreen = window_fullscreen;
-  if (forces_small_window(args.mode)) {
+  if (is_data_tool(mode)) {
     Graphics::screen_x = 640;
     Graphics::screen_y = 480;
     Graphics::fullscreen = false;
   }
   if (!window_limit_framerate) Basis::min_frame_ms = 0;
-  if (args.mode == "box-shot") {
+  if (mode == "box-shot") {
     Graphics::screen_x = 872;
     Graphics::screen_y = 1200;
   }
+}
 
-  if (Basis::end_requested()) {
-    debug_startup_paranoia = false;
-    save_config();
-    return exit_status;
-  }
+bool start_sdl() {
   if (SDL_Init(SDL_INIT_TIMER) != 0) {
     log_error() << "Could not initialize sdl: " << SDL_GetError() << std::endl;
-    return 1;
+    return false;
   }
   main_thread_id = SDL_ThreadID();
   ASSERT(!main_queue);
   main_queue = std::make_unique<MainThreadQueue>();
+  return true;
+}
 
-  std::optional<trace::Span> span(std::in_place, "graphics");
+bool open_window() {
+  trace::Span span("graphics");
   if (!Graphics::init(Graphics::GRAPHICS_STENCIL | Graphics::GRAPHICS_VSYNC)) {
     Graphics::screen_x = 800;
     Graphics::screen_y = 600;
@@ -495,36 +554,43 @@ int main(int argc, char** argv) {
                   << window_height << ". Trying " << 800 << "x" << 600 << "." << std::endl;
     if (!Graphics::init(Graphics::GRAPHICS_STENCIL)) {
       log_error() << "Could not initialize graphics, not continuing." << std::endl;
-      return fail_start();
+      return false;
     }
   }
   XSetIOErrorHandler(on_display_lost);
   SDL_SetWindowTitle(Graphics::window, "ormik");
   log_gl_info();
-  if (Basis::end_requested()) return end_start();
+  return true;
+}
 
-  span.emplace("framebuffers");
+bool make_framebuffers() {
+  trace::Span span("framebuffers");
   if (!Framebuffer::init()) {
     log_error() << "Could not initialize framebuffers, not continuing." << std::endl;
-    return fail_start();
+    return false;
   }
   // The scratch targets serve zones only: they wait until what the intros
   // need has loaded, so that no frame before the intros holds them.
   Framebuffer::make_scratch_after([] { return Loadable::phase_done(2); });
-  if (Basis::end_requested()) return end_start();
-  // Art computed from here on (levels rebuilt while loading) draws through
-  // this window's context.
-  install_style_gl();
-  span.emplace("sound");
+  return true;
+}
+
+bool start_sound_and_loader() {
+  trace::Span span("sound");
   if (!Sound::init(sound_enabled)) {
     log_error() << "Could not initialize sound, not continuing." << std::endl;
-    return fail_start();
+    return false;
   }
   GameSound::connect();
   Loadable::init();
-  span.emplace("black frames");
+  return true;
+}
 
-  // Behind the black frames, a piece each of what the first pictures need.
+// Behind the black frames, a piece each of what the first pictures need.
+// Then the start is clean: the crash marker is cleared in the saved
+// configuration.
+void show_black_frames() {
+  trace::Span span("black frames");
   bool warming = true;
   for (int i = 0; i < 5 && !Basis::end_requested(); ++i) {
     Framebuffer::output().bind();
@@ -537,24 +603,25 @@ int main(int argc, char** argv) {
   }
   debug_startup_paranoia = false;
   save_config();
-  span.reset();
+}
 
+void register_hooks() {
   Basis::add_event_hook(filter_key_repeat, nullptr);
   Basis::add_event_hook(take_screenshot, nullptr);
   Basis::add_event_hook(toggle_baked_sprites, nullptr);
   Basis::add_frame_hook(report_fps, nullptr);
   Basis::add_swap_hook(save_pending_screenshot, nullptr);
+}
 
+void enable_blending() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_LINE_SMOOTH);
   glEnable(GL_POINT_SMOOTH);
+}
 
-  install_menu_hooks();
-  // An end signal during the start-up ends the program before any mode.
-  if (!Basis::end_requested()) run_mode(args);
-
-  span.emplace("shutdown");
+void shut_down() {
+  trace::Span span("shutdown");
   // A window close or an end signal quits without the menu's question.
   retry_failed_saves();
   stop_threads();
@@ -563,6 +630,40 @@ int main(int argc, char** argv) {
   ASSERT(main_queue);
   main_queue.reset();
   SDL_Quit();
-  span.reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The window's targets and the baked sprites are large allocations.
+  restart_with_huge_pages(argv);
+  install_end_signals();
+  trace::name_thread("main");
+  trace::event("main");
+  const Args args = take_command_line(argc, argv);
+  if (!lock_folders(args.mode)) return 1;
+  load_settings();
+  choose_window(args.mode);
+  // An end signal during the start-up ends it after the step it came in.
+  if (Basis::end_requested()) return end_start(args);
+  if (!start_sdl()) return 1;
+  if (!open_window()) return fail_start();
+  if (Basis::end_requested()) return end_started(args);
+  if (!make_framebuffers()) return fail_start();
+  if (Basis::end_requested()) return end_started(args);
+  // Art computed from here on (levels rebuilt while loading) draws through
+  // this window's context.
+  install_style_gl();
+  if (!start_sound_and_loader()) return fail_start();
+  show_black_frames();
+  register_hooks();
+  enable_blending();
+  install_menu_hooks();
+  if (Basis::end_requested()) {
+    mode_not_run(args);
+  } else {
+    run_mode(args);
+  }
+  shut_down();
   return exit_status;
 }

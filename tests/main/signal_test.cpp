@@ -1,201 +1,23 @@
-// Ends the real program from outside while it shows a screen: a SIGTERM or
-// SIGINT must end it on the first delivery, with the orderly shutdown of a
-// quit from the menu (status 0, configuration saved, no "Data built."), and
-// the end of its X server must be reported and end it with status 1 after
-// its threads stopped. Each case runs on an X server of its own, so that the
-// server can be ended and no other test's window takes its keys.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "test_data.h"
-
-// After gtest: Xlib defines macros (None, Bool, Status) that gtest uses as names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+// Ends the real program from outside while it shows a screen or saves: a
+// SIGTERM, SIGINT or SIGHUP must end it on the first delivery, with the
+// orderly shutdown of a quit from the menu (status 0, a save under way
+// finished, configuration saved, no "Data built."); a data build so ended
+// fails; SIGINT and SIGHUP that the parent ignored stay ignored; and the end
+// of its X server must be reported and end it with status 1 after its
+// threads stopped.
+#include "main/program_child.h"
 
 namespace main_signal_test {
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr int ScreenW = 1280, ScreenH = 720;
-
-// Starts argv in dir with env added, output to log. ignore_int: SIGINT is
-// ignored in the child, as for a background job of a script.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& dir,
-            const std::vector<std::string>& env, const fs::path& log, int keep_fd = -1,
-            bool ignore_int = false) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setpgid(0, 0);
-  signal(SIGINT, ignore_int ? SIG_IGN : SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (out >= 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  for (int fd = 3; fd < 1024; ++fd)
-    if (fd != keep_fd) close(fd);
-  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-// Waits up to `limit` for pid to end: its status as waitpid gives it, or -1
-// when it is still running.
-int wait_for(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  int status = 0;
-  while (Clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
-// An X server of our own; it names its display on the pipe when ready.
-struct XServer {
-  pid_t pid = -1;
-  std::string display;
-  Display* dpy = nullptr;
-
-  bool start(const fs::path& log) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                 std::to_string(ScreenW) + "x" + std::to_string(ScreenH) + "x24", "-nolisten",
-                 "tcp", "-nolisten", "unix"},
-                "", {}, log, fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display = ":" + number;
-    dpy = XOpenDisplay(display.c_str());
-    return dpy != nullptr;
-  }
-  // Ends the server under the program; our own connection goes first.
-  void end() {
-    if (dpy) XCloseDisplay(dpy);
-    dpy = nullptr;
-    if (pid > 0) kill(pid, SIGTERM);
-    if (pid > 0 && wait_for(pid, std::chrono::seconds(10)) == -1) stop(pid);
-    pid = -1;
-  }
-  ~XServer() { end(); }
-
-  // Share of the pixels from (x0, y0) to the screen's far corner that pass
-  // the test.
-  double share(const std::function<bool(unsigned r, unsigned g, unsigned b)>& is, int x0 = 0,
-               int y0 = 0) {
-    XImage* x = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, ScreenW, ScreenH, AllPlanes, ZPixmap);
-    if (!x) return 0.0;
-    size_t n = 0, hits = 0;
-    for (int y = y0; y < ScreenH; y += 4)
-      for (int xx = x0; xx < ScreenW; xx += 4) {
-        const unsigned long p = XGetPixel(x, xx, y);
-        ++n;
-        if (is((p >> 16) & 255, (p >> 8) & 255, p & 255)) ++hits;
-      }
-    XDestroyImage(x);
-    return double(hits) / double(n);
-  }
-  bool mostly_white() {
-    return share([](unsigned r, unsigned g, unsigned b) { return r > 230 && g > 230 && b > 230; }) > 0.8;
-  }
-  // The editor's compass, red, in the bottom right corner.
-  bool compass() {
-    return share([](unsigned r, unsigned g, unsigned b) { return r > 200 && g < 140 && b < 140; },
-                 ScreenW * 9 / 10, ScreenH * 8 / 10) > 0.005;
-  }
-  void tap(KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(dpy, sym);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    XSync(dpy, False);
-  }
-};
-
-// Polls until cond holds or the time is up.
-bool wait_until(const std::function<bool()>& cond, std::chrono::seconds limit) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// Copies a tree keeping each file's modification time, so that caches stay
-// newer than what they were built from.
-void copy_tree(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (const auto& e : fs::recursive_directory_iterator(from)) {
-    const fs::path dest = to / fs::relative(e.path(), from);
-    if (e.is_directory()) {
-      fs::create_directories(dest);
-    } else if (e.is_regular_file()) {
-      fs::copy_file(e.path(), dest, fs::copy_options::overwrite_existing);
-      fs::last_write_time(dest, fs::last_write_time(e.path()));
-    }
-  }
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool has_sanitizer_report(const std::string& out) {
-  for (const char* mark : {"AddressSanitizer", "ThreadSanitizer", "LeakSanitizer", "runtime error:"})
-    if (out.find(mark) != std::string::npos) return true;
-  return false;
-}
+using namespace program_child;
 
 // Time from the signal to the end of the process: about a second on an idle
 // machine; the bound only catches a program that does not end. That the
 // signal ends the screen it came in, and no later one starts, is read from
 // the program's trace.
 constexpr std::chrono::milliseconds EndLimit(30000);
-
-// Time for the program to show what a case waits for; it only catches a
-// program that never shows it (a loaded machine under the thread sanitizer
-// takes minutes).
-constexpr std::chrono::seconds ShowLimit(300);
 
 // Milliseconds on the clock the program's trace stamps its lines with.
 double trace_ms(Clock::time_point t) {
@@ -220,62 +42,25 @@ std::vector<std::string> screens_after_end(const std::string& trace, double sinc
   return after;
 }
 
-class ProcessEndTest : public ::testing::Test {
+class ProcessEndTest : public ProgramTest {
  protected:
-  // The smallest game data the program starts with: the mesh fonts, the gem
-  // looks and the textures.
-  static void SetUpTestSuite() {
-    suite = fs::temp_directory_path() / ("ormik-end-" + std::to_string(getpid()));
-    fs::remove_all(suite);
-    const fs::path data = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
-    for (const char* item : {"e_fonts", "gems", "textures"})
-      copy_tree(data / item, suite / "raw" / item);
-  }
-  static void TearDownTestSuite() { fs::remove_all(suite); }
-
-  // The same data with its caches built once, so that the screens come
-  // quickly.
-  static bool build_caches() {
-    static const bool built = build_caches_once();
-    return built;
-  }
-  static bool build_caches_once() {
-    copy_tree(suite / "raw", suite / "built");
-    fs::create_directories(suite / "home");
-    XServer x;
-    if (!x.start(suite / "xvfb.log")) return false;
-    const pid_t pid = spawn({ORMIK_BIN, "build-data"}, suite / "built",
-                            {"DISPLAY=" + x.display, "HOME=" + (suite / "home").string(),
-                             "SDL_AUDIODRIVER=dummy"},
-                            suite / "build.log");
-    return wait_for(pid, std::chrono::seconds(300)) == 0 &&
-           read_file(suite / "build.log").find("Data built.") != std::string::npos;
-  }
-
-  void SetUp() override {
-    root = suite / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(root / "home");
-    ASSERT_TRUE(x.start(root / "xvfb.log")) << "Xvfb did not start";
-  }
   void TearDown() override { stop(game); }
 
   // Runs the program on data (built or raw) in this case's folder.
   // False when the caches could not be built.
-  bool launch(const std::string& mode, bool use_built = true, bool ignore_int = false) {
+  bool launch(const std::string& mode, bool use_built = true) {
     if (use_built && !build_caches()) return false;
-    copy_tree(suite / (use_built ? "built" : "raw"), root / "game");
-    std::vector<std::string> argv{ORMIK_BIN};
-    if (!mode.empty()) argv.push_back(mode);
-    std::vector<std::string> env{"DISPLAY=" + x.display, "HOME=" + (root / "home").string(),
-                                 "SDL_AUDIODRIVER=dummy", "ORMIK_TRACE=" + trace().string()};
-    game = spawn(argv, root / "game", env, root / "game.log", -1, ignore_int);
+    at = root;
+    game = spawn(child(at, mode, use_built));
     return true;
   }
 
   // Sends sig, then runs after_signal, and expects the orderly end of a
-  // quit: status 0, no screen started after the end was taken, the
-  // configuration saved after a clean start.
-  void expect_orderly_end(int sig, const std::function<void()>& after_signal = nullptr) {
+  // quit: the status (0 unless a data build was cut short), no screen
+  // started after the end was taken, the configuration saved after a clean
+  // start.
+  void expect_orderly_end(int sig, const std::function<void()>& after_signal = nullptr,
+                          int expected_status = 0) {
     const auto start = Clock::now();
     kill(game, sig);
     if (after_signal) after_signal();
@@ -288,18 +73,21 @@ class ProcessEndTest : public ::testing::Test {
     const std::string steps = read_file(trace());
     EXPECT_NE(steps.find(" main main\n"), std::string::npos) << "no trace\n" << steps;
     EXPECT_EQ(screens_after_end(steps, trace_ms(start)), std::vector<std::string>()) << steps;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected_status)
+        << "status " << status << "\n" << out;
     EXPECT_FALSE(has_sanitizer_report(out)) << out;
-    const std::string config = read_file(root / "home" / ".ormik" / "ormik.conf");
-    EXPECT_NE(config.find("debug.startup-paranoia false\n"), std::string::npos) << config;
+    EXPECT_NE(config().find("debug.startup-paranoia false\n"), std::string::npos) << config();
   }
 
-  std::string log() { return read_file(root / "game.log"); }
-  fs::path trace() const { return root / "trace.txt"; }
+  std::string log() { return read_file(at / "game.log"); }
+  // The saved settings; empty while a held save left a FIFO in their place.
+  std::string config() {
+    const fs::path p = at / "home" / ".ormik" / "ormik.conf";
+    return fs::is_regular_file(p) ? read_file(p) : "";
+  }
+  fs::path trace() const { return at / "trace.txt"; }
 
-  static inline fs::path suite;
-  fs::path root;
-  XServer x;
+  fs::path at;  // the folder of the program under test
   pid_t game = -1;
 };
 
@@ -335,18 +123,115 @@ TEST_F(ProcessEndTest, SignalEndsTheEditor) {
   expect_orderly_end(SIGTERM);
 }
 
-// A SIGINT ends the data build even when the caller started it ignoring
-// SIGINT (a background job of a script), and the build reports nothing.
-TEST_F(ProcessEndTest, SignalEndsBuildData) {
-  ASSERT_TRUE(launch("build-data", false, true)) << read_file(suite / "build.log");
-  ASSERT_TRUE(wait_until([&] { return log().find("OpenGL info:") != std::string::npos; },
-                         ShowLimit))
+// A data build that a signal ends while it builds fails and says so: its
+// caches may be half built. The build is held in the read of a font's
+// source, a FIFO, until the signal was taken.
+TEST_F(ProcessEndTest, SignalFailsBuildData) {
+  at = root;
+  const Child program = child(at, "build-data", false);
+  const fs::path source = at / "game" / "e_fonts" / "control.svg";
+  fs::remove(source);
+  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+  game = spawn(program);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return waits_in_fifo(game) &&
+               read_file(trace()).find(" main first frame LoadScreen") != std::string::npos;
+      },
+      ShowLimit))
       << log();
-  // Graphics are up and the build has not begun: on an idle machine the
-  // small data builds in about a second, so the signal goes at once.
-  ASSERT_EQ(log().find("Data built."), std::string::npos) << "the build ended before the signal";
-  expect_orderly_end(SIGINT);
+  const std::string interrupted = "Data not built: interrupted.\n";
+  expect_orderly_end(
+      SIGTERM,
+      [&] {
+        wait_took(game, SIGTERM);
+        // The program stops its loader, which first reads the source
+        // (empty: the FIFO is closed at once).
+        wait_until([&] { return log().find(interrupted) != std::string::npos; },
+                   std::chrono::seconds(30));
+        const int fd = open(source.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      },
+      1);
+  EXPECT_NE(log().find(interrupted), std::string::npos) << log();
   EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
+}
+
+// A signal while the program saves (its settings, held open early in its
+// start-up): the save finishes whole and the program ends in order before it
+// opens a window; a data build so ended fails. A SIGINT or SIGHUP that the
+// parent ignored (a script's background job) stays ignored: the program
+// goes on to its first screen, where a SIGTERM still ends it. A SIGTERM is
+// taken even when ignored.
+TEST_F(ProcessEndTest, SignalDuringASave) {
+  ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+  const struct {
+    const char* name;
+    const char* mode;
+    int sig;
+    bool ignored;  // the child starts with sig ignored
+    bool ends;     // sig ends it
+    int status;
+  } cases[] = {
+      {"term", "intro", SIGTERM, false, true, 0},
+      {"int", "intro", SIGINT, false, true, 0},
+      {"hup", "intro", SIGHUP, false, true, 0},
+      {"term_ignored", "intro", SIGTERM, true, true, 0},
+      {"build_data", "build-data", SIGTERM, false, true, 1},
+      {"int_ignored", "intro", SIGINT, true, false, 0},
+      {"hup_ignored", "intro", SIGHUP, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    at = root / c.name;
+    Child program = child(at, c.mode);
+    if (c.ignored) program.ignored = {c.sig};
+    HeldSave held;
+    game = spawn_held(at, program, held);
+    std::string saved;
+    if (c.ends) {
+      expect_orderly_end(
+          c.sig,
+          [&] {
+            wait_took(game, c.sig);
+            saved = held.release();
+          },
+          c.status);
+      EXPECT_EQ(log().find("OpenGL info:"), std::string::npos) << log();
+      EXPECT_EQ(log().find("Data not built: interrupted.\n") != std::string::npos,
+                c.mode == std::string("build-data"))
+          << log();
+    } else {
+      kill(game, c.sig);
+      wait_took(game, c.sig);
+      saved = held.release();
+      int status = 0;
+      bool ended = false;
+      const bool shown = wait_until(
+          [&] {
+            ended = waitpid(game, &status, WNOHANG) == game;
+            return ended || read_file(trace()).find(" main first frame ") != std::string::npos;
+          },
+          ShowLimit);
+      if (ended) game = -1;
+      if (!shown || ended) {
+        ADD_FAILURE() << (ended ? "ended by the ignored signal, status " : "no screen, status ")
+                      << status << "\n" << log();
+        stop(game);
+        continue;
+      }
+      expect_orderly_end(SIGTERM);
+    }
+    // The settings as the held save wrote them, whole: the same as saved at
+    // the end, but for the marker of a start under way.
+    std::string whole = saved;
+    const std::string marker = "debug.startup-paranoia true\n";
+    const size_t m = whole.find(marker);
+    ASSERT_NE(m, std::string::npos) << saved;
+    whole.replace(m, marker.size(), "debug.startup-paranoia false\n");
+    EXPECT_EQ(whole, config());
+    stop(game);
+  }
 }
 
 // A signal in the start-up's first steps, here while the X server holds the
