@@ -96,7 +96,9 @@ TEST_F(SecondInstanceTest, EachFolderHasOneWriter) {
       if (c.same_home && !c.first_killed) {
         const Listing after = list({home});
         EXPECT_EQ(after.count(conf), before.count(conf));
-        if (after.count(conf) && before.count(conf)) EXPECT_EQ(after.at(conf), before.at(conf));
+        if (after.count(conf) && before.count(conf)) {
+          EXPECT_EQ(after.at(conf), before.at(conf));
+        }
       }
     }
     stop(first);
