@@ -243,7 +243,11 @@ void Play::save_team() {
 }
 
 void Play::retry_saves() {
-  if (Team::current && !Team::current->save_error.empty())
+  // Left part way through a whole-journey replay: the team keeps the journey
+  // it had, so no later save cuts it short.
+  Team* team = Team::current;
+  if (team && team->journey.size() < replayed_journey.size()) team->journey = replayed_journey;
+  if (team && !team->save_error.empty())
     save_team();
   else
     retry_failed_saves();

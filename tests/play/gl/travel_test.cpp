@@ -263,6 +263,32 @@ TEST_F(TravelTest, TheSavedJourneyIsNeverCutShort) {
     EXPECT_EQ(team.journey.size(), 1u);
     EXPECT_EQ(saved_journey(), 1u);
   }
+  {
+    // Play left part way through a whole-journey replay while the team's
+    // save fails (a folder stands where its file goes): the team keeps its
+    // whole journey, and the save tried again later writes it.
+    team.journey = {winning(), winning()};
+    ASSERT_TRUE(team.save());
+    const std::filesystem::path info =
+        GamePath(P_USER, "teams", team.filename, "info").to_fs_path();
+    std::filesystem::remove(info);
+    std::filesystem::create_directories(info / "kept");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(team.save());
+    {
+      Play play;
+      play.launch(start(box));
+      play.handle_event(key(key_video, true, KMOD_LSHIFT));
+      play.handle_event(key(key_video));  // stop
+      play.handle_event(key(key_quit));   // one run goes into the journey
+      play.retry_saves();
+    }
+    testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(info);
+    EXPECT_TRUE(retry_failed_saves());  // as at quit
+    EXPECT_EQ(team.journey.size(), 2u);
+    EXPECT_EQ(saved_journey(), 2u);
+  }
 }
 
 TEST_F(TravelTest, RecallSavesTheEmptiedJourney) {
