@@ -358,8 +358,9 @@ bool is_data_tool(const std::string& mode) {
          mode == "check-claims" || mode == "update-user-claims";
 }
 
-// The tools that write nothing of the player's but the settings (saved whole,
-// by rename, as a game saves them).
+// The tools that write nothing of the player's but the settings (left alone
+// while a game runs) and the compiled copies of the player's level texts
+// (each saved whole, by rename, as a game saves them).
 bool leaves_player_folder(const std::string& mode) {
   return mode == "build-data" || mode == "check-claims" || mode == "update-claims";
 }
