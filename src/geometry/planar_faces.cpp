@@ -96,7 +96,7 @@ bool PlanarMap::face_step(uint64_t amount) {
     failed = true;
     log_error() << "Planar map faces exceed the work limit; the map is left empty." << std::endl;
   } else if (stop && work >= next_work_check) {
-    next_work_check = work + (uint64_t(1) << 22);
+    next_work_check = work + StopCheckEvery;
     failed = stop();
   }
   return failed;

@@ -270,7 +270,7 @@ void PlanarMap::add_edge(Point a, Point b, int count) {
       return;
     }
     if (stop && work >= next_work_check) {
-      next_work_check = work + (uint64_t(1) << 22);
+      next_work_check = work + StopCheckEvery;
       if (stop()) {
         failed = true;
         return;

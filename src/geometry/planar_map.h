@@ -143,6 +143,9 @@ class PlanarMap {
   uint64_t next_stamp = 0;
   std::vector<int> bin_rank;  // position of each cell in the walk being checked
 
+  // How much work passes between two questions to `stop` (a few million
+  // steps: well under a second, and the question costs nothing then).
+  static constexpr uint64_t StopCheckEvery = uint64_t(1) << 22;
   // Counts triangulation work; true once it has to stop.
   bool tri_step(uint64_t amount);
   uint64_t next_stop_check = 0;

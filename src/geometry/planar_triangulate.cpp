@@ -108,7 +108,7 @@ bool PlanarMap::tri_step(uint64_t amount) {
     tri_stopped = true;
     log_error() << "Planar map triangulation exceeds its work limit; faces are left empty." << std::endl;
   } else if (stop && tri_work >= next_stop_check) {
-    next_stop_check = tri_work + (uint64_t(1) << 22);
+    next_stop_check = tri_work + StopCheckEvery;
     tri_stopped = stop();
   }
   return tri_stopped;
