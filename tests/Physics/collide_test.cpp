@@ -198,6 +198,18 @@ TEST(PhysicsTimeOfImpact, SweepAnglesAreNormalisedFirst) {
   EXPECT_LT(out.t, 0.5f);
 }
 
+// Runs the full routine on in and counts its touches; where the gate says
+// the shapes cannot touch, the routine must not report a touch.
+void check_gate(const phTOIInput& in, int i, int& skipped, int& touching) {
+  phTOIOutput out;
+  phTimeOfImpact(&out, &in);
+  if (out.state == phTOIOutput::e_touching) ++touching;
+  if (phTimeOfImpactCannotTouch(in)) {
+    ++skipped;
+    ASSERT_NE(out.state, phTOIOutput::e_touching) << i;
+  }
+}
+
 // The shortcut that lets the world skip the time of impact is taken only
 // where the call could not have answered touching: random shapes near each
 // other, many of them meeting during their sweeps, some far from the origin
@@ -233,13 +245,7 @@ TEST(PhysicsTimeOfImpact, CannotTouchOnlyWhereNoImpactIsFound) {
     in.sweepA = random_sweep();
     in.sweepB = random_sweep();
     in.tMax = 1.0f;
-    phTOIOutput out;
-    phTimeOfImpact(&out, &in);
-    if (out.state == phTOIOutput::e_touching) ++touching;
-    if (phTimeOfImpactCannotTouch(in)) {
-      ++skipped;
-      ASSERT_NE(out.state, phTOIOutput::e_touching) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(check_gate(in, i, skipped, touching));
   }
   EXPECT_GT(skipped, 2000);
   EXPECT_GT(touching, 2000);
@@ -275,13 +281,7 @@ TEST(PhysicsTimeOfImpact, CannotTouchMeasuresEachTurnWithItsOwnReach) {
     in.sweepA = swap ? small : turning;
     in.sweepB = swap ? turning : small;
     in.tMax = 1.0f;
-    phTOIOutput out;
-    phTimeOfImpact(&out, &in);
-    if (out.state == phTOIOutput::e_touching) ++touching;
-    if (phTimeOfImpactCannotTouch(in)) {
-      ++skipped;
-      ASSERT_NE(out.state, phTOIOutput::e_touching) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(check_gate(in, i, skipped, touching));
   }
   EXPECT_GT(skipped, 400);
   EXPECT_GT(touching, 400);
