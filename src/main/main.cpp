@@ -174,17 +174,8 @@ std::unique_ptr<EditScreen> make_edit_screen(std::unique_ptr<Edit> edit, bool ge
   return screen;
 }
 
-// A name as shown in messages: a long one is cut, between characters.
-std::string shown_name(const std::string& name) {
-  constexpr size_t kShown = 100;
-  if (name.size() <= kShown) return name;
-  size_t n = kShown;
-  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-  return name.substr(0, n) + "...";
-}
-
 void report_unknown_name(const std::string& name) {
-  log_error() << "File '" << shown_name(name) << "' isn't dialog, level, or 'edit'" << std::endl;
+  log_error() << "File '" << shown_text(name) << "' isn't dialog, level, or 'edit'" << std::endl;
   exit_status = 1;
 }
 

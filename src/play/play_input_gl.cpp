@@ -247,8 +247,6 @@ void Play::retry_saves() {
   // it had, so no later save cuts it short.
   Team* team = Team::current;
   if (team && team->journey.size() < replayed_journey.size()) team->journey = replayed_journey;
-  if (team && !team->save_error.empty())
-    save_team();
-  else
-    retry_failed_saves();
+  replayed_journey.clear();
+  retry_failed_saves();
 }

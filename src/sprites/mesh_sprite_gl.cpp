@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/assert.h"
+#include "core/frame_budget.h"
 #include "core/log.h"
 #include "core/trace.h"
 #include "core/work_queue.h"
@@ -358,11 +358,7 @@ bool MeshBake::step(double budget_ms) {
   trace::Span span("bake step");
   const Graphics::SeenDrawing seen;
   const Framebuffer::NoScissor no_scissor;
-  const auto start = std::chrono::steady_clock::now();
-  const auto spent = [&] {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-  };
+  const FrameBudget clock;
   for (;;) {
     if (!accum) {
       // The accumulation holds one tile: it is read back texel for texel.
@@ -427,7 +423,7 @@ bool MeshBake::step(double budget_ms) {
     if (budget_ms < 0.0) continue;
     // The driver may queue the work: it is timed once done.
     glFinish();
-    if (spent() >= budget_ms) return false;
+    if (clock.spent_ms() >= budget_ms) return false;
   }
 }
 

@@ -64,6 +64,12 @@ Vector2d MakeRocks::to_world(const Point& p) const {
 }
 
 std::unique_ptr<StyleLayer> MakeRocks::compute() {
+  // A layer too costly to make is left empty.
+  const auto empty_layer = [this] {
+    auto empty = std::make_unique<StyleLayer>();
+    empty->disrupt = disrupt();
+    return empty;
+  };
   make_bounds();
   if (cancel) return nullptr;
   paths.clear();
@@ -72,11 +78,7 @@ std::unique_ptr<StyleLayer> MakeRocks::compute() {
   make_splits();
   paths.clear();
   if (cancel) return nullptr;
-  if (too_costly) {
-    auto empty = std::make_unique<StyleLayer>();
-    empty->disrupt = disrupt();
-    return empty;
-  }
+  if (too_costly) return empty_layer();
   make_bounds();
   if (cancel) return nullptr;
 
@@ -96,9 +98,7 @@ std::unique_ptr<StyleLayer> MakeRocks::compute() {
       if (cancel) return nullptr;
       if ((pm.failed && pm.work > pm.work_limit) || (pm.tri_stopped && pm.tri_work > pm.tri_work_limit)) {
         too_costly = true;
-        auto empty = std::make_unique<StyleLayer>();
-        empty->disrupt = disrupt();
-        return empty;
+        return empty_layer();
       }
     }
     const auto& m = packet.transform.m;
