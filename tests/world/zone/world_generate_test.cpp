@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "core/stderr_capture.h"
 #include "world/world.h"
 
@@ -248,18 +249,22 @@ TEST_F(WorldGenerate, AGemZoneMayBeTheHub) {
   EXPECT_EQ(w.connections.at(&w.start_side).zone->name, "g3");
 }
 
-// The start never leads into the first zone where the vehicle would come
-// out facing a wall with everything behind it: going back there ends the
-// journey at once.
-TEST_F(WorldGenerate, TheFirstZoneOpensAheadOfTheArrival) {
+// The first zone is entered by a random one of the sides its claims prove
+// passable from the start, whichever way the vehicle then faces; a hub
+// entered only where it faces its wall still makes a world.
+TEST_F(WorldGenerate, TheFirstZoneIsEnteredAtAnyPassableSide) {
   struct Case {
     const char* what;
     std::vector<Zone> set;
+    std::set<std::string> entered;
   };
   std::vector<Case> cases;
-  cases.push_back({"every side enterable", {row("hall", {0, 1, 2}), zone("g1", 2, 1, 1), zone("g2", 2, 1, 1)}});
+  cases.push_back({"every side enterable",
+                   {row("hall", {0, 1, 2}), zone("g1", 2, 1, 1), zone("g2", 2, 1, 1)},
+                   {"hall/at-6", "hall/at18", "hall/at38"}});
   cases.push_back({"a hub enterable only facing its wall",
-                   {row("cave", {2}), row("hall", {0, 1, 2}), zone("g1", 2, 1, 1), zone("g2", 2, 1, 1)}});
+                   {row("cave", {2}), zone("g1", 2, 1, 1), zone("g2", 2, 1, 1)},
+                   {"cave/at38"}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     use(c.set);
@@ -267,12 +272,51 @@ TEST_F(WorldGenerate, TheFirstZoneOpensAheadOfTheArrival) {
     for (uint64_t seed = 0; seed < 40; ++seed) {
       World w;
       generate(seed, 2, &w);
+      ASSERT_EQ(w.connections.count(&w.start_side), 1u) << seed;
       const PortalConnection& first = w.connections.at(&w.start_side);
-      ASSERT_NE(first.zone, nullptr) << seed;
       entered.insert(first.zone->name + "/" + first.side->name);
+      EXPECT_EQ(w.gem_ids.size(), 2u) << seed;
     }
-    // Drawn at random among the sides that open ahead, and only those.
-    EXPECT_EQ(entered, (std::set<std::string>{"hall/at-6", "hall/at18"}));
+    EXPECT_EQ(entered, c.entered);
+  }
+}
+
+// The draws of a small world traced by hand: a hub and one gem zone, one
+// gem wanted. Step one draws the candidate shuffle and the hub's entry;
+// step two the place at the hub, the coin and the gem zone's entry; then
+// the open sides' shuffle and the flip of their one pair. The gem's style
+// shuffle has one gem and draws nothing.
+TEST_F(WorldGenerate, TheDrawsComeInTheirOrder) {
+  std::vector<Zone> set = {zone("g1", 2, 1, 1), zone("hub", 3, 0, 0)};
+  use(set);
+  const Zone& g1 = set[0];
+  const Zone& hub = set[1];
+  for (uint64_t seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE(seed);
+    MT19937 rng(static_cast<uint32_t>(seed));
+    const auto draw = [&](uint32_t max) { return randInt<MT19937, uint32_t>(rng, 0, max); };
+    draw(1);  // shuffle of the two candidates
+    const uint32_t hub_entry = draw(5);  // (portal, flip) in order
+    const uint32_t hub_exit = draw(1);  // the place: the hub's other sides in order
+    draw(1);  // the coin: either order puts the gem zone first
+    const uint32_t g1_entry = draw(3);
+    draw(1);  // shuffle of the two open sides
+    const bool last_flip = draw(1) == 1;
+
+    World w;
+    generate(seed, 1, &w);
+    const PortalConnection& first = w.connections.at(&w.start_side);
+    EXPECT_EQ(first.side, &hub.portals[hub_entry / 2]);
+    EXPECT_EQ(first.flip, hub_entry % 2 == 1);
+    std::vector<uint32_t> others;
+    for (uint32_t i = 0; i < 3; ++i)
+      if (i != hub_entry / 2) others.push_back(i);
+    const PortalConnection& next = w.connections.at(&hub.portals[others[hub_exit]]);
+    EXPECT_EQ(next.side, &g1.portals[g1_entry / 2]);
+    EXPECT_EQ(next.flip, g1_entry % 2 == 1);
+    const PortalConnection& rest = w.connections.at(&hub.portals[others[1 - hub_exit]]);
+    EXPECT_EQ(rest.side, &g1.portals[1 - g1_entry / 2]);
+    EXPECT_EQ(rest.flip, last_flip);
   }
 }
 
