@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,33 @@ struct Played {
   std::vector<int> scenes;
   std::string ending;
 };
+
+// Whether a zone entered at `at` opens ahead: the vehicle comes out moving
+// along (u.y, -u.x), u the portal's up direction, and some collectable gem
+// or other portal lies level with the portal or beyond it that way. Else
+// the arrival faces a wall with everything behind it.
+bool opens_ahead(const Zone& z, const PortalSide& at) {
+  const Vector2d u = DirectionVectors[at.up_dir % Directions];
+  const auto not_behind = [&](double x, double y) { return (x - at.pos.x) * u.y - (y - at.pos.y) * u.x >= 0.0; };
+  for (const PortalSide& p : z.portals)
+    if (&p != &at && not_behind(p.pos.x, p.pos.y)) return true;
+  for (const Gem& g : z.gems)
+    if (g.collectable() && not_behind(g.pos.x, g.pos.y)) return true;
+  return false;
+}
+
+// Whether the world's first zone opens ahead where the start enters it,
+// and with `around` also every arrival of leaving it by another side.
+bool starts_ahead(const World& w, bool around) {
+  const PortalConnection& first = w.connections.at(&w.start_side);
+  if (!opens_ahead(*first.zone, *first.side)) return false;
+  if (around)
+    for (const PortalSide& s : first.zone->portals) {
+      const PortalConnection& next = w.connections.at(&s);
+      if (&s != first.side && !opens_ahead(*next.zone, *next.side)) return false;
+    }
+  return true;
+}
 
 class ShippedJourneys : public ::testing::Test {
  protected:
@@ -194,9 +222,12 @@ TEST_F(ShippedJourneys, TheOtherEndingsAreReachedInSomeWorld) {
 //   editor_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteShippedWorlds'
 // Each world is grown by generation from the first seed at or after the
 // last one used that gives a world the shipped paths can finish with every
-// gem; the first large world must also be finishable with the gravity
-// turned, and the last one with the mirror turned unless an earlier world
-// is, and the last one must hold every world zone the others leave out.
+// gem and whose first zone opens ahead where the start enters it; the
+// first large world must also be finishable with the gravity turned, and
+// the last one with the mirror turned unless an earlier world is, and the
+// last one must hold every world zone the others leave out. A small world
+// takes, when one lies among the next thousand seeds, a seed whose first
+// zone also leads by each of its other sides to an arrival that opens ahead.
 // Generation gives a world of n gems the first n styles, so each world's
 // gems then take the next styles of the list in turn: across the shipped
 // worlds every style is handed out, and the whole world holds all fourteen.
@@ -222,26 +253,35 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
     uint64_t seed = size.first_seed;
     for (uint32_t i = 0; i < size.count; ++i, ++seed) {
       World w;
-      for (;; ++seed) {
-        ASSERT_LT(seed, size.first_seed + 100000);
-        CaptureStdout();
-        CaptureStderr();
-        w.generate(seed, size.gems);
-        GetCapturedStdout();
-        GetCapturedStderr();
-        if (w.gem_ids.size() != size.gems) continue;
-        const auto journeys = find_journeys(w, index);
-        if (!journeys.count("end-full")) continue;
-        if (size.gems == 6 && i == 0 && !journeys.count("end-badgravity")) continue;
-        const bool last = &size == &sizes.back() && i + 1 == size.count;
-        if (last && !mirror_end && !journeys.count("end-badmirror")) continue;
-        if (last && !std::all_of(unused.begin(), unused.end(), [&](const Zone* z) {
-              return std::find(w.zones.begin(), w.zones.end(), z) != w.zones.end();
-            }))
-          continue;
-        mirror_end = mirror_end || journeys.count("end-badmirror");
-        break;
-      }
+      // The first seed from `seed` on, below `end`, whose world is taken
+      // here; the world is left in w.
+      const auto search = [&](uint64_t end, bool around) -> std::optional<uint64_t> {
+        for (uint64_t s = seed; s < end; ++s) {
+          CaptureStdout();
+          CaptureStderr();
+          w.generate(s, size.gems);
+          GetCapturedStdout();
+          GetCapturedStderr();
+          if (w.gem_ids.size() != size.gems || !starts_ahead(w, around)) continue;
+          const auto journeys = find_journeys(w, index);
+          if (!journeys.count("end-full")) continue;
+          if (size.gems == 6 && i == 0 && !journeys.count("end-badgravity")) continue;
+          const bool last = &size == &sizes.back() && i + 1 == size.count;
+          if (last && !mirror_end && !journeys.count("end-badmirror")) continue;
+          if (last && !std::all_of(unused.begin(), unused.end(), [&](const Zone* z) {
+                return std::find(w.zones.begin(), w.zones.end(), z) != w.zones.end();
+              }))
+            continue;
+          mirror_end = mirror_end || journeys.count("end-badmirror");
+          return s;
+        }
+        return std::nullopt;
+      };
+      std::optional<uint64_t> found;
+      if (size.gems == 3) found = search(seed + 1000, true);
+      if (!found) found = search(size.first_seed + 100000, false);
+      ASSERT_TRUE(found);
+      seed = *found;
       for (const Zone* z : w.zones) unused.erase(z);
       std::vector<std::pair<size_t, const Gem*>> by_style;
       for (const auto& [gem, style] : w.gem_styles) by_style.emplace_back(style_index(style), gem);

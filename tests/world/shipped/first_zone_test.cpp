@@ -21,8 +21,8 @@ namespace {
 
 // One row per shipped world file, by world size folder and name.
 const std::vector<std::string> ShippedWorlds = {
-    "1-small/world-11", "1-small/world-12",  "1-small/world-13", "2-large/world-194",
-    "2-large/world-195", "2-large/world-196", "3-whole/world-31",
+    "1-small/world-11", "1-small/world-13",  "1-small/world-26", "2-large/world-194",
+    "2-large/world-195", "2-large/world-196", "3-whole/world-37",
 };
 
 // Forward is held this long at most: far longer than a newcomer would
