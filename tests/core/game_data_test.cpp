@@ -171,8 +171,8 @@ TEST_F(GamePathFs, ReadOfMissingFileIsSilentAndOfFolderLogs) {
 
 // A file that is there but cannot be read is named, counted, and never
 // written over in that run, by a save, a write or a move; one that is
-// missing, or whose folder is a file, is neither. Once it reads again it may
-// be saved.
+// missing, whose folder is a file, or that is a folder, is neither. Once it
+// reads again, or has been removed, it may be saved.
 TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
   put(user() + "/locked", "the player's");
   put(user() + "/other", "other");
@@ -186,7 +186,7 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
       {GamePath(P_USER, "missing"), "", false},
       {GamePath(P_USER, "plain", "inside"),
        "Error open()-ing file '%USER%/plain/inside' in GameData::read: Not a directory.\n", false},
-      {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", true},
+      {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", false},
       {GamePath(P_USER, std::string(5000, 'n')),
        "Error open()-ing file '%USER%/" + std::string(93, 'n') +
            "...' in GameData::read: File name too long.\n",
@@ -205,6 +205,10 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
     const std::string err = GetCapturedStderr();
     EXPECT_EQ(file.reason() == "it could not be read", k.counted) << name << ": " << err;
   }
+  // Once the folder is gone its name is saved to like any other.
+  GameData::remove_dir(GamePath(P_USER, "folder"));
+  EXPECT_TRUE(GameData::save(GamePath(P_USER, "folder"), "a file now"));
+  EXPECT_EQ(slurp(user() + "/folder"), "a file now");
 
   const std::string locked = user() + "/locked";
   std::filesystem::permissions(locked, std::filesystem::perms::none);
