@@ -227,17 +227,24 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
         // Readable again and read: saves go through.
         chmod(locked.c_str(), 0600);
         if (GameData::read(path) && GameData::save(path, "new")) result |= 32;
+        // Unreadable again, then removed: a save makes it anew.
+        chmod(locked.c_str(), 0);
+        if (!GameData::read(path)) {
+          GameData::remove(path);
+          if (GameData::save(path, "made anew")) result |= 64;
+        }
         return result;
       });
   ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
-  EXPECT_EQ(r.status, 63) << r.err;
+  EXPECT_EQ(r.status, 127) << r.err;
+  const std::string denied =
+      "Error open()-ing file '%USER%/locked' in GameData::read: Permission denied.\n";
   const std::string note = "could not be read in this run, so it is left as it is.\n";
-  EXPECT_EQ(r.err,
-            "Error open()-ing file '%USER%/locked' in GameData::read: Permission denied.\n"
-            "Error saving %USER%/locked: it " + note +
-            "Not writing %USER%/locked: it " + note +
-            "Error moving %USER%/other to %USER%/locked: %USER%/locked " + note);
-  EXPECT_EQ(slurp(locked), "new");
+  EXPECT_EQ(r.err, denied + "Error saving %USER%/locked: it " + note +
+                       "Not writing %USER%/locked: it " + note +
+                       "Error moving %USER%/other to %USER%/locked: %USER%/locked " + note +
+                       denied);
+  EXPECT_EQ(slurp(locked), "made anew");
   EXPECT_EQ(slurp(user() + "/other"), "other");
 }
 
