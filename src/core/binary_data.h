@@ -245,10 +245,7 @@ struct ReadData {
   static constexpr size_t MaxDepth = 1000;
 
   std::vector<std::string> stack;  // names of the fields being read, outermost first
-  // Bytes asked for so far, failed scalar reads included; a vector block
-  // cut short counts the bytes that were there, so a damaged count cannot
-  // make the figure garbage.
-  uint64_t offset = 0;
+  uint64_t offset = 0;             // bytes asked for so far, failed reads included
   std::istream& from;
   std::string errors;  // error lines joined by "\n"
 
@@ -323,10 +320,9 @@ struct ReadData {
     uint64_t left = 0;
     if (count <= item->max_size() && bytes_left(&left) && count * sizeof(T) > left) {
       // The block cannot fit in what follows: fail as a truncated block
-      // would, without allocating for the count. Reading stops at the end
-      // of the data, which is the offset reported (a damaged count would
-      // make any other figure meaningless).
-      offset += left;
+      // would, without allocating for the count. A count within max_size()
+      // asks for fewer than 2^63 bytes, which the offset holds.
+      offset += count * sizeof(T);
       from.setstate(std::ios::failbit);
       report_error("Failed reading vector.");
       return;
@@ -338,8 +334,7 @@ struct ReadData {
     }
     const uint64_t bytes = count * sizeof(T);
     from.read(reinterpret_cast<char*>(item->data()), std::streamsize(bytes));
-    // A block cut short counts what arrived: where reading stopped.
-    offset += from.fail() ? uint64_t(from.gcount()) : bytes;
+    offset += bytes;
     if (from.fail()) report_error("Failed reading vector.");
   }
 

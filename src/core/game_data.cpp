@@ -118,8 +118,9 @@ bool is_unreadable(const std::string& fs) {
   return unreadable_files().count(fs) != 0;
 }
 
-// A read that failed on a file that is there (not one that is missing, or
-// whose folder is a file) is counted and keeps the file from being saved over.
+// A read that failed on a file that is there (not one that is missing, whose
+// folder is a file, or that is a folder) is counted and keeps the file from
+// being saved over.
 void read_failed(const std::string& fs) {
   ++failed_read_count;
   mark_unreadable(fs);
@@ -292,6 +293,14 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
     log_error() << "Cannot stat file '" << path.to_string() << "' in GameData::read: "
                 << errno_text(e) << std::endl;
     read_failed(fs);
+    close(fd);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    // A folder where a file is looked for is not a file that cannot be
+    // read: it is neither counted nor kept from being saved over.
+    log_error() << "Error reading file '" << path.to_string() << "': " << errno_text(EISDIR) << "."
+                << std::endl;
     close(fd);
     return nullptr;
   }

@@ -126,7 +126,8 @@ unsigned remove_stale_saves(const GamePath& dir);
 unsigned failed_saves();
 
 // How many files that exist could not be read in this process (reads that
-// failed for another reason than the file or its folder being missing).
+// failed for another reason than the file or its folder being missing, or
+// the name being a folder).
 unsigned failed_reads();
 
 // Saves a whole byte string through a SaveFile; false on failure (logged).

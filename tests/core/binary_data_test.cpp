@@ -162,14 +162,6 @@ struct Scalars {
   }
 };
 
-struct Named {
-  std::string zone_name = "old";
-  template <typename OP>
-  void distribute(OP& op) {
-    op("zone_name", &zone_name);
-  }
-};
-
 struct Two {
   std::vector<Vector2d> pts;
   uint32_t after = 0;
@@ -271,26 +263,32 @@ TEST(ReadData, ScalarFailuresCarryOffsetAndPath) {
   EXPECT_EQ(r.errors, "[4/zone.fourcc] Failed reading uint32_t.\n[12/x] Failed reading uint64_t.");
   EXPECT_EQ(fourcc, 7u);
 
+  // The offset counts the bytes each read asked for, those of a block that
+  // failed included, whatever arrived.
+  const uint64_t flipped = (uint64_t(1) << 55) + 1;
   const struct {
     std::string data;
     std::string errors;
   } cases[] = {
-      // A string cut after its count of 10 with 3 bytes present: reading
-      // stops after them.
+      // A string cut after its count of 10 with 3 bytes present.
       {u64(10) + "abc",
-       "[11/s.zone_name.zone_name] Failed reading vector.\n[11/s.zone_name]  (see above) failed "
-       "reading "
-       "string"},
+       "[18/zone_name.zone_name] Failed reading vector.\n"
+       "[18/zone_name]  (see above) failed reading string"},
       // A string whose count is cut.
       {bytes({5, 0, 0}),
-       "[8/s.zone_name.zone_name.size] Failed reading uint64_t.\n"
-       "[8/s.zone_name.zone_name]  (see above) missing vector size\n"
-       "[8/s.zone_name]  (see above) failed reading string"},
+       "[8/zone_name.zone_name.size] Failed reading uint64_t.\n"
+       "[8/zone_name.zone_name]  (see above) missing vector size\n"
+       "[8/zone_name]  (see above) failed reading string"},
+      // A count with a flipped high bit: the bytes it asks for, though far
+      // more than follow.
+      {u64(flipped) + "abc",
+       "[" + std::to_string(8 + flipped) + "/zone_name.zone_name] Failed reading vector.\n[" +
+           std::to_string(8 + flipped) + "/zone_name]  (see above) failed reading string"},
   };
   for (const auto& c : cases) {
-    Named n;
-    EXPECT_EQ(read(c.data, "s", &n), c.errors);
-    EXPECT_EQ(n.zone_name, "old");
+    std::string zone_name = "old";
+    EXPECT_EQ(read(c.data, "zone_name", &zone_name), c.errors);
+    EXPECT_EQ(zone_name, "old");
   }
 }
 
@@ -351,15 +349,16 @@ TEST(ReadData, CountsThatCannotFitAllocateNothing) {
   EXPECT_EQ(pieces.size(), 2u);
   EXPECT_LT(pieces.capacity(), 16u);
 
-  // The offset is where reading stopped, the end of the data, never one
-  // made up from the damaged count.
-  std::vector<Vector2d> pts;
-  EXPECT_EQ(read(u64(huge) + "short", "pts", &pts), "[13/pts] Failed reading vector.");
-  EXPECT_TRUE(pts.empty());
+  Two two_cut;
+  EXPECT_EQ(read(u64(huge) + "short", "t", &two_cut),
+            "[" + std::to_string(8 + huge * 16) + "/t.pts] Failed reading vector.\n[" +
+                std::to_string(8 + huge * 16 + 4) + "/t.after] Failed reading uint32_t.");
+  EXPECT_TRUE(two_cut.pts.empty());
 
   std::string s = "kept";
   EXPECT_EQ(read(u64(huge), "s", &s),
-            "[8/s.s] Failed reading vector.\n[8/s]  (see above) failed reading string");
+            "[" + std::to_string(8 + huge) + "/s.s] Failed reading vector.\n[" +
+                std::to_string(8 + huge) + "/s]  (see above) failed reading string");
   EXPECT_EQ(s, "kept");
 
   // Beyond what a vector can hold at all: the allocation line, nothing read,
@@ -378,7 +377,7 @@ TEST(ReadData, UnseekableStreamsKeepTheReadersOwnChecks) {
   ReadData r(in);
   std::string s = "old";
   r("s", &s);
-  EXPECT_EQ(r.errors, "[11/s.s] Failed reading vector.\n[11/s]  (see above) failed reading string");
+  EXPECT_EQ(r.errors, "[18/s.s] Failed reading vector.\n[18/s]  (see above) failed reading string");
   EXPECT_EQ(s, "old");
 }
 

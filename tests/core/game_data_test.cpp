@@ -171,8 +171,8 @@ TEST_F(GamePathFs, ReadOfMissingFileIsSilentAndOfFolderLogs) {
 
 // A file that is there but cannot be read is named, counted, and never
 // written over in that run, by a save, a write or a move; one that is
-// missing, or whose folder is a file, is neither. Once it reads again it may
-// be saved.
+// missing, whose folder is a file, or that is a folder, is neither. Once it
+// reads again, or has been removed, it may be saved.
 TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
   put(user() + "/locked", "the player's");
   put(user() + "/other", "other");
@@ -186,7 +186,7 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
       {GamePath(P_USER, "missing"), "", false},
       {GamePath(P_USER, "plain", "inside"),
        "Error open()-ing file '%USER%/plain/inside' in GameData::read: Not a directory.\n", false},
-      {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", true},
+      {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", false},
       {GamePath(P_USER, std::string(5000, 'n')),
        "Error open()-ing file '%USER%/" + std::string(93, 'n') +
            "...' in GameData::read: File name too long.\n",
@@ -205,6 +205,10 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
     const std::string err = GetCapturedStderr();
     EXPECT_EQ(file.reason() == "it could not be read", k.counted) << name << ": " << err;
   }
+  // Once the folder is gone its name is saved to like any other.
+  GameData::remove_dir(GamePath(P_USER, "folder"));
+  EXPECT_TRUE(GameData::save(GamePath(P_USER, "folder"), "a file now"));
+  EXPECT_EQ(slurp(user() + "/folder"), "a file now");
 
   const std::string locked = user() + "/locked";
   std::filesystem::permissions(locked, std::filesystem::perms::none);
@@ -223,17 +227,24 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
         // Readable again and read: saves go through.
         chmod(locked.c_str(), 0600);
         if (GameData::read(path) && GameData::save(path, "new")) result |= 32;
+        // Unreadable again, then removed: a save makes it anew.
+        chmod(locked.c_str(), 0);
+        if (!GameData::read(path)) {
+          GameData::remove(path);
+          if (GameData::save(path, "made anew")) result |= 64;
+        }
         return result;
       });
   ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
-  EXPECT_EQ(r.status, 63) << r.err;
+  EXPECT_EQ(r.status, 127) << r.err;
+  const std::string denied =
+      "Error open()-ing file '%USER%/locked' in GameData::read: Permission denied.\n";
   const std::string note = "could not be read in this run, so it is left as it is.\n";
-  EXPECT_EQ(r.err,
-            "Error open()-ing file '%USER%/locked' in GameData::read: Permission denied.\n"
-            "Error saving %USER%/locked: it " + note +
-            "Not writing %USER%/locked: it " + note +
-            "Error moving %USER%/other to %USER%/locked: %USER%/locked " + note);
-  EXPECT_EQ(slurp(locked), "new");
+  EXPECT_EQ(r.err, denied + "Error saving %USER%/locked: it " + note +
+                       "Not writing %USER%/locked: it " + note +
+                       "Error moving %USER%/other to %USER%/locked: %USER%/locked " + note +
+                       denied);
+  EXPECT_EQ(slurp(locked), "made anew");
   EXPECT_EQ(slurp(user() + "/other"), "other");
 }
 

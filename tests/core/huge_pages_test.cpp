@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,15 +60,19 @@ std::string interpreter() {
 struct ChildRun {
   int status = -1;
   std::string out;
+  int exec_stops = 0;  // of a traced child: the starts its tracer saw
 };
 
 // Runs argv with the child setting and the given environment changes
-// ("NAME=value" sets, "NAME" removes), and collects its output.
-ChildRun run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// ("NAME=value" sets, "NAME" removes), and collects its output. A traced
+// child is traced by this process from before its start.
+ChildRun run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   bool traced = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
+    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
     dup2(fds[1], 1);
     dup2(fds[1], 2);
     close(fds[0]);
@@ -88,11 +95,30 @@ ChildRun run_child(const std::vector<std::string>& argv, const std::vector<std::
   }
   close(fds[1]);
   ChildRun r;
+  int status = 0;
+  bool ended = false;
+  if (traced) {
+    // Each start of a traced program stops it with SIGTRAP until its
+    // tracer lets it go on; other signals are passed on. Its few lines of
+    // output wait in the pipe meanwhile.
+    while (pid > 0 && waitpid(pid, &status, 0) == pid) {
+      if (!WIFSTOPPED(status)) {
+        ended = true;
+        break;
+      }
+      int pass = WSTOPSIG(status);
+      if (pass == SIGTRAP) {
+        ++r.exec_stops;
+        pass = 0;
+      }
+      ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(intptr_t(pass)));
+    }
+  }
   char buf[4096];
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, size_t(n));
   close(fds[0]);
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  if (!traced) ended = pid > 0 && waitpid(pid, &status, 0) == pid;
+  if (ended) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   return r;
 }
 
@@ -114,6 +140,7 @@ TEST(HugePagesTest, RestartsOnlyAsTheProgramItselfAndKeepsItsName) {
     const char* what;
     std::vector<std::string> argv, env;
     std::string tunables, comm;
+    bool traced = false;
   };
   const std::vector<Case> cases = {
       {"a plain start", {self}, {}, on, name},
@@ -122,13 +149,20 @@ TEST(HugePagesTest, RestartsOnlyAsTheProgramItselfAndKeepsItsName) {
       {"already restarted", {self}, {"GLIBC_TUNABLES=" + on}, on, name},
       {"turned off", {self}, {"ORMIK_NO_RESTART=1"}, "", name},
       {"turned off with 0 means on", {self}, {"ORMIK_NO_RESTART=0"}, on, name},
+      {"turned off with nothing means on", {self}, {"ORMIK_NO_RESTART="}, on, name},
       {"run by the dynamic loader", {loader, self}, {}, "", name_of(loader)},
+      {"traced", {self}, {}, "", name, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ChildRun r = run_child(c.argv, c.env);
+    const ChildRun r = run_child(c.argv, c.env, c.traced);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "tunables=" + c.tunables + "\ncomm=" + c.comm + "\n");
+    // A traced child stops at its one start; a child that was not traced
+    // would show nothing here.
+    if (c.traced) {
+      EXPECT_EQ(r.exec_stops, 1);
+    }
   }
 }
 

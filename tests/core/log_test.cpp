@@ -55,6 +55,36 @@ TEST(Log, LinesFromManyThreadsNeverMix) {
   EXPECT_EQ(total, threads * lines);
 }
 
+// Outside text is shown whole up to 100 bytes; longer text is cut after
+// byte 100, or before the UTF-8 character that lies across that cut, and
+// marked with "...".
+TEST(ShownText, CutsAfter100BytesBetweenCharacters) {
+  const std::string euro = "\xe2\x82\xac";       // 3 bytes
+  const std::string smile = "\xf0\x9f\x98\x80";  // 4 bytes
+  const std::string a99(99, 'a');
+  const struct {
+    const char* what;
+    std::string text, shown;
+  } cases[] = {
+      {"empty", "", ""},
+      {"exactly 100 bytes", std::string(100, 'a'), std::string(100, 'a')},
+      {"100 bytes, the last character 4 bytes", std::string(96, 'a') + smile,
+       std::string(96, 'a') + smile},
+      {"101 bytes", std::string(101, 'a'), std::string(100, 'a') + "..."},
+      {"a character ending at byte 100, then more", std::string(97, 'a') + euro + "b",
+       std::string(97, 'a') + euro + "..."},
+      {"3-byte character, 2 bytes before the cut", std::string(98, 'a') + euro,
+       std::string(98, 'a') + "..."},
+      {"3-byte character, 1 byte before the cut", a99 + euro, a99 + "..."},
+      {"4-byte character, 3 bytes before the cut", std::string(97, 'a') + smile,
+       std::string(97, 'a') + "..."},
+      {"4-byte character, 2 bytes before the cut", std::string(98, 'a') + smile,
+       std::string(98, 'a') + "..."},
+      {"4-byte character, 1 byte before the cut", a99 + smile, a99 + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown_text(c.text), c.shown) << c.what;
+}
+
 TEST(Log, ErrorAndWarningShareStandardError) {
   StderrCapture capture;
   log_error() << "first" << std::endl;

@@ -670,6 +670,26 @@ TEST(PlanarMapFaces, WorkLimitAndStopEndPeeling) {
   }
 }
 
+// The hole search asks `stop` once every 2^22 steps of its work, not at
+// every loop once it has asked once.
+TEST(PlanarMapFaces, HoleSearchAsksStopOncePerInterval) {
+  PlanarMap m = square_grid(50);
+  const uint64_t inserted = m.work;
+  uint64_t asked = 0;
+  m.stop = [&asked] {
+    ++asked;
+    return false;
+  };
+  size_t peeled = 0;
+  while (m.peel_loop()) ++peeled;
+  ASSERT_FALSE(m.failed);
+  ASSERT_EQ(peeled, 5000u);  // each square inside and out
+  const uint64_t intervals = (m.work - inserted) >> 22;
+  ASSERT_GE(intervals, 4u);  // work enough for several questions
+  EXPECT_GE(asked, intervals);
+  EXPECT_LE(asked, intervals + 1);
+}
+
 // Insertion asks `stop` too: an answer of true leaves the map empty and
 // ignores later edges.
 TEST(PlanarMapInsert, StopEndsInsertion) {

@@ -302,27 +302,49 @@ TEST_F(StartupTest, BuildDataFailsWhenACacheCannotBeWritten) {
 
 // A level text the player named by hand is compiled under its name; one
 // that cannot be read is named and fails build-data, which still builds the
-// rest.
+// rest. A folder among the texts is named but is no unreadable file.
 TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
   const char* display = std::getenv("DISPLAY");
   ASSERT_TRUE(display && *display) << "needs the test's display";
-  const fs::path texts = root / "home" / ".ormik" / "e_levels";
+  const fs::path user = root / "home" / ".ormik";
+  const fs::path texts = user / "e_levels";
   const fs::path level = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_levels" / "p-ledge";
-  fs::create_directories(texts);
-  fs::copy_file(level, texts / "a:b");
-  fs::copy_file(level, texts / "locked");
-  fs::permissions(texts / "locked", fs::perms::none);
-  Result r = run("build-data", display, true);
-  fs::permissions(texts / "locked", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(r.status, 1) << r.out;
-  for (const char* line :
+  const std::string folder_line = "Error reading file '%USER%/e_levels/sub': Is a directory.\n";
+  const struct {
+    const char* what;
+    bool texts;  // with the hand-named and the unreadable text
+    int status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a folder alone", false, 0, {folder_line, "Data built.\n"}},
+      {"a folder beside the texts",
+       true,
+       1,
        {"Regenerating: a:b\n",
         "Error open()-ing file '%USER%/e_levels/locked' in GameData::read: Permission denied.\n",
-        "Data not built: 1 file could not be read.\n"})
-    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
-  EXPECT_EQ(r.out.find("Data built."), std::string::npos) << r.out;
-  EXPECT_TRUE(fs::exists(root / "home" / ".ormik" / "levels" / "a%3ab")) << r.out;
-  EXPECT_FALSE(fs::exists(root / "home" / ".ormik" / "levels" / "locked")) << r.out;
+        folder_line, "Data not built: 1 file could not be read.\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(user / "levels");
+    fs::remove_all(texts);
+    fs::create_directories(texts / "sub");
+    if (c.texts) {
+      fs::copy_file(level, texts / "a:b");
+      fs::copy_file(level, texts / "locked");
+      fs::permissions(texts / "locked", fs::perms::none);
+    }
+    Result r = run("build-data", display, true);
+    if (c.texts) fs::permissions(texts / "locked", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    if (c.texts) {
+      EXPECT_EQ(r.out.find("Data built."), std::string::npos) << r.out;
+      EXPECT_TRUE(fs::exists(user / "levels" / "a%3ab")) << r.out;
+      EXPECT_FALSE(fs::exists(user / "levels" / "locked")) << r.out;
+    }
+  }
 }
 
 TEST_F(StartupTest, ToolModeFailureReportsTheConfiguredSize) {

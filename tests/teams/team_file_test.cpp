@@ -189,12 +189,13 @@ TEST_F(TeamFile, BadFilesFailWithTheirReason) {
        "error loading journey: "},
       {"garbled journey", head("Tem1", {}, &p, 1) + world + "Pth1" + u64(1) + "x", "error loading journey: "},
   };
-  // A flipped bit in the first name's count: the offset given is where
-  // reading stopped, the end of the file, not one made from the count.
+  // A flipped bit in the first name's count ("A", 1 byte): the read fails
+  // without allocating, and its offset counts the code, the count and the
+  // bytes the count asks for.
   std::string flipped = head("Tem1", {}, &p, 0) + world;
   flipped[10] = char(flipped[10] ^ 0x80);
   cases.push_back({"flipped name count", flipped,
-                   "[" + std::to_string(flipped.size()) +
+                   "[" + std::to_string(4 + 8 + (uint64_t(1) << 55) + 1) +
                        "/prof_name.prof_name] Failed reading vector.\n"});
   for (const Case& c : cases) {
     put(team_file("bad"), c.bytes);
