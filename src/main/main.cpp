@@ -444,9 +444,11 @@ void on_end_signal(int sig) {
 
 // SIGINT and SIGHUP that the parent ignored stay ignored (a script's
 // background job outlives the terminal's Ctrl-C and its closing); SIGTERM is
-// always taken.
+// always taken. A reader of the output that went away (a pager quit, a
+// `| head`) ends nothing: the write fails and the log drops the line.
 void install_end_signals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = on_end_signal;
   sigemptyset(&action.sa_mask);

@@ -2,9 +2,9 @@
 // SIGTERM, SIGINT or SIGHUP must end it on the first delivery, with the
 // orderly shutdown of a quit from the menu (status 0, a save under way
 // finished, configuration saved, no "Data built."); a data build so ended
-// fails; SIGINT and SIGHUP that the parent ignored stay ignored; and the end
-// of its X server must be reported and end it with status 1 after its
-// threads stopped.
+// fails; SIGINT and SIGHUP that the parent ignored stay ignored; output into
+// a pipe closed early ends nothing; and the end of its X server must be
+// reported and end it with status 1 after its threads stopped.
 #include "main/program_child.h"
 
 namespace main_signal_test {
@@ -120,6 +120,43 @@ TEST_F(ProcessEndTest, SignalEndsTheMenuOfTeams) {
 TEST_F(ProcessEndTest, SignalEndsTheEditor) {
   ASSERT_TRUE(launch("edit")) << read_file(suite / "build.log");
   ASSERT_TRUE(wait_until([&] { return x.compass(); }, ShowLimit)) << log();
+  expect_orderly_end(SIGTERM);
+}
+
+// With its output into a pipe that nobody reads any more (a pager quit, a
+// `| head`), the program goes on: it reaches the menu of teams, and a
+// signal ends it in order.
+TEST_F(ProcessEndTest, OutputIntoAClosedPipeEndsNothing) {
+  ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+  at = root;
+  Child program = child(at, "");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // closed before the program writes its first line
+  program.out_fd = fds[1];
+  game = spawn(program);
+  close(fds[1]);
+  int status = 0;
+  bool ended = false;
+  auto running_and = [&](const std::function<bool()>& cond) {
+    return wait_until(
+        [&] {
+          if (!ended) ended = waitpid(game, &status, WNOHANG) == game;
+          return ended || cond();
+        },
+        ShowLimit);
+  };
+  running_and([&] { return x.mostly_white(); });
+  // Each intro ends on a key; the menu follows once phase 4 is loaded.
+  for (int i = 0; i < 2 && !ended; ++i) {
+    x.tap(XK_space);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+  const bool menu = running_and(
+      [&] { return read_file(trace()).find(" main first frame TeamMenu") != std::string::npos; });
+  if (ended) game = -1;
+  ASSERT_FALSE(ended) << "ended, status " << status;
+  ASSERT_TRUE(menu) << read_file(trace());
   expect_orderly_end(SIGTERM);
 }
 
