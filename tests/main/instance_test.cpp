@@ -61,6 +61,7 @@ TEST_F(SecondInstanceTest, EachFolderHasOneWriter) {
       {"build_data_beside_build_data", "build-data", "build-data", false, true, false, kGame, 1},
       {"build_data_beside_game", "", "build-data", true, true, false, "Data built.\n", 0},
       {"check_claims_beside_game", "", "check-claims", true, true, false, "Updating claims...\n", 0},
+      {"update_claims_beside_game", "", "update-claims", true, true, false, "Updating claims...\n", 0},
       {"game_after_killed_game", "", "nosuchname", true, false, true,
        "File 'nosuchname' isn't dialog, level, or 'edit'\n", 1},
       {"build_data_after_killed_build_data", "build-data", "build-data", false, true, true,

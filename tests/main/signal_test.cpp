@@ -1,7 +1,7 @@
 // Ends the real program from outside while it shows a screen or saves: a
 // SIGTERM, SIGINT or SIGHUP must end it on the first delivery, with the
 // orderly shutdown of a quit from the menu (status 0, a save under way
-// finished, configuration saved, no "Data built."); a data build so ended
+// finished, configuration saved, no "Data built."); a data tool so ended
 // fails; SIGINT and SIGHUP that the parent ignored stay ignored; output into
 // a pipe closed early ends nothing; and the end of its X server must be
 // reported and end it with status 1 after its threads stopped.
@@ -123,6 +123,74 @@ TEST_F(ProcessEndTest, SignalEndsTheEditor) {
   expect_orderly_end(SIGTERM);
 }
 
+// A data tool that a signal ends while the data loads fails and says what
+// it did not do: its work may be half done (a build's caches half built), or
+// not done at all. The program is held in the read of a font's source, a
+// FIFO, until the signal was taken.
+TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
+  const struct {
+    const char* mode;
+    const char* says;
+  } cases[] = {
+      {"build-data", "Data not built: interrupted.\n"},
+      {"trim-paths", "Paths not trimmed: interrupted.\n"},
+      {"check-claims", "Claims not checked: interrupted.\n"},
+      {"update-claims", "Claims not updated: interrupted.\n"},
+      {"update-user-claims", "User claims not updated: interrupted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    at = root / c.mode;
+    const Child program = child(at, c.mode, false);
+    const fs::path source = at / "game" / "e_fonts" / "control.svg";
+    fs::remove(source);
+    ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+    game = spawn(program);
+    ASSERT_TRUE(wait_until(
+        [&] {
+          return waits_in_fifo(game) &&
+                 read_file(trace()).find(" main first frame LoadScreen") != std::string::npos;
+        },
+        ShowLimit))
+        << log();
+    expect_orderly_end(
+        SIGTERM,
+        [&] {
+          wait_took(game, SIGTERM);
+          // The program stops its loader, which first reads the source
+          // (empty: the FIFO is closed at once).
+          wait_until([&] { return log().find(c.says) != std::string::npos; },
+                     std::chrono::seconds(30));
+          const int fd = open(source.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) close(fd);
+        },
+        1);
+    EXPECT_NE(log().find(c.says), std::string::npos) << log();
+    EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
+    stop(game);
+  }
+}
+
+// A data build ended in its first black frame (the program signals itself
+// there) fails: no load ran.
+TEST_F(ProcessEndTest, SignalInTheBlackFramesFailsBuildData) {
+  at = root;
+  Child program = child(at, "build-data", false);
+  program.env.push_back("LD_PRELOAD=" TERM_AT_FIRST_SWAP);
+  game = spawn(program);
+  const int status = wait_for(game, EndLimit + ShowLimit);
+  const std::string out = log();
+  ASSERT_NE(status, -1) << "still running\n" << out;
+  game = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << out;
+  EXPECT_NE(out.find("Data not built: interrupted.\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Data built."), std::string::npos) << out;
+  const std::string steps = read_file(trace());
+  EXPECT_NE(steps.find(" main black frame\n"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find(" main first frame "), std::string::npos) << steps;
+  EXPECT_NE(config().find("debug.startup-paranoia false\n"), std::string::npos) << config();
+}
+
 // With its output into a pipe that nobody reads any more (a pager quit, a
 // `| head`), the program goes on: it reaches the menu of teams, and a
 // signal ends it in order.
@@ -160,43 +228,9 @@ TEST_F(ProcessEndTest, OutputIntoAClosedPipeEndsNothing) {
   expect_orderly_end(SIGTERM);
 }
 
-// A data build that a signal ends while it builds fails and says so: its
-// caches may be half built. The build is held in the read of a font's
-// source, a FIFO, until the signal was taken.
-TEST_F(ProcessEndTest, SignalFailsBuildData) {
-  at = root;
-  const Child program = child(at, "build-data", false);
-  const fs::path source = at / "game" / "e_fonts" / "control.svg";
-  fs::remove(source);
-  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
-  game = spawn(program);
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return waits_in_fifo(game) &&
-               read_file(trace()).find(" main first frame LoadScreen") != std::string::npos;
-      },
-      ShowLimit))
-      << log();
-  const std::string interrupted = "Data not built: interrupted.\n";
-  expect_orderly_end(
-      SIGTERM,
-      [&] {
-        wait_took(game, SIGTERM);
-        // The program stops its loader, which first reads the source
-        // (empty: the FIFO is closed at once).
-        wait_until([&] { return log().find(interrupted) != std::string::npos; },
-                   std::chrono::seconds(30));
-        const int fd = open(source.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) close(fd);
-      },
-      1);
-  EXPECT_NE(log().find(interrupted), std::string::npos) << log();
-  EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
-}
-
 // A signal while the program saves (its settings, held open early in its
 // start-up): the save finishes whole and the program ends in order before it
-// opens a window; a data build so ended fails. A SIGINT or SIGHUP that the
+// opens a window; a data tool so ended fails. A SIGINT or SIGHUP that the
 // parent ignored (a script's background job) stays ignored: the program
 // goes on to its first screen, where a SIGTERM still ends it. A SIGTERM is
 // taken even when ignored.
@@ -215,6 +249,7 @@ TEST_F(ProcessEndTest, SignalDuringASave) {
       {"hup", "intro", SIGHUP, false, true, 0},
       {"term_ignored", "intro", SIGTERM, true, true, 0},
       {"build_data", "build-data", SIGTERM, false, true, 1},
+      {"check_claims", "check-claims", SIGTERM, false, true, 1},
       {"int_ignored", "intro", SIGINT, true, false, 0},
       {"hup_ignored", "intro", SIGHUP, true, false, 0},
   };
@@ -237,6 +272,9 @@ TEST_F(ProcessEndTest, SignalDuringASave) {
       EXPECT_EQ(log().find("OpenGL info:"), std::string::npos) << log();
       EXPECT_EQ(log().find("Data not built: interrupted.\n") != std::string::npos,
                 c.mode == std::string("build-data"))
+          << log();
+      EXPECT_EQ(log().find("Claims not checked: interrupted.\n") != std::string::npos,
+                c.mode == std::string("check-claims"))
           << log();
     } else {
       kill(game, c.sig);
