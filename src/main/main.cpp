@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -497,13 +498,17 @@ Args take_command_line(int argc, char** argv) {
   return args;
 }
 
+// A data tool's look at the player's folder holds its lock for an instant;
+// a program starting in that instant waits it out.
+constexpr std::chrono::milliseconds kPlayerLockPatience(1000);
+
 // One process at a time writes a player's folder: two games would save over
 // each other's teams. Some data tools run beside a game, but data tools take
 // the game folder one at a time. Either refusal comes before anything is
 // read or written.
 bool lock_folders(const std::string& mode) {
   const std::string user = GamePath(P_USER).to_fs_path();
-  if (!runs_beside_game(mode) && lock_folder(user) == FolderLock::Busy) {
+  if (!runs_beside_game(mode) && lock_folder(user, kPlayerLockPatience) == FolderLock::Busy) {
     log_error() << "ormik is already running for this user." << std::endl;
     return false;
   }
