@@ -59,13 +59,13 @@ inline fs::path first_save_temp(const fs::path& user_dir, pid_t pid) {
   return user_dir / (".ormik.conf." + std::to_string(pid) + "-0.tmp");
 }
 
-// Starts the child in a process group of its own. INT, HUP and TERM start
-// as the case says, whatever this process inherited.
+// Starts the child in a process group of its own. INT, HUP, TERM and PIPE
+// start as the case says, whatever this process inherited.
 inline pid_t spawn(const Child& c) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
-  for (int sig : {SIGINT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
   for (int sig : c.ignored) signal(sig, SIG_IGN);
   if (!c.dir.empty() && chdir(c.dir.c_str()) != 0) _exit(127);
   const int out = c.out_fd >= 0 ? c.out_fd : open(c.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
