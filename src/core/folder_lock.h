@@ -4,6 +4,7 @@
 // drops the lock when the process ends, however it ends, so a crash leaves
 // no stale lock behind. The file itself stays: removing it would let a
 // later process lock a new file while another still holds the old one.
+#include <chrono>
 #include <string>
 
 enum class FolderLock {
@@ -16,10 +17,13 @@ enum class FolderLock {
 // files pass it by.
 inline constexpr const char* kFolderLockName = ".lock";
 
-// Tries once, without waiting, to lock the folder at the file-system path
-// dir.
-FolderLock lock_folder(const std::string& dir);
+// Locks the folder at the file-system path dir. While another process holds
+// it, tries again until `patience` has passed (at once: a single try). A
+// lock file that is not a regular file (a FIFO, a directory) cannot be
+// locked.
+FolderLock lock_folder(const std::string& dir,
+                       std::chrono::milliseconds patience = std::chrono::milliseconds(0));
 
 // True when another process holds the folder's lock now. A look only: this
-// process takes nothing.
+// process takes nothing, or holds a shared lock for an instant.
 bool folder_in_use(const std::string& dir);

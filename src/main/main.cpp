@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -88,20 +89,54 @@ const StartupOptions kNoTeams{.skip_level_loading = false, .skip_team_loading = 
 const StartupOptions kNoLevels{.skip_level_loading = true, .skip_team_loading = false};
 const StartupOptions kNoLevelsNoTeams{.skip_level_loading = true, .skip_team_loading = true};
 
-// A data build that did not finish may leave caches half built: it fails,
-// and says so.
-void report_build_interrupted() {
-  log_error() << "Data not built: interrupted." << std::endl;
+// The offline tools, which write the game's data: caches, levels, paths.
+struct DataTool {
+  const char* mode;
+  // Runs beside a game on the same home: it writes nothing of the player's
+  // but the settings (left alone while a game runs) and the compiled copies
+  // of the player's level texts (each saved whole, by rename, as a game saves
+  // them).
+  bool beside_game;
+  // What is said, with ": interrupted.", when the tool is ended before its
+  // work is done.
+  const char* not_done;
+};
+
+const DataTool kDataTools[] = {
+    {"build-data", true, "Data not built"},
+    {"trim-paths", false, "Paths not trimmed"},
+    {"check-claims", true, "Claims not checked"},
+    {"update-claims", true, "Claims not updated"},
+    {"update-user-claims", false, "User claims not updated"},
+};
+
+const DataTool* data_tool(const std::string& mode) {
+  for (const DataTool& tool : kDataTools)
+    if (mode == tool.mode) return &tool;
+  return nullptr;
+}
+
+bool is_data_tool(const std::string& mode) { return data_tool(mode) != nullptr; }
+
+bool runs_beside_game(const std::string& mode) {
+  const DataTool* tool = data_tool(mode);
+  return tool && tool->beside_game;
+}
+
+// A data tool that did not finish may have left its work half done (a
+// build's caches half built): it fails, and says so.
+void report_interrupted(const std::string& mode) {
+  log_error() << data_tool(mode)->not_done << ": interrupted." << std::endl;
   exit_status = 1;
 }
 
 // Every cache is rebuilt as the phases load; a cache that could not be
 // written fails the build.
-void run_build_data(const Args&) {
+void run_build_data(const Args& args) {
   const unsigned failed_before = GameData::failed_saves();
   const unsigned unread_before = GameData::failed_reads();
   if (!run_load_screen(kLoadAll, nullptr)) {
-    report_build_interrupted();
+    report_interrupted(args.mode);
     return;
   }
   const unsigned failed = GameData::failed_saves() - failed_before;
@@ -121,8 +156,12 @@ void run_build_data(const Args&) {
 }
 
 // The offline data tools need every level loaded, and no team.
-void run_tool(void (*tool)()) {
-  if (run_load_screen(kLoadAll, nullptr)) tool();
+void run_tool(void (*tool)(), const Args& args) {
+  if (run_load_screen(kLoadAll, nullptr)) {
+    tool();
+  } else {
+    report_interrupted(args.mode);
+  }
 }
 
 // The world files as maps, once every level is loaded.
@@ -281,13 +320,13 @@ const ModeRow kModes[] = {
      }},
     {[](const std::string& m) { return m == "build-data"; }, kNoTeams, run_build_data},
     {[](const std::string& m) { return m == "trim-paths"; }, kNoTeams,
-     [](const Args&) { run_tool(trim_paths); }},
+     [](const Args& a) { run_tool(trim_paths, a); }},
     {[](const std::string& m) { return m == "check-claims"; }, kNoTeams,
-     [](const Args&) { run_tool(check_claims); }},
+     [](const Args& a) { run_tool(check_claims, a); }},
     {[](const std::string& m) { return m == "update-claims"; }, kNoTeams,
-     [](const Args&) { run_tool(update_claims); }},
+     [](const Args& a) { run_tool(update_claims, a); }},
     {[](const std::string& m) { return m == "update-user-claims"; }, kNoTeams,
-     [](const Args&) { run_tool(update_user_claims); }},
+     [](const Args& a) { run_tool(update_user_claims, a); }},
     {[](const std::string& m) { return m == "view-worlds"; }, kNoTeams, run_view_worlds},
     {[](const std::string& m) { return m == "box-shot"; }, kLoadEverything, run_box_shot},
     {[](const std::string& m) { return m == "poster"; }, kLoadEverything, run_poster},
@@ -343,19 +382,6 @@ void remove_stale_saves() {
     log_info() << "Removed " << removed << " temporary files of interrupted saves." << std::endl;
 }
 
-// The offline tools, which write the game's data: caches, levels, paths.
-bool is_data_tool(const std::string& mode) {
-  return mode == "build-data" || mode == "trim-paths" || mode == "update-claims" ||
-         mode == "check-claims" || mode == "update-user-claims";
-}
-
-// The tools that write nothing of the player's but the settings (left alone
-// while a game runs) and the compiled copies of the player's level texts
-// (each saved whole, by rename, as a game saves them).
-bool leaves_player_folder(const std::string& mode) {
-  return mode == "build-data" || mode == "check-claims" || mode == "update-claims";
-}
-
 void log_gl_info() {
   auto text = [](GLenum name) {
     const GLubyte* s = glGetString(name);
@@ -408,15 +434,15 @@ int fail_start() {
 }
 
 // An end that comes before the mode ran: the screens' modes end as after a
-// quit, but a data build did not happen.
+// quit, but a data tool did not do its work.
 void mode_not_run(const Args& args) {
-  if (args.mode == "build-data") report_build_interrupted();
+  if (is_data_tool(args.mode)) report_interrupted(args.mode);
 }
 
-// An end signal during the start-up's first steps ends the program after
-// the step it came in, as a quit would: the configuration is saved as after a
-// clean start.
-int end_start(const Args& args) {
+// An end signal during the start-up's first steps, before SDL started, ends
+// the program after the step it came in, as a quit would: the configuration
+// is saved as after a clean start.
+int end_before_sdl(const Args& args) {
   debug_startup_paranoia = false;
   save_config();
   mode_not_run(args);
@@ -424,8 +450,8 @@ int end_start(const Args& args) {
 }
 
 // The same once SDL has started: what started is undone.
-int end_started(const Args& args) {
-  end_start(args);
+int end_after_sdl(const Args& args) {
+  end_before_sdl(args);
   undo_start();
   return exit_status;
 }
@@ -444,9 +470,11 @@ void on_end_signal(int sig) {
 
 // SIGINT and SIGHUP that the parent ignored stay ignored (a script's
 // background job outlives the terminal's Ctrl-C and its closing); SIGTERM is
-// always taken.
+// always taken. A reader of the output that went away (a pager quit, a
+// `| head`) ends nothing: the write fails and the log drops the line.
 void install_end_signals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = on_end_signal;
   sigemptyset(&action.sa_mask);
@@ -470,18 +498,22 @@ Args take_command_line(int argc, char** argv) {
   return args;
 }
 
+// A data tool's look at the player's folder holds its lock for an instant;
+// a program starting in that instant waits it out.
+constexpr std::chrono::milliseconds kPlayerLockPatience(1000);
+
 // One process at a time writes a player's folder: two games would save over
-// each other's teams. A data tool that leaves the player's folder alone runs
-// beside a game, but data tools take the game folder one at a time. Either
-// refusal comes before anything is read or written.
+// each other's teams. Some data tools run beside a game, but data tools take
+// the game folder one at a time. Either refusal comes before anything is
+// read or written.
 bool lock_folders(const std::string& mode) {
   const std::string user = GamePath(P_USER).to_fs_path();
-  if (!leaves_player_folder(mode) && lock_folder(user) == FolderLock::Busy) {
+  if (!runs_beside_game(mode) && lock_folder(user, kPlayerLockPatience) == FolderLock::Busy) {
     log_error() << "ormik is already running for this user." << std::endl;
     return false;
   }
   // A data tool beside a running game keeps off the settings it may change.
-  if (leaves_player_folder(mode) && folder_in_use(user)) leave_config_file();
+  if (runs_beside_game(mode) && folder_in_use(user)) leave_config_file();
   if (is_data_tool(mode) && lock_folder(GamePath(P_GAME).to_fs_path()) == FolderLock::Busy) {
     log_error() << "ormik is already writing the game data in this folder." << std::endl;
     return false;
@@ -637,12 +669,12 @@ int main(int argc, char** argv) {
   load_settings();
   choose_window(args.mode);
   // An end signal during the start-up ends it after the step it came in.
-  if (Basis::end_requested()) return end_start(args);
+  if (Basis::end_requested()) return end_before_sdl(args);
   if (!start_sdl()) return 1;
   if (!open_window()) return fail_start();
-  if (Basis::end_requested()) return end_started(args);
+  if (Basis::end_requested()) return end_after_sdl(args);
   if (!make_framebuffers()) return fail_start();
-  if (Basis::end_requested()) return end_started(args);
+  if (Basis::end_requested()) return end_after_sdl(args);
   // Art computed from here on (levels rebuilt while loading) draws through
   // this window's context.
   install_style_gl();

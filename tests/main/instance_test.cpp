@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/folder_lock.h"
 #include "main/program_child.h"
 
 namespace main_instance_test {
@@ -61,6 +62,7 @@ TEST_F(SecondInstanceTest, EachFolderHasOneWriter) {
       {"build_data_beside_build_data", "build-data", "build-data", false, true, false, kGame, 1},
       {"build_data_beside_game", "", "build-data", true, true, false, "Data built.\n", 0},
       {"check_claims_beside_game", "", "check-claims", true, true, false, "Updating claims...\n", 0},
+      {"update_claims_beside_game", "", "update-claims", true, true, false, "Updating claims...\n", 0},
       {"game_after_killed_game", "", "nosuchname", true, false, true,
        "File 'nosuchname' isn't dialog, level, or 'edit'\n", 1},
       {"build_data_after_killed_build_data", "build-data", "build-data", false, true, true,
@@ -103,6 +105,50 @@ TEST_F(SecondInstanceTest, EachFolderHasOneWriter) {
     }
     stop(first);
   }
+}
+
+// A data tool's look at the player's folder holds its lock for an instant:
+// a game that starts then waits it out instead of refusing. Here another
+// process holds the lock until the game has found it busy and waits to try
+// again.
+TEST_F(SecondInstanceTest, GameWaitsOutAMomentaryLock) {
+  const fs::path at = root / "game";
+  Child game = child(at, "nosuchname", false);
+  const std::string user = (at / "home" / ".ormik").string();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    if (lock_folder(user) != FolderLock::Taken) _exit(1);
+    if (write(ready[1], "y", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char got = 0;
+  const bool held = holder > 0 && read(ready[0], &got, 1) == 1 && got == 'y';
+  close(ready[0]);
+  pid_t holding = holder;
+  if (!held) stop(holding);
+  ASSERT_TRUE(held) << "the holding process did not take the lock";
+
+  pid_t pid = spawn(game);
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  int status = -1;
+  bool ended = false;
+  const bool waits = wait_until(
+                         [&] {
+                           ended = waitpid(pid, &status, WNOHANG) == pid;
+                           return ended || read_file(wchan).find("nanosleep") != std::string::npos;
+                         },
+                         RunLimit) &&
+                     !ended;
+  stop(holding);
+  if (!ended) status = wait_for(pid, RunLimit);
+  const std::string out = read_file(game.log);
+  if (status == -1) stop(pid);
+  EXPECT_TRUE(waits) << "never waited to try again\n" << out;
+  EXPECT_EQ(out.find("ormik is already running"), std::string::npos) << out;
+  EXPECT_NE(out.find("File 'nosuchname' isn't dialog, level, or 'edit'\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ struct Child {
   fs::path dir;                  // working directory (the game folder); empty: this one
   std::vector<std::string> env;  // added to this process's environment
   fs::path log;                  // standard output and error
+  int out_fd = -1;               // when set, standard output and error go here, not to log
   int keep_fd = -1;              // a descriptor the child keeps
   std::vector<int> ignored;      // signals the child starts with ignored
   // When set, the program's first save is held there (see HeldSave).
@@ -58,16 +59,16 @@ inline fs::path first_save_temp(const fs::path& user_dir, pid_t pid) {
   return user_dir / (".ormik.conf." + std::to_string(pid) + "-0.tmp");
 }
 
-// Starts the child in a process group of its own. INT, HUP and TERM start
-// as the case says, whatever this process inherited.
+// Starts the child in a process group of its own. INT, HUP, TERM and PIPE
+// start as the case says, whatever this process inherited.
 inline pid_t spawn(const Child& c) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
-  for (int sig : {SIGINT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
   for (int sig : c.ignored) signal(sig, SIG_IGN);
   if (!c.dir.empty() && chdir(c.dir.c_str()) != 0) _exit(127);
-  const int out = open(c.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  const int out = c.out_fd >= 0 ? c.out_fd : open(c.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (out >= 0) {
     dup2(out, 1);
     dup2(out, 2);

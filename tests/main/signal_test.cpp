@@ -1,10 +1,10 @@
 // Ends the real program from outside while it shows a screen or saves: a
 // SIGTERM, SIGINT or SIGHUP must end it on the first delivery, with the
 // orderly shutdown of a quit from the menu (status 0, a save under way
-// finished, configuration saved, no "Data built."); a data build so ended
-// fails; SIGINT and SIGHUP that the parent ignored stay ignored; and the end
-// of its X server must be reported and end it with status 1 after its
-// threads stopped.
+// finished, configuration saved, no "Data built."); a data tool so ended
+// fails; SIGINT and SIGHUP that the parent ignored stay ignored; output into
+// a pipe closed early ends nothing; and the end of its X server must be
+// reported and end it with status 1 after its threads stopped.
 #include "main/program_child.h"
 
 namespace main_signal_test {
@@ -123,43 +123,114 @@ TEST_F(ProcessEndTest, SignalEndsTheEditor) {
   expect_orderly_end(SIGTERM);
 }
 
-// A data build that a signal ends while it builds fails and says so: its
-// caches may be half built. The build is held in the read of a font's
-// source, a FIFO, until the signal was taken.
-TEST_F(ProcessEndTest, SignalFailsBuildData) {
+// A data tool that a signal ends while the data loads fails and says what
+// it did not do: its work may be half done (a build's caches half built), or
+// not done at all. The program is held in the read of a font's source, a
+// FIFO, until the signal was taken.
+TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
+  const struct {
+    const char* mode;
+    const char* says;
+  } cases[] = {
+      {"build-data", "Data not built: interrupted.\n"},
+      {"trim-paths", "Paths not trimmed: interrupted.\n"},
+      {"check-claims", "Claims not checked: interrupted.\n"},
+      {"update-claims", "Claims not updated: interrupted.\n"},
+      {"update-user-claims", "User claims not updated: interrupted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    at = root / c.mode;
+    const Child program = child(at, c.mode, false);
+    const fs::path source = at / "game" / "e_fonts" / "control.svg";
+    fs::remove(source);
+    ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+    game = spawn(program);
+    ASSERT_TRUE(wait_until(
+        [&] {
+          return waits_in_fifo(game) &&
+                 read_file(trace()).find(" main first frame LoadScreen") != std::string::npos;
+        },
+        ShowLimit))
+        << log();
+    expect_orderly_end(
+        SIGTERM,
+        [&] {
+          wait_took(game, SIGTERM);
+          // The program stops its loader, which first reads the source
+          // (empty: the FIFO is closed at once).
+          wait_until([&] { return log().find(c.says) != std::string::npos; },
+                     std::chrono::seconds(30));
+          const int fd = open(source.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) close(fd);
+        },
+        1);
+    EXPECT_NE(log().find(c.says), std::string::npos) << log();
+    EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
+    stop(game);
+  }
+}
+
+// A data build ended in its first black frame (the program signals itself
+// there) fails: no load ran.
+TEST_F(ProcessEndTest, SignalInTheBlackFramesFailsBuildData) {
   at = root;
-  const Child program = child(at, "build-data", false);
-  const fs::path source = at / "game" / "e_fonts" / "control.svg";
-  fs::remove(source);
-  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+  Child program = child(at, "build-data", false);
+  program.env.push_back("LD_PRELOAD=" TERM_AT_FIRST_SWAP);
   game = spawn(program);
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return waits_in_fifo(game) &&
-               read_file(trace()).find(" main first frame LoadScreen") != std::string::npos;
-      },
-      ShowLimit))
-      << log();
-  const std::string interrupted = "Data not built: interrupted.\n";
-  expect_orderly_end(
-      SIGTERM,
-      [&] {
-        wait_took(game, SIGTERM);
-        // The program stops its loader, which first reads the source
-        // (empty: the FIFO is closed at once).
-        wait_until([&] { return log().find(interrupted) != std::string::npos; },
-                   std::chrono::seconds(30));
-        const int fd = open(source.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) close(fd);
-      },
-      1);
-  EXPECT_NE(log().find(interrupted), std::string::npos) << log();
-  EXPECT_EQ(log().find("Data built."), std::string::npos) << log();
+  const int status = wait_for(game, EndLimit + ShowLimit);
+  const std::string out = log();
+  ASSERT_NE(status, -1) << "still running\n" << out;
+  game = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << out;
+  EXPECT_NE(out.find("Data not built: interrupted.\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Data built."), std::string::npos) << out;
+  const std::string steps = read_file(trace());
+  EXPECT_NE(steps.find(" main black frame\n"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find(" main first frame "), std::string::npos) << steps;
+  EXPECT_NE(config().find("debug.startup-paranoia false\n"), std::string::npos) << config();
+}
+
+// With its output into a pipe that nobody reads any more (a pager quit, a
+// `| head`), the program goes on: it reaches the menu of teams, and a
+// signal ends it in order.
+TEST_F(ProcessEndTest, OutputIntoAClosedPipeEndsNothing) {
+  ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+  at = root;
+  Child program = child(at, "");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // closed before the program writes its first line
+  program.out_fd = fds[1];
+  game = spawn(program);
+  close(fds[1]);
+  int status = 0;
+  bool ended = false;
+  auto running_and = [&](const std::function<bool()>& cond) {
+    return wait_until(
+        [&] {
+          if (!ended) ended = waitpid(game, &status, WNOHANG) == game;
+          return ended || cond();
+        },
+        ShowLimit);
+  };
+  running_and([&] { return x.mostly_white(); });
+  // Each intro ends on a key; the menu follows once phase 4 is loaded.
+  for (int i = 0; i < 2 && !ended; ++i) {
+    x.tap(XK_space);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+  const bool menu = running_and(
+      [&] { return read_file(trace()).find(" main first frame TeamMenu") != std::string::npos; });
+  if (ended) game = -1;
+  ASSERT_FALSE(ended) << "ended, status " << status;
+  ASSERT_TRUE(menu) << read_file(trace());
+  expect_orderly_end(SIGTERM);
 }
 
 // A signal while the program saves (its settings, held open early in its
 // start-up): the save finishes whole and the program ends in order before it
-// opens a window; a data build so ended fails. A SIGINT or SIGHUP that the
+// opens a window; a data tool so ended fails. A SIGINT or SIGHUP that the
 // parent ignored (a script's background job) stays ignored: the program
 // goes on to its first screen, where a SIGTERM still ends it. A SIGTERM is
 // taken even when ignored.
@@ -178,6 +249,7 @@ TEST_F(ProcessEndTest, SignalDuringASave) {
       {"hup", "intro", SIGHUP, false, true, 0},
       {"term_ignored", "intro", SIGTERM, true, true, 0},
       {"build_data", "build-data", SIGTERM, false, true, 1},
+      {"check_claims", "check-claims", SIGTERM, false, true, 1},
       {"int_ignored", "intro", SIGINT, true, false, 0},
       {"hup_ignored", "intro", SIGHUP, true, false, 0},
   };
@@ -200,6 +272,9 @@ TEST_F(ProcessEndTest, SignalDuringASave) {
       EXPECT_EQ(log().find("OpenGL info:"), std::string::npos) << log();
       EXPECT_EQ(log().find("Data not built: interrupted.\n") != std::string::npos,
                 c.mode == std::string("build-data"))
+          << log();
+      EXPECT_EQ(log().find("Claims not checked: interrupted.\n") != std::string::npos,
+                c.mode == std::string("check-claims"))
           << log();
     } else {
       kill(game, c.sig);
