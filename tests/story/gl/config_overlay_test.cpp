@@ -13,6 +13,7 @@
 #include "sprites/typeset.h"
 #include "story/config_overlay.h"
 #include "story_fixture.h"
+#include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/screen_target.h"
 
 namespace story_gl_config_overlay_test {
@@ -356,6 +357,67 @@ TEST_F(ConfigOverlayTest, RowsCutByTheWindowAreLeftOutAndMarked) {
     EXPECT_EQ(mark(0.86, 0.96), c.more_above);
     EXPECT_EQ(mark(-0.96, -0.86), c.more_below);
   }
+}
+
+// After the driver refused the multisampled output the game runs without
+// antialiasing, yet the player changed nothing: the antialiasing row shows
+// the setting and asks for a restart only once the player changes it.
+TEST_F(ConfigOverlayTest, ARefusedMultisampledOutputAsksForNoRestart) {
+  // The process window's framebuffers (no antialiasing) come back after.
+  struct Restore {
+    unsigned samples = window_aa_samples;
+    ~Restore() {
+      window_aa_samples = samples;
+      Framebuffer::init();
+    }
+  } restore;
+  window_aa_samples = 4;
+  ASSERT_TRUE(Framebuffer::init());
+  ASSERT_TRUE(Framebuffer::output_pending()) << "driver without multisampling";
+  // The refusal: the window is wider than a target may be while the
+  // output's pieces are made.
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+  const int width = Graphics::screen_x;
+  Graphics::screen_x = max_size + 1;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 10 && Framebuffer::first_frames_step(); ++i) {
+  }
+  const std::string messages = testing::internal::GetCapturedStderr();
+  Graphics::screen_x = width;
+  ASSERT_NE(messages.find("drawing without antialiasing"), std::string::npos) << messages;
+  ASSERT_EQ(Framebuffer::output().fb, 0u);
+
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  ConfigOverlay::typeset = typeset_sprite;
+  ScreenTarget screen;
+  window_width = 1280;
+  window_height = 720;
+  ConfigOverlay o;
+  auto* row = dynamic_cast<SamplesItem*>(o.items[7].get());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->sample_counts[row->selected], 4u);
+  // Red ink of the restart mark right of the row's value.
+  const auto restart_marked = [&] {
+    o.draw();  // typesets what is made on first use, which binds the window
+    screen.begin(0, 0, 0);
+    o.draw();
+    screen.read();
+    const double y = o.scroll - 0.08 * 7;
+    int red = 0;
+    for (int r = screen.py(y); r <= screen.py(y + 0.07); ++r)
+      for (int c = screen.px(0.45); c < screen.px(screen.aspect()); ++c) {
+        const auto p = screen.rgb(c, r);
+        red += p[0] > 120 && p[1] < 80 && p[2] < 80;
+      }
+    return red > 20;
+  };
+  EXPECT_FALSE(restart_marked());
+  select_row(o, 7);
+  send(o, key_config_left);
+  EXPECT_EQ(window_aa_samples, 2u);
+  EXPECT_TRUE(restart_marked());
 }
 
 TEST_F(ConfigOverlayTest, DrawsItsBackdropAndRowsWithRealText) {
