@@ -12,12 +12,14 @@ inline constexpr double kFrameBudgetMs = 15.0;
 // Time spent since construction, against the budget.
 class FrameBudget {
  public:
-  FrameBudget() : start_(std::chrono::steady_clock::now()) {}
-  double spent_ms() const {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-  }
+  using Clock = std::chrono::steady_clock;
+  // Where budgets read the time (main thread); tests put a clock of their own.
+  static inline Clock::time_point (*now)() = Clock::now;
+
+  FrameBudget() : start_(now()) {}
+  double spent_ms() const { return std::chrono::duration<double, std::milli>(now() - start_).count(); }
   bool left() const { return spent_ms() < kFrameBudgetMs; }
 
  private:
-  std::chrono::steady_clock::time_point start_;
+  Clock::time_point start_;
 };

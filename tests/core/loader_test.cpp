@@ -10,8 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "budget_clock.h"
+#include "core/frame_budget.h"
 #include "core/frame_hooks.h"
 
 namespace core_loader_test {
@@ -39,6 +42,14 @@ void record(const std::string& what) {
   events_cv.notify_all();
 }
 
+// Waits until what has been recorded (or a long time has passed).
+void wait_recorded(const std::string& what) {
+  std::unique_lock<std::mutex> lock(events_mutex);
+  events_cv.wait_for(lock, std::chrono::seconds(10), [&] {
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.what == what; });
+  });
+}
+
 class TestLoadable : public Loadable {
  public:
   TestLoadable(const std::string& name, unsigned phase, bool deferred)
@@ -46,17 +57,34 @@ class TestLoadable : public Loadable {
 
   void do_mainthread_setup(bool& again) override {
     record("setup " + name);
+    BudgetClock::pass(setup_ms);
     again = setup_again-- > 0;
   }
-  void do_threaded_loading() override { record("load " + name); }
+  void do_threaded_loading() override {
+    if (!load_after.empty()) wait_recorded(load_after);
+    record("load " + name);
+  }
   void do_mainthread_cleanup(bool& again) override {
     record("cleanup " + name);
+    if (!cleanup_after.empty()) {
+      // And that step has reached the clean-up queue.
+      wait_recorded(cleanup_after);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    BudgetClock::pass(cleanup_ms);
     again = cleanup_again-- > 0;
   }
 
   std::string name;
   int setup_again = 0;
   int cleanup_again = 0;
+  // How long a step takes by the frame budget's clock.
+  double setup_ms = 0;
+  double cleanup_ms = 0;
+  // What is recorded before the threaded step starts, and before the
+  // clean-up ends.
+  std::string load_after;
+  std::string cleanup_after;
 };
 
 // The phase limit only grows within a process, so every test works in a band
@@ -252,12 +280,33 @@ TEST_F(LoaderTest, SetupAskingAgainDelaysTheSetupQueue) {
   EXPECT_EQ(frame_of("setup b") - frame_of("setup a"), 3);
 }
 
-TEST_F(LoaderTest, StepsThatFinishLeaveRoomForMoreInTheSameFrame) {
+// Steps that finish within the frame budget leave room for more in the same
+// frame; a step that takes longer ends the frame's steps, a set-up as well
+// as a clean-up.
+TEST_F(LoaderTest, TheFrameBudgetSetsHowManyStepsAFrameTakes) {
+  const BudgetClock clock;  // quick steps take no time
   for (int i = 0; i < 20; ++i) make("s" + std::to_string(i), band);
   Loadable::allow_phase(band);
   ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band); }));
-  // Twenty quick set-ups need far fewer than twenty frames.
-  EXPECT_LT(frame_of("setup s19") - frame_of("setup s0"), 10);
+  EXPECT_EQ(frame_of("setup s19"), frame_of("setup s0"));
+
+  make("slow setup", band + 1)->setup_ms = kFrameBudgetMs + 1;
+  make("after slow setup", band + 1);
+  Loadable::allow_phase(band + 1);
+  ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band + 1); }));
+  EXPECT_EQ(frame_of("setup after slow setup"), frame_of("setup slow setup") + 1);
+
+  // The quick one waits in the clean-up queue while the slow one is
+  // cleaned up.
+  TestLoadable* slow = make("slow cleanup", band + 2);
+  slow->cleanup_ms = kFrameBudgetMs + 1;
+  slow->load_after = "setup after slow cleanup";
+  slow->cleanup_after = "load after slow cleanup";
+  make("after slow cleanup", band + 2);
+  Loadable::allow_phase(band + 2);
+  ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band + 2); }));
+  EXPECT_EQ(frame_of("setup after slow cleanup"), frame_of("setup slow cleanup"));
+  EXPECT_GT(frame_of("cleanup after slow cleanup"), frame_of("cleanup slow cleanup"));
 }
 
 TEST_F(LoaderTest, ClaimedFramesTakeNoStep) {

@@ -38,15 +38,19 @@ class FramebufferStartTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Builds the data (the program's frames run until it has loaded), the
-  // driver refusing the framebuffers named by refuse ("alpha", "opaque" or
-  // none); returns the exit status, the output in out.
-  int build_data(const std::string& refuse, std::string* out) {
+  // Runs the program in a mode ("build-data" runs its frames until the
+  // data has loaded; "" is the normal start, whose frames run until it is
+  // ended, after 300 s at the latest, by SIGTERM), the driver refusing the
+  // framebuffers named by refuse ("alpha", "opaque" or none); returns the
+  // exit status, the output in out.
+  int run(const std::string& mode, const std::string& refuse, std::string* out) {
     const fs::path log = root / "log.txt";
     std::string cmd = "cd '" + (root / "game").string() + "' && env -u SDL_VIDEODRIVER DISPLAY='" +
                       display + "' HOME='" + (root / "home").string() + "' SDL_AUDIODRIVER=dummy ";
     if (!refuse.empty()) cmd += "LD_PRELOAD='" FB_FAIL_PRELOAD "' ORMIK_FAIL_FB=" + refuse + " ";
-    cmd += "'" ORMIK_BIN "' build-data >'" + log.string() + "' 2>&1";
+    cmd += "timeout -s TERM 300 '" ORMIK_BIN "'";
+    if (!mode.empty()) cmd += " '" + mode + "'";
+    cmd += " >'" + log.string() + "' 2>&1";
     const int raw = std::system(cmd.c_str());
     std::ifstream in(log);
     std::stringstream text;
@@ -68,18 +72,19 @@ class FramebufferStartTest : public ::testing::Test {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A scratch target the driver cannot complete (made after the start-up's
-// black frames) ends the program, and the start counts as failed: the next
-// start takes the conservative settings and completes.
+// A scratch target the driver cannot complete ends the program, and the
+// start counts as failed: the next start takes the conservative settings
+// and completes. The scratch targets are made a few frames after what the
+// intros need has loaded; a normal start runs frames past that however
+// fast it loads (a data build may end first).
 TEST_F(FramebufferStartTest, ARefusedScratchTargetMakesTheNextStartConservative) {
   std::string out;
-  EXPECT_EQ(build_data("alpha", &out), 1) << out;
+  EXPECT_EQ(run("", "alpha", &out), 1) << out;
   EXPECT_TRUE(has(out, "Failed to allocate scratch1 framebuffer.\nCould not initialize framebuffers, not continuing.\n"))
       << out;
-  EXPECT_FALSE(has(out, "Data built.")) << out;
   EXPECT_TRUE(has(config(), "\ndebug.startup-paranoia true\n")) << config();
 
-  EXPECT_EQ(build_data("", &out), 0) << out;
+  EXPECT_EQ(run("build-data", "", &out), 0) << out;
   EXPECT_TRUE(has(out, "Failed to start cleanly last time, so trying some conservative settings.\n")) << out;
   EXPECT_TRUE(has(out, "Using 0 samples for antialiasing")) << out;
   EXPECT_TRUE(has(out, "Data built.\n")) << out;
@@ -91,7 +96,7 @@ TEST_F(FramebufferStartTest, ARefusedScratchTargetMakesTheNextStartConservative)
 // without antialiasing and the settings stay.
 TEST_F(FramebufferStartTest, ARefusedOutputRunsWithoutAntialiasing) {
   std::string out;
-  EXPECT_EQ(build_data("opaque", &out), 0) << out;
+  EXPECT_EQ(run("build-data", "opaque", &out), 0) << out;
   EXPECT_TRUE(has(out, "Failed to allocate output framebuffer; drawing without antialiasing.\n")) << out;
   EXPECT_FALSE(has(out, "Could not initialize framebuffers")) << out;
   EXPECT_TRUE(has(out, "Data built.\n")) << out;

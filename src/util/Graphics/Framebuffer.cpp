@@ -492,6 +492,8 @@ bool bakes(bool antialiased) {
 // The driver could not make the multisampled output: everything runs as
 // with antialiasing 0, the window the output, the scratch targets (again,
 // should a use have made them already) single-sampled, and sprites baked.
+// configured_samples keeps the setting init ran with: the player changed
+// nothing, and a restart would meet the same driver.
 void without_antialiasing() {
   making.next_output.reset();
   making.output_whole = false;
@@ -500,7 +502,6 @@ void without_antialiasing() {
   scratch1_ptr.reset();
   scratch2_ptr.reset();
   glDisable(GL_MULTISAMPLE);
-  configured_samples = 0;
   baking_on = bakes(false);
 }
 

@@ -76,9 +76,9 @@ bool first_frames_step();
 
 // Whether mesh sprites are baked into textures.
 bool baking();
-// The antialiasing in use: window.aa-samples as it was at init, or 0 once
-// the driver failed the multisampled output; a changed value needs a
-// restart.
+// window.aa-samples as it was at init (kept when the driver fails the
+// multisampled output and frames go without antialiasing); a setting that
+// differs from it needs a restart.
 extern int configured_samples;
 
 // Whether the bound draw framebuffer is complete. An incomplete one is

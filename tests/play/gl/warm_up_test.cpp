@@ -7,8 +7,10 @@
 #include <map>
 #include <sstream>
 
+#include "budget_clock.h"
 #include "captured_output.h"
 #include "audio/background_music.h"
+#include "core/frame_budget.h"
 #include "core/frame_hooks.h"
 #include "play/gl/play_fixture.h"
 #include "play/lab.h"
@@ -130,6 +132,30 @@ TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
   // The lab it borrowed is still the lab, and draws.
   EXPECT_TRUE(lab.in_lab());
   lab.draw();
+}
+
+// Pieces that take less than the frame budget share a frame; pieces that
+// take longer are drawn one a frame.
+TEST_F(WarmUpTest, QuickPiecesShareAFrameAndSlowOnesTakeOneEach) {
+  Play lab;
+  lab.launch_lab();
+  lab.cutscene_queue.clear();
+  for (int i = 0; i < 6000 && !PathsDB::is_loaded(paths_name(&team)); ++i) {
+    run_frame_hooks();
+    SDL_Delay(5);
+  }
+  ASSERT_TRUE(PathsDB::is_loaded(paths_name(&team)));
+  std::vector<size_t> steps;
+  for (double ms_per_piece : {0.0, kFrameBudgetMs + 1}) {
+    const BudgetClock clock(ms_per_piece);  // read at the start and after each piece
+    const CapturedOutput captured(CapturedOutput::Stderr);
+    PlayWarmUp warm(lab);
+    size_t n = 0;
+    while (warm.step()) ASSERT_LT(++n, 1000u) << "the warm-up should end";
+    steps.push_back(n);
+  }
+  EXPECT_EQ(steps[0], 1u);
+  EXPECT_GT(steps[1], 10u);
 }
 
 }  // namespace play_gl_warm_up_test

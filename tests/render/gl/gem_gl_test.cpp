@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "budget_clock.h"
+#include "core/frame_budget.h"
 #include "render/draw_info.h"
 #include "render/gem_style.h"
 #include "render/gl/png_fixture.h"
@@ -140,6 +142,29 @@ TEST_F(GemTest, LoaderInitialisesEveryListedEngineAndEveryStyleDraws) {
   EXPECT_TRUE(lit(generic));
   EXPECT_GT(generic[0], generic[1]);
   EXPECT_EQ(drawn(nullptr), drawn(GemStyle::get_generic()));
+}
+
+// The loader initialises engines while they take less than the frame
+// budget: quick ones all in one call, ones slower than the budget one a
+// call, each call after the first in a later frame.
+TEST_F(GemTest, EnginesSlowerThanTheFrameBudgetSpreadOverFrames) {
+  const size_t styles = GemStyle::get_styles().size();
+  struct Case {
+    double ms_per_engine;
+    size_t calls;
+  };
+  for (const Case& c : {Case{0, 1}, Case{kFrameBudgetMs + 1, styles}}) {
+    SCOPED_TRACE(c.ms_per_engine);
+    const BudgetClock clock(c.ms_per_engine);  // read at the start and after each engine
+    LoadGems loader(2);
+    size_t calls = 0;
+    for (bool again = true; again && calls < 100; ++calls) {
+      again = false;
+      loader.do_mainthread_cleanup(again);
+    }
+    EXPECT_EQ(calls, c.calls);
+  }
+  for (const GemStyle& s : GemStyle::get_styles()) EXPECT_TRUE(s.engine->initialised()) << s.name;
 }
 
 TEST_F(GemTest, PassesDrawMarkersBodiesAndBursts) {

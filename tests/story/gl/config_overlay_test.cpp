@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "sprites/typeset.h"
 #include "story/config_overlay.h"
 #include "story_fixture.h"
+#include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/screen_target.h"
 
 namespace story_gl_config_overlay_test {
@@ -81,6 +83,60 @@ class ConfigOverlayTest : public StoryTest {
     return done;
   }
   void select_row(ConfigOverlay& o, unsigned row) { o.current_item = row; }
+
+  // Starts the framebuffers with 4 samples, has the driver refuse the
+  // multisampled output (the window is wider than a target may be while
+  // its pieces are made), and looks at the antialiasing row in the shipped
+  // fonts before and after the player changes it: what is wrong, or "".
+  std::string restart_marks_after_a_refused_output() {
+    window_aa_samples = 4;
+    if (!Framebuffer::init()) return "no framebuffers\n";
+    if (!Framebuffer::output_pending()) return "driver without multisampling\n";
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+    const int width = Graphics::screen_x;
+    Graphics::screen_x = max_size + 1;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10 && Framebuffer::first_frames_step(); ++i) {
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    Graphics::screen_x = width;
+    if (messages.find("drawing without antialiasing") == std::string::npos || Framebuffer::output().fb != 0)
+      return "no refusal:\n" + messages;
+
+    ShippedFonts fonts;
+    if (!fonts.load()) return "no fonts\n";
+    ConfigOverlay::typeset = typeset_sprite;
+    ScreenTarget screen;
+    window_width = 1280;
+    window_height = 720;
+    ConfigOverlay o;
+    auto* row = dynamic_cast<SamplesItem*>(o.items[7].get());
+    if (!row) return "row 7 is not the antialiasing row\n";
+    // Red ink of the restart mark right of the row's value.
+    const auto restart_marked = [&] {
+      o.draw();  // typesets what is made on first use, which binds the window
+      screen.begin(0, 0, 0);
+      o.draw();
+      screen.read();
+      const double y = o.scroll - 0.08 * 7;
+      int red = 0;
+      for (int r = screen.py(y); r <= screen.py(y + 0.07); ++r)
+        for (int c = screen.px(0.45); c < screen.px(screen.aspect()); ++c) {
+          const auto p = screen.rgb(c, r);
+          red += p[0] > 120 && p[1] < 80 && p[2] < 80;
+        }
+      return red > 20;
+    };
+    std::ostringstream out;
+    if (row->sample_counts[row->selected] != 4) out << "shows " << row->sample_counts[row->selected] << "\n";
+    if (restart_marked()) out << "asks for a restart, nothing changed\n";
+    select_row(o, 7);
+    send(o, key_config_left);
+    if (window_aa_samples != 2) out << "left gave " << window_aa_samples << "\n";
+    if (!restart_marked()) out << "asks for no restart, changed\n";
+    return out.str();
+  }
 
   std::vector<std::string> texts;
   std::vector<double> heights;
@@ -356,6 +412,22 @@ TEST_F(ConfigOverlayTest, RowsCutByTheWindowAreLeftOutAndMarked) {
     EXPECT_EQ(mark(0.86, 0.96), c.more_above);
     EXPECT_EQ(mark(-0.96, -0.86), c.more_below);
   }
+}
+
+// After the driver refused the multisampled output the game runs without
+// antialiasing, yet the player changed nothing: the antialiasing row shows
+// the setting and asks for a restart only once the player changes it. In a
+// process of its own: the framebuffers start again, and the restart mark
+// is made once a process.
+TEST_F(ConfigOverlayTest, ARefusedMultisampledOutputAsksForNoRestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string problems = restart_marks_after_a_refused_output();
+        std::fputs(problems.c_str(), stderr);
+        std::_Exit(problems.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ConfigOverlayTest, DrawsItsBackdropAndRowsWithRealText) {

@@ -443,7 +443,8 @@ TEST_F(FramebufferTest, AnOutputTakingOverMakesTheNextIdleFrameWhole) {
 // its targets may be while the output's pieces are made): everything runs
 // as with antialiasing 0. Frames stay on the window, sprites bake, and the
 // scratch targets, also ones a use made before, are single-sampled
-// textures of their own.
+// textures of their own. The setting init ran with is kept: the player
+// changed nothing.
 TEST_F(FramebufferTest, AFailedMultisampledOutputRunsAsWithoutAntialiasing) {
   ASSERT_GE(max_samples(), 2) << "driver without multisampling";
   GLint max_size = 0;
@@ -468,7 +469,7 @@ TEST_F(FramebufferTest, AFailedMultisampledOutputRunsAsWithoutAntialiasing) {
     EXPECT_FALSE(Framebuffer::output_pending());
     EXPECT_EQ(Framebuffer::output().fb, 0u);
     EXPECT_TRUE(Framebuffer::baking());
-    EXPECT_EQ(Framebuffer::configured_samples, 0);
+    EXPECT_EQ(Framebuffer::configured_samples, 4);
     EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE));
     for (const Framebuffer::FB* fb : {&Framebuffer::scratch1(), &Framebuffer::scratch2()}) {
       EXPECT_EQ(fb->color_rb, 0u);
