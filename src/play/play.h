@@ -207,9 +207,9 @@ class Play : public Basis::Screen, public PlayCamera {
   // Play's save point: the current team's (unless that would cut its saved
   // journey short), then every save that failed before is tried again.
   void save_team();
-  // Leaving play: the team keeps its whole journey should a replay have
-  // been under way, and every save that failed is tried again.
-  void retry_saves();
+  // For leaving play: gives the team back the whole journey a replay under
+  // way emptied, then tries every save that failed again.
+  void restore_journey_and_retry_saves();
   // What failed to save, shown at the top of the screen until a later save
   // succeeds; remade when the reasons change.
   std::string save_notice_text;

@@ -242,7 +242,7 @@ void Play::save_team() {
     retry_failed_saves();
 }
 
-void Play::retry_saves() {
+void Play::restore_journey_and_retry_saves() {
   // Left part way through a whole-journey replay: the team keeps the journey
   // it had, so no later save cuts it short.
   Team* team = Team::current;
