@@ -426,6 +426,16 @@ TEST_F(TravelTest, ASaveThatFailedIsWrittenAtTheNextSavePoint) {
          lab.handle_event(key(key_select));
        }},
       {"leaving play", [](Play& p) { p.restore_journey_and_retry_saves(); }},
+      // The team itself is not saved while a replay has re-recorded less
+      // than its journey; the other saves are tried all the same.
+      {"a zone left during a whole-journey replay",
+       [this](Play& p) {
+         team.journey = {winning(), winning()};
+         p.handle_event(key(key_video, true, KMOD_LSHIFT));
+         for (int i = 0; i < 3000 && team.journey.empty(); ++i) p.update(0.066f);
+         EXPECT_EQ(team.journey.size(), 1u);
+         EXPECT_EQ(p.mode, MODE_TRAVEL_OUT);
+       }},
   };
   int n = 0;
   for (const Case& c : cases) {
