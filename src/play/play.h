@@ -185,10 +185,10 @@ class Play : public Basis::Screen, public PlayCamera {
   Framebuffer::Rect drawn_moving;
   PathSelectOverlay* path_select_overlay = nullptr;
   bool show_keys = false;
-  // Set once the player has travelled on through a portal with the onward
-  // key; until then a run stopped at a portal shows how to go on even while
-  // the key help is hidden.
-  bool onward_learned = false;
+  // Until the player has gone on through a portal with the onward key, a run
+  // stopped at a portal shows how to go on even while the key help is
+  // hidden; set then, or when the keys key hides that list.
+  bool onward_keys_done = false;
   SpriteRef key_help_hidden;
   SpriteRef key_help_lab;
   SpriteRef key_help_lab_menu;
@@ -207,9 +207,9 @@ class Play : public Basis::Screen, public PlayCamera {
   // Play's save point: the current team's (unless that would cut its saved
   // journey short), then every save that failed before is tried again.
   void save_team();
-  // Leaving play: the team keeps its whole journey should a replay have
-  // been under way, and every save that failed is tried again.
-  void retry_saves();
+  // For leaving play: gives the team back the whole journey a replay under
+  // way emptied, then tries every save that failed again.
+  void restore_journey_and_retry_saves();
   // What failed to save, shown at the top of the screen until a later save
   // succeeds; remade when the reasons change.
   std::string save_notice_text;
@@ -221,6 +221,15 @@ class Play : public Basis::Screen, public PlayCamera {
   // The key-help sprites to draw this frame (none, one or two), and the
   // notice of a failed save.
   std::vector<SpriteRef> key_help_choice() const;
+  // The key help alone, without the notice.
+  std::vector<SpriteRef> key_help_lines() const;
+  // In a zone, the run won or left through a portal.
+  bool stopped_at_portal() const;
+  // Stopped at a portal, the keys to go on are shown while the help is hidden.
+  bool shows_onward_keys() const;
+  // The keys key: hides the list shown (the keys to go on too) or shows the
+  // list for the hint; nothing where no help is drawn.
+  void keys_key();
   // The chosen key help, each text on a dark ground fitted around it.
   void draw_key_help() const;
   void rewind_input(const SDL_Event& event, bool& done);

@@ -217,21 +217,39 @@ void Play::build_key_help() {
                          left);
 }
 
+std::vector<SpriteRef> Play::key_help_lines() const {
+  if (overlay || !video_queue.empty() || !at) return {};
+  if (in_lab()) {
+    if (!show_keys) return {key_help_hidden};
+    return {key_help_lab, computer_open ? key_help_lab_open : key_help_lab_menu};
+  }
+  if (shows_onward_keys()) return {key_help_won};
+  if (!show_keys) return {key_help_hidden};
+  if (mode != MODE_DIRECT) return {};
+  if (at->get_tick() == 0) return {key_help_at_start};
+  if (at->get_status() == STATUS_WON) return {key_help_won};
+  return {key_help_playing};
+}
+
+bool Play::stopped_at_portal() const {
+  return at && mode == MODE_DIRECT && !in_lab() && at->get_status() == STATUS_WON;
+}
+
+bool Play::shows_onward_keys() const {
+  return !show_keys && !onward_keys_done && !overlay && video_queue.empty() && stopped_at_portal();
+}
+
+void Play::keys_key() {
+  // Where no key help is drawn (a replay) the key changes nothing unseen.
+  if (key_help_lines().empty()) return;
+  const bool hide = show_keys || shows_onward_keys();
+  show_keys = !hide;
+  // Hidden at a portal stop, the keys to go on stay hidden too.
+  if (hide && stopped_at_portal()) onward_keys_done = true;
+}
+
 std::vector<SpriteRef> Play::key_help_choice() const {
-  const auto lines = [this]() -> std::vector<SpriteRef> {
-    if (overlay || !video_queue.empty() || !at) return {};
-    if (in_lab()) {
-      if (!show_keys) return {key_help_hidden};
-      return {key_help_lab, computer_open ? key_help_lab_open : key_help_lab_menu};
-    }
-    const bool won = mode == MODE_DIRECT && at->get_status() == STATUS_WON;
-    if (!show_keys) return {won && !onward_learned ? key_help_won : key_help_hidden};
-    if (mode != MODE_DIRECT) return {};
-    if (at->get_tick() == 0) return {key_help_at_start};
-    if (at->get_status() == STATUS_WON) return {key_help_won};
-    return {key_help_playing};
-  };
-  std::vector<SpriteRef> out = lines();
+  std::vector<SpriteRef> out = key_help_lines();
   if (save_notice.ref && !overlay) out.push_back(save_notice);
   return out;
 }

@@ -31,7 +31,7 @@ void Play::handle_event(const SDL_Event& event) {
   const SDL_Scancode k = down ? event.key.keysym.scancode : SDL_SCANCODE_UNKNOWN;
   if (down) {
     if (k == key_keys) {
-      show_keys = !show_keys;
+      keys_key();
       return;
     }
     if (k == key_config) {
@@ -60,7 +60,7 @@ void Play::handle_event(const SDL_Event& event) {
   time_control.time_control_handle_event(event);
   if (!down) return;
   if (k == key_onward && at && at->get_status() == STATUS_WON) {
-    onward_learned = true;
+    onward_keys_done = true;
     if (is_single_level()) {
       Basis::quit(this);
       return;
@@ -242,7 +242,7 @@ void Play::save_team() {
     retry_failed_saves();
 }
 
-void Play::retry_saves() {
+void Play::restore_journey_and_retry_saves() {
   // Left part way through a whole-journey replay: the team keeps the journey
   // it had, so no later save cuts it short.
   Team* team = Team::current;

@@ -514,7 +514,7 @@ void TeamMenu::play_team(Team* team, bool shift) {
       play->launch_lab();
     }
     Basis::run(play.get(), nullptr);
-    play->retry_saves();
+    play->restore_journey_and_retry_saves();
     team_objects.clear();
     play.reset();
   }

@@ -231,6 +231,77 @@ TEST_F(PlayTest, StoppedAtAPortalTheKeysToGoOnShowUntilUsed) {
   EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_hidden.ref);
 }
 
+// The keys key hides the list shown, the keys to go on at a portal stop as
+// any other, and shows the list for the hint; where no key help is drawn (a
+// replay) it changes nothing. Read from the key help drawn in the shipped
+// fonts: the list covers the lower left of the view, the hint only its
+// bottom line. What it left is what shows back at the start of the zone.
+TEST_F(PlayTest, TheKeysKeyChangesOnlyTheKeyHelpShown) {
+  ShippedFonts fonts;
+  ASSERT_TRUE(fonts.load());
+  Play::typeset = typeset_sprite;
+  ScreenTarget screen;
+  enum Shown { Nothing, Hint, List };
+  const auto shown = [&](const Play& play) {
+    screen.begin(0, 0, 0);
+    play.draw_key_help();
+    screen.read();
+    const auto ink = [&](double y0, double y1) {
+      long n = 0;
+      for (int r = screen.py(y0); r <= screen.py(y1); ++r)
+        for (int c = 0; c <= screen.px(0.0); ++c) n += screen.lum(c, r) >= 200;
+      return n;
+    };
+    if (ink(-0.75, 0.0) > 2000) return List;
+    return ink(-1.0, -0.85) > 200 ? Hint : Nothing;
+  };
+  const char* names[] = {"nothing", "the hint", "the list"};
+  auto won = winning();
+  const struct {
+    const char* name;
+    bool keys, at_portal, replay;
+    Shown before, after;
+  } cases[] = {
+      {"the hint at the start", false, false, false, Hint, List},
+      {"the list at the start", true, false, false, List, Hint},
+      {"the keys to go on at a portal stop", false, true, false, List, Hint},
+      {"the list at a portal stop", true, true, false, List, Hint},
+      {"a replay", false, false, true, Nothing, Nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play play;
+    play.launch(*won);
+    if (c.at_portal) {
+      run_queue(play);
+      ASSERT_EQ(play.at->get_status(), STATUS_WON);
+    } else {
+      play.control_queue.clear();
+    }
+    if (c.replay) play.handle_event(key(key_video));
+    play.show_keys = c.keys;
+    EXPECT_STREQ(names[shown(play)], names[c.before]);
+    play.handle_event(key(key_keys));
+    EXPECT_STREQ(names[shown(play)], names[c.after]);
+    const bool keys = c.after == List;
+    EXPECT_EQ(play.show_keys, keys);
+    // Back at the start (a replay stopped, a run rewound), and stopped at
+    // the portal again.
+    if (c.replay) play.handle_event(key(key_video));
+    if (c.at_portal) {
+      play.handle_event(key(key_backward));
+      play.handle_event(key(key_backward));
+    }
+    ASSERT_EQ(play.at->get_tick(), 0u);
+    EXPECT_STREQ(names[shown(play)], names[keys ? List : Hint]);
+    if (c.at_portal) {
+      play.launch(*won);
+      run_queue(play);
+      EXPECT_STREQ(names[shown(play)], names[keys ? List : Hint]);
+    }
+  }
+}
+
 TEST_F(PlayTest, PromptBandDarkensTheMiddle) {
   Framebuffer::output().bind();
   glViewport(0, 0, 64, 48);

@@ -281,7 +281,7 @@ TEST_F(TravelTest, TheSavedJourneyIsNeverCutShort) {
       play.handle_event(key(key_video, true, KMOD_LSHIFT));
       play.handle_event(key(key_video));  // stop
       play.handle_event(key(key_quit));   // one run goes into the journey
-      play.retry_saves();
+      play.restore_journey_and_retry_saves();
     }
     testing::internal::GetCapturedStderr();
     std::filesystem::remove_all(info);
@@ -425,7 +425,17 @@ TEST_F(TravelTest, ASaveThatFailedIsWrittenAtTheNextSavePoint) {
          lab.handle_event(key(key_select));
          lab.handle_event(key(key_select));
        }},
-      {"leaving play", [](Play& p) { p.retry_saves(); }},
+      {"leaving play", [](Play& p) { p.restore_journey_and_retry_saves(); }},
+      // The team itself is not saved while a replay has re-recorded less
+      // than its journey; the other saves are tried all the same.
+      {"a zone left during a whole-journey replay",
+       [this](Play& p) {
+         team.journey = {winning(), winning()};
+         p.handle_event(key(key_video, true, KMOD_LSHIFT));
+         for (int i = 0; i < 3000 && team.journey.empty(); ++i) p.update(0.066f);
+         EXPECT_EQ(team.journey.size(), 1u);
+         EXPECT_EQ(p.mode, MODE_TRAVEL_OUT);
+       }},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -480,7 +490,7 @@ TEST_F(TravelTest, ASaveThatFailedIsWrittenAtTheNextSavePoint) {
   EXPECT_NE(play.save_notice_text.find("The team could not be saved:{col} Is a directory."), std::string::npos)
       << play.save_notice_text;
   std::filesystem::remove_all(info);
-  play.retry_saves();
+  play.restore_journey_and_retry_saves();
   auto saved = Team::load(team.filename);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->journey.size(), 1u);

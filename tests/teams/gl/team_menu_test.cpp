@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,7 @@
 #include "core/work_queue.h"
 #include "play/lab.h"
 #include "play/overlay.h"
+#include "play/play.h"
 #include "sprites/loadable_sprite.h"
 #include "teams/team_menu.h"
 #include "teams/team_object.h"
@@ -629,6 +631,116 @@ TEST_F(TeamMenuTest, QuittingTriesFailedSavesAgainAndAsksWhileOneFails) {
   EXPECT_EQ(t->save_error, "");
   menu->update(0.01f);
   EXPECT_FALSE(dark_notice());
+}
+
+// Presses keys in a running play screen, each once the screen is ready for
+// it; gives up (closing the window) after 60 s.
+struct PlayDriver {
+  // The team's save is made to work before the last key.
+  std::function<void()> before_leaving;
+  int step = 0;
+  uint32_t started = SDL_GetTicks();
+
+  static void push(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+  static void hook(void* arg) {
+    auto* d = static_cast<PlayDriver*>(arg);
+    if (SDL_GetTicks() - d->started > 60000) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      return;
+    }
+    Play* play = Basis::layers.empty() ? nullptr : dynamic_cast<Play*>(Basis::layers.back().screen);
+    if (!play || play->overlay || play->mode != MODE_DIRECT || !play->at || play->at->computing()) return;
+    if (d->step == 0 && play->in_lab()) {
+      push(key_select);  // Control: on with the journey
+      ++d->step;
+    } else if (d->step == 1 && !play->in_lab()) {
+      push(key_video, KMOD_LSHIFT);  // the whole journey replayed
+      push(key_video);               // and stopped at once
+      push(key_quit);                // back to the lab with the run so far
+      ++d->step;
+    } else if (d->step == 2 && play->in_lab()) {
+      d->before_leaving();
+      push(key_quit);  // back to the menu
+      ++d->step;
+    }
+  }
+};
+
+// Play left by its keys, back to the menu, part way through a whole-journey
+// replay while the team's save fails: the team has its whole journey again,
+// and the save that failed is written as play is left.
+TEST_F(TeamMenuTest, LeavingPlayGivesTheTeamItsWholeJourneyAndWritesFailedSaves) {
+  // Zones with ground: the runs go from "floor"'s "in" out through "out",
+  // which leads on into "box".
+  const std::unique_ptr<Zone> floor = make_floor_zone(), box = make_box_zone();
+  floor->gems.clear();
+  Zone::all_zones.push_back(floor.get());
+  Zone::all_zones.push_back(box.get());
+  auto world = std::make_unique<World>();
+  world->name = "two";
+  world->connections[&world->start_side] = PortalConnection{floor.get(), &floor->portals[0], false};
+  world->connections[&floor->portals[0]] = PortalConnection{nullptr, &world->start_side, false};
+  world->connections[&floor->portals[1]] = PortalConnection{box.get(), &box->portals[0], false};
+  world->connections[&box->portals[0]] = PortalConnection{floor.get(), &floor->portals[1], false};
+  world->init();
+  Team* t = new Team("Ann", "Bo", "Cy", "Dot");
+  Team::all_teams.push_back(t);
+  t->world = std::move(world);
+  t->cutscenes = {"intro", "flag-did-basic-tutorial", "flag-did-challenge"};
+  for (int i = 0; i < 3; ++i) t->journey.push_back(record_run(start_of(floor.get()), {{thrust(0, 1), 3000}}));
+  ASSERT_TRUE(t->journey.back()->to_portal);
+  ASSERT_TRUE(t->save());
+  // A folder where the team's file goes: its saves fail.
+  const std::string info = team_file(t->filename);
+  std::filesystem::remove(info);
+  std::filesystem::create_directories(info + "/kept");
+  testing::internal::CaptureStderr();
+  ASSERT_FALSE(t->save());
+
+  // The play screen's texts as blank sprites, for this test alone.
+  struct BlankPlayTexts {
+    BlankPlayTexts() {
+      Play::typeset = [](const std::string&, const TypesetParams&) {
+        return SpriteRef(new BlankSprite(Box2d(Vector2d(0, 0), Vector2d(0, 0)), Vector4f(0, 0, 0, 1)));
+      };
+    }
+    ~BlankPlayTexts() { Play::typeset = typeset_sprite; }
+  } blank_play_texts;
+  TeamMenuHooks::load_phase = [](unsigned, Basis::Screen*) { return true; };
+  const std::string paths = paths_name(t);
+  TeamMenuHooks::load_until = [paths](std::function<bool()>, Basis::Screen*) {
+    for (int i = 0; i < 30000 && !(PathsDB::is_loaded(paths) && PathsDB::is_loaded("")); ++i) {
+      run_frame_hooks();
+      SDL_Delay(1);
+    }
+    return true;
+  };
+  PlayDriver driver;
+  driver.before_leaving = [info] { std::filesystem::remove_all(info); };
+  Basis::add_frame_hook(PlayDriver::hook, &driver);
+  std::unique_ptr<TeamMenu> menu(make_menu());
+  menu->update(1.0f);
+  menu->handle_event(key(key_select));  // plays the team, until it is left
+  Basis::remove_frame_hook(PlayDriver::hook, &driver);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(driver.step, 3) << "not driven to the end";
+  EXPECT_EQ(Team::current, nullptr);
+  // The run resumed from the lab is out of the journey; the two before it
+  // are back.
+  EXPECT_EQ(t->journey.size(), 2u);
+  EXPECT_EQ(t->save_error, "");
+  const std::unique_ptr<Team> saved = Team::load(t->filename);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->journey.size(), 2u);
 }
 
 }  // namespace

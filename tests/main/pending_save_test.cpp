@@ -1,0 +1,146 @@
+// A team save that still fails when play is left stays pending in the menu;
+// once it can be written, a window close or an end signal writes it as the
+// program ends. The real program on the shipped data, driven by keys: a team
+// is created while a file stands where the teams folder goes (so each save
+// of it fails), its play is left back to the menu, then the file is taken
+// away and the program ended.
+#include "main/program_child.h"
+
+namespace main_pending_save_test {
+
+namespace {
+
+using namespace program_child;
+
+constexpr std::chrono::milliseconds EndLimit(30000);
+
+// Asks every top-level window that takes it to close, as a window manager's
+// close button does; false when none takes it.
+bool close_windows(Display* dpy) {
+  const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  const Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  Window root = 0, parent = 0;
+  Window* kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) return false;
+  bool sent = false;
+  for (unsigned i = 0; i < n; ++i) {
+    Atom* list = nullptr;
+    int count = 0;
+    if (!XGetWMProtocols(dpy, kids[i], &list, &count)) continue;
+    for (int j = 0; j < count; ++j) {
+      if (list[j] != del) continue;
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = kids[i];
+      e.xclient.message_type = protocols;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = long(del);
+      e.xclient.data.l[1] = CurrentTime;
+      sent = XSendEvent(dpy, kids[i], False, NoEventMask, &e) != 0 || sent;
+    }
+    XFree(list);
+  }
+  if (kids) XFree(kids);
+  XSync(dpy, False);
+  return sent;
+}
+
+// The program's data: the shipped data but for the recorded paths and the
+// tools' sources, built once for the suite.
+class PendingSaveAtEnd : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() {
+    suite = fs::temp_directory_path() / ("ormik-child-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_suite()->name());
+    fs::remove_all(suite);
+    caches = Caches::NotTried;
+    const fs::path data = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
+    fs::create_directories(suite / "raw");
+    for (const auto& e : fs::directory_iterator(data)) {
+      const std::string name = e.path().filename().string();
+      if (name == "paths" || name == "pathfinder" || name == "sounds") continue;
+      if (e.is_directory())
+        copy_tree(e.path(), suite / "raw" / name);
+      else
+        fs::copy_file(e.path(), suite / "raw" / name);
+    }
+  }
+
+  void TearDown() override { stop(game); }
+
+  std::string log() const { return read_file(at / "game.log"); }
+  bool traced(const std::string& what) const {
+    return read_file(at / "trace.txt").find(what) != std::string::npos;
+  }
+  bool wait_traced(const std::string& what) {
+    return wait_until([&] { return traced(what); }, ShowLimit);
+  }
+
+  fs::path teams() const { return at / "home" / ".ormik" / "teams"; }
+
+  // Starts the program with the teams folder blocked, creates a team from
+  // the menu and leaves its play back to the menu, where the team's save
+  // still fails.
+  void play_a_team_whose_save_fails() {
+    ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+    Child c = child(at, "");
+    { std::ofstream(teams()) << "not a folder"; }
+    game = spawn(c);
+    ASSERT_TRUE(wait_traced(" main first frame Intro\n")) << log();
+    x.tap(XK_space);
+    ASSERT_TRUE(wait_traced(" main first frame IntroOrmik\n")) << log();
+    x.tap(XK_space);
+    ASSERT_TRUE(wait_traced(" main team menu settled\n")) << log();
+    // A new team: four one-letter names, each field closed with the select
+    // key, then confirmed.
+    for (KeySym k : {XK_Return, XK_a, XK_Return, XK_b, XK_Return, XK_c, XK_Return, XK_d, XK_Return, XK_Return}) {
+      x.tap(k);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(wait_traced(" main first frame Play\n")) << log();
+    // The team's opening scene, the tutorial offer, the lab: each left with
+    // the quit key until the menu, white, shows again. None is pressed in
+    // the menu, where it would ask to quit.
+    for (int i = 0; i < 8 && !x.mostly_white(); ++i) {
+      x.tap(XK_Escape);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, ShowLimit)) << "not back in the menu\n" << log();
+    ASSERT_FALSE(fs::is_directory(teams())) << log();
+    ASSERT_NE(log().find("Error saving team."), std::string::npos) << log();
+  }
+
+  fs::path at;  // the folder of the program under test
+  pid_t game = -1;
+};
+
+TEST_F(PendingSaveAtEnd, TheEndWritesASaveThatFailedUntilThen) {
+  const struct {
+    const char* name;
+    bool signal;  // else a window close
+  } cases[] = {
+      {"an end signal", true},
+      {"a window close", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    at = root / c.name;
+    play_a_team_whose_save_fails();
+    if (HasFatalFailure()) return;
+    fs::remove(teams());
+    ASSERT_TRUE(c.signal ? kill(game, SIGTERM) == 0 : close_windows(x.dpy));
+    const int status = wait_for(game, EndLimit);
+    ASSERT_NE(status, -1) << "still running\n" << log();
+    game = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << log();
+    const fs::path info = teams() / "a-c-b-d" / "info";
+    EXPECT_TRUE(fs::is_regular_file(info)) << log();
+    EXPECT_EQ(read_file(info).substr(0, 4), "Tem1");
+    EXPECT_FALSE(has_sanitizer_report(log())) << log();
+  }
+}
+
+}  // namespace
+
+}  // namespace main_pending_save_test
