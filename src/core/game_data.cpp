@@ -118,6 +118,18 @@ bool is_unreadable(const std::string& fs) {
   return unreadable_files().count(fs) != 0;
 }
 
+// A file that could not be read is left as it is while it is there; once it
+// is gone (removed outside the game too) nothing is lost by saving to it.
+bool left_as_it_is(const std::string& fs) {
+  if (!is_unreadable(fs)) return false;
+  struct stat st {};
+  if (lstat(fs.c_str(), &st) != 0 && errno == ENOENT) {
+    clear_unreadable(fs);
+    return false;
+  }
+  return true;
+}
+
 // A read that failed on a file that is there (not one that is missing, whose
 // folder is a file, or that is a folder) is counted and keeps the file from
 // being saved over.
@@ -258,7 +270,7 @@ std::unique_ptr<std::ostream> write(const GamePath& path) {
     return nullptr;
   }
   const std::string fs = path.to_fs_path();
-  if (is_unreadable(fs)) {
+  if (left_as_it_is(fs)) {
     log_error() << "Not writing " << path.to_string()
                 << ": it could not be read in this run, so it is left as it is." << std::endl;
     auto refused = std::make_unique<std::ofstream>();
@@ -361,7 +373,7 @@ void remove_dir(const GamePath& path) {
 void move(const GamePath& from, const GamePath& to) {
   to.parent().make_dirs();
   const std::string to_fs = to.to_fs_path();
-  if (is_unreadable(to_fs)) {
+  if (left_as_it_is(to_fs)) {
     log_warning() << "Error moving " << from.to_string() << " to " << to.to_string() << ": "
                   << to.to_string() << " could not be read in this run, so it is left as it is."
                   << std::endl;
@@ -407,7 +419,7 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
     return;
   }
   target_fs_ = target.to_fs_path();
-  if (is_unreadable(target_fs_)) {
+  if (left_as_it_is(target_fs_)) {
     log_error() << "Error saving " << target.to_string()
                 << ": it could not be read in this run, so it is left as it is." << std::endl;
     reason_ = "it could not be read";

@@ -172,7 +172,8 @@ TEST_F(GamePathFs, ReadOfMissingFileIsSilentAndOfFolderLogs) {
 // A file that is there but cannot be read is named, counted, and never
 // written over in that run, by a save, a write or a move; one that is
 // missing, whose folder is a file, or that is a folder, is neither. Once it
-// reads again, or has been removed, it may be saved.
+// reads again, or has been removed (in the game or outside it), it may be
+// saved.
 TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
   put(user() + "/locked", "the player's");
   put(user() + "/other", "other");
@@ -233,18 +234,24 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
           GameData::remove(path);
           if (GameData::save(path, "made anew")) result |= 64;
         }
+        // Unreadable again, then removed by the player outside the game.
+        chmod(locked.c_str(), 0);
+        if (!GameData::read(path)) {
+          unlink(locked.c_str());
+          if (GameData::save(path, "made outside")) result |= 128;
+        }
         return result;
       });
   ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
-  EXPECT_EQ(r.status, 127) << r.err;
+  EXPECT_EQ(r.status, 255) << r.err;
   const std::string denied =
       "Error open()-ing file '%USER%/locked' in GameData::read: Permission denied.\n";
   const std::string note = "could not be read in this run, so it is left as it is.\n";
   EXPECT_EQ(r.err, denied + "Error saving %USER%/locked: it " + note +
                        "Not writing %USER%/locked: it " + note +
                        "Error moving %USER%/other to %USER%/locked: %USER%/locked " + note +
-                       denied);
-  EXPECT_EQ(slurp(locked), "made anew");
+                       denied + denied);
+  EXPECT_EQ(slurp(locked), "made outside");
   EXPECT_EQ(slurp(user() + "/other"), "other");
 }
 
