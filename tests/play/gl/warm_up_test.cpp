@@ -70,6 +70,15 @@ class WarmUpTest : public PlayTest {
     PathsDB::start_loading_for(paths_name(nullptr));
     PathsDB::start_loading_for(paths_name(&team));
   }
+  // The lab, with no scene queued, once the team's paths have loaded.
+  void open_lab(Play& lab) {
+    lab.launch_lab();
+    lab.cutscene_queue.clear();
+    for (int i = 0; i < 6000 && !PathsDB::is_loaded(paths_name(&team)); ++i) {
+      run_frame_hooks();
+      SDL_Delay(5);
+    }
+  }
   void TearDown() override {
     for (int i = 0; i < 6000 && !(PathsDB::is_loaded(paths_name(nullptr)) && PathsDB::is_loaded(paths_name(&team)));
          ++i) {
@@ -90,12 +99,7 @@ class WarmUpTest : public PlayTest {
 // and the music asked for before it.
 TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
   Play lab;
-  lab.launch_lab();
-  lab.cutscene_queue.clear();
-  for (int i = 0; i < 6000 && !PathsDB::is_loaded(paths_name(&team)); ++i) {
-    run_frame_hooks();
-    SDL_Delay(5);
-  }
+  open_lab(lab);
   ASSERT_TRUE(PathsDB::is_loaded(paths_name(&team)));
   const std::string music = BackgroundMusic::current;
   ASSERT_NE(music, floor->music);
@@ -138,12 +142,7 @@ TEST_F(WarmUpTest, DrawsUnseenAndKeepsThePlayersState) {
 // take longer are drawn one a frame.
 TEST_F(WarmUpTest, QuickPiecesShareAFrameAndSlowOnesTakeOneEach) {
   Play lab;
-  lab.launch_lab();
-  lab.cutscene_queue.clear();
-  for (int i = 0; i < 6000 && !PathsDB::is_loaded(paths_name(&team)); ++i) {
-    run_frame_hooks();
-    SDL_Delay(5);
-  }
+  open_lab(lab);
   ASSERT_TRUE(PathsDB::is_loaded(paths_name(&team)));
   std::vector<size_t> steps;
   for (double ms_per_piece : {0.0, kFrameBudgetMs + 1}) {

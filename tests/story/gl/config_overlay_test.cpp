@@ -16,6 +16,7 @@
 #include "story_fixture.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/screen_target.h"
+#include "util/Graphics/window_fixture.h"
 
 namespace story_gl_config_overlay_test {
 
@@ -92,15 +93,7 @@ class ConfigOverlayTest : public StoryTest {
     window_aa_samples = 4;
     if (!Framebuffer::init()) return "no framebuffers\n";
     if (!Framebuffer::output_pending()) return "driver without multisampling\n";
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
-    const int width = Graphics::screen_x;
-    Graphics::screen_x = max_size + 1;
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 10 && Framebuffer::first_frames_step(); ++i) {
-    }
-    const std::string messages = testing::internal::GetCapturedStderr();
-    Graphics::screen_x = width;
+    const std::string messages = refuse_multisampled_output();
     if (messages.find("drawing without antialiasing") == std::string::npos || Framebuffer::output().fb != 0)
       return "no refusal:\n" + messages;
 

@@ -447,8 +447,6 @@ TEST_F(FramebufferTest, AnOutputTakingOverMakesTheNextIdleFrameWhole) {
 // changed nothing.
 TEST_F(FramebufferTest, AFailedMultisampledOutputRunsAsWithoutAntialiasing) {
   ASSERT_GE(max_samples(), 2) << "driver without multisampling";
-  GLint max_size = 0;
-  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
   for (bool used_before : {false, true}) {
     SCOPED_TRACE(used_before ? "scratch used before" : "scratch not used before");
     ASSERT_TRUE(init(nullptr));
@@ -456,13 +454,7 @@ TEST_F(FramebufferTest, AFailedMultisampledOutputRunsAsWithoutAntialiasing) {
     if (used_before) {
       EXPECT_NE(Framebuffer::scratch2().color_rb, 0u);
     }
-    const int width = Graphics::screen_x;
-    Graphics::screen_x = max_size + 1;
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 10 && Framebuffer::first_frames_step(); ++i) {
-    }
-    const std::string messages = testing::internal::GetCapturedStderr();
-    Graphics::screen_x = width;
+    const std::string messages = refuse_multisampled_output();
     EXPECT_NE(messages.find("Failed to allocate output framebuffer; drawing without antialiasing.\n"),
               std::string::npos)
         << messages;

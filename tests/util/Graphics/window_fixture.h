@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "core/config.h"
 #include "util/Graphics/Framebuffer.h"
@@ -20,6 +21,21 @@ inline bool start_framebuffers() {
   while (Framebuffer::first_frames_step()) {
   }
   return true;
+}
+
+// Has the driver refuse the multisampled output while its pieces are made
+// (the window is wider than a target may be); what the start-up said.
+inline std::string refuse_multisampled_output() {
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+  const int width = Graphics::screen_x;
+  Graphics::screen_x = max_size + 1;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 10 && Framebuffer::first_frames_step(); ++i) {
+  }
+  const std::string messages = testing::internal::GetCapturedStderr();
+  Graphics::screen_x = width;
+  return messages;
 }
 
 // A small window made for each test and closed after it.
