@@ -51,11 +51,7 @@ bool close_windows(Display* dpy) {
 class PendingSaveAtEnd : public ProgramTest {
  protected:
   static void SetUpTestSuite() {
-    suite = fs::temp_directory_path() / ("ormik-child-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_suite()->name());
-    fs::remove_all(suite);
-    caches = Caches::NotTried;
-    const fs::path data = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
+    const fs::path data = start_suite();
     fs::create_directories(suite / "raw");
     for (const auto& e : fs::directory_iterator(data)) {
       const std::string name = e.path().filename().string();

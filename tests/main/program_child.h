@@ -282,12 +282,17 @@ inline bool has_sanitizer_report(const std::string& out) {
 // caches built.
 class ProgramTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  // The suite's folder, made anew for this process and suite; returns the
+  // shipped data's folder to copy from.
+  static fs::path start_suite() {
     suite = fs::temp_directory_path() / ("ormik-child-" + std::to_string(getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_suite()->name());
     fs::remove_all(suite);
     caches = Caches::NotTried;
-    const fs::path data = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
+    return fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
+  }
+  static void SetUpTestSuite() {
+    const fs::path data = start_suite();
     for (const char* item : {"e_fonts", "gems", "textures"})
       copy_tree(data / item, suite / "raw" / item);
   }
