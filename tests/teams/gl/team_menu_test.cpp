@@ -37,6 +37,16 @@ namespace teams_gl_team_menu_test {
 
 namespace {
 
+// A key press as the window system gives it.
+SDL_Event key(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  e.key.keysym.mod = mod;
+  return e;
+}
+
 // The process window, the teams fixture's player and game data, the menu's
 // sprites as coloured rectangles and every typeset text as a record and a
 // black dot in the lower left corner.
@@ -102,14 +112,6 @@ class TeamMenuTest : public TeamsTest {
     return SpriteRef(s);
   }
 
-  static SDL_Event key(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    e.key.keysym.mod = mod;
-    return e;
-  }
   static SDL_Event text(const char* t) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -642,11 +644,7 @@ struct PlayDriver {
   uint32_t started = SDL_GetTicks();
 
   static void push(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    e.key.keysym.mod = mod;
+    SDL_Event e = key(code, mod);
     SDL_PushEvent(&e);
   }
   static void hook(void* arg) {
