@@ -198,9 +198,19 @@ TEST_F(ShippedWorld, GenerationGivesAPlayableWorldForAnySeed) {
     }
 }
 
+// A world's connections by zone and side names, as generation decides them.
+std::map<std::string, std::string> wiring(const World& w) {
+  const auto name = [](const Zone* z, const PortalSide* s) { return (z ? z->name : "") + "/" + s->name; };
+  std::map<std::string, std::string> out;
+  for (const auto& [side, to] : w.connections)
+    out[name(w.connections.at(to.side).zone, side)] = name(to.zone, to.side) + (to.flip ? " flipped" : "");
+  return out;
+}
+
 // Every shipped world file names shipped zones and gems and makes a
 // playable world; teams pick theirs from these, and every world zone is
-// met in some of them.
+// met in some of them. Each is the generator's world for the seed in its
+// name (its gem styles then handed out in turn across the files).
 TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
   size_t count = 0;
   std::set<std::string> met;
@@ -213,6 +223,14 @@ TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
       ASSERT_TRUE(w) << file.path() << ": " << error;
       expect_playable(*w, 14);
       for (const Zone* z : w->zones) met.insert(z->name);
+      ASSERT_TRUE(starts_with(w->name, "world-")) << w->name;
+      World generated;
+      CaptureStdout();
+      CaptureStderr();
+      generated.generate(std::stoull(w->name.substr(6)), uint32_t(w->gem_ids.size()));
+      GetCapturedStdout();
+      GetCapturedStderr();
+      EXPECT_EQ(wiring(*w), wiring(generated)) << file.path();
     }
   EXPECT_GE(count, 1u);
   for (const Zone* z : world_zones()) EXPECT_TRUE(met.count(z->name)) << z->name << " is in no shipped world";
