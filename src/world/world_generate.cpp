@@ -29,12 +29,16 @@ uint8_t all_gems_mask(uint32_t n) { return uint8_t(((uint64_t(1) << std::min(n, 
 
 bool valid_claim(const Zone& z, const Claim& c) { return c.from < z.portals.size() && c.to < z.portals.size(); }
 
-uint32_t draw(MT19937& rng, uint32_t min, uint32_t max) { return randInt<MT19937, uint32_t>(rng, min, max); }
+// A random integer in the closed range [min, max]; a range of one value
+// takes nothing from the generator.
+uint32_t random_between(MT19937& rng, uint32_t min, uint32_t max) {
+  return randInt<MT19937, uint32_t>(rng, min, max);
+}
 
 template <typename Set>
 typename Set::const_iterator random_element(MT19937& rng, const Set& set) {
   auto it = set.begin();
-  std::advance(it, draw(rng, 0, uint32_t(set.size() - 1)));
+  std::advance(it, random_between(rng, 0, uint32_t(set.size() - 1)));
   return it;
 }
 
@@ -96,7 +100,8 @@ std::vector<Candidate> candidates_of(const std::vector<Zone*>& all) {
 
 void shuffle_candidates(Growth& g) {
   const uint32_t m = uint32_t(g.candidates.size());
-  for (uint32_t i = 0; i < m; ++i) std::swap(g.candidates[i], g.candidates[draw(g.rng, i, m - 1)]);
+  for (uint32_t i = 0; i < m; ++i)
+    std::swap(g.candidates[i], g.candidates[random_between(g.rng, i, m - 1)]);
 }
 
 // Hubs first in the first step; later gemless zones first now and then, but
@@ -110,7 +115,7 @@ void sort_candidates(Growth& g) {
   const auto gems_first = [](const Candidate& a, const Candidate& b) { return (a.gems > 0) > (b.gems > 0); };
   if (g.first_step) {
     std::stable_sort(g.candidates.begin(), g.candidates.end(), hub_order);
-  } else if (g.may_go_gemless && draw(g.rng, 0, 1) == 1) {
+  } else if (g.may_go_gemless && random_between(g.rng, 0, 1) == 1) {
     std::stable_sort(g.candidates.begin(), g.candidates.end(), gemless_first);
     g.may_go_gemless = false;
   } else {
@@ -202,14 +207,14 @@ void join_open_sides(World& w, MT19937& rng) {
     for (const PortalSide& s : z->portals)
       if (!w.connections.count(&s)) open.emplace_back(z, &s);
   const uint32_t l = uint32_t(open.size());
-  for (uint32_t i = 0; i < l; ++i) std::swap(open[i], open[i + draw(rng, 0, l - 1 - i)]);
+  for (uint32_t i = 0; i < l; ++i) std::swap(open[i], open[i + random_between(rng, 0, l - 1 - i)]);
   if (open.size() % 2 == 1) {
-    const bool flip = draw(rng, 0, 1) == 1;
+    const bool flip = random_between(rng, 0, 1) == 1;
     w.connections.emplace(open.back().second, PortalConnection{open.back().first, open.back().second, flip});
     open.pop_back();
   }
   for (size_t i = 0; i + 1 < open.size(); i += 2) {
-    const bool flip = draw(rng, 0, 1) == 1;
+    const bool flip = random_between(rng, 0, 1) == 1;
     w.connections.emplace(open[i].second, PortalConnection{open[i + 1].first, open[i + 1].second, flip});
     w.connections.emplace(open[i + 1].second, PortalConnection{open[i].first, open[i].second, flip});
   }
@@ -238,7 +243,7 @@ void give_gem_styles(World& w, MT19937& rng, const std::vector<const GemStyle*>&
     for (const Gem& g : z->gems)
       if (g.collectable()) gems.push_back(&g);
   const uint32_t n = uint32_t(gems.size());
-  for (uint32_t i = 0; i < n; ++i) std::swap(gems[i], gems[i + draw(rng, 0, n - 1 - i)]);
+  for (uint32_t i = 0; i < n; ++i) std::swap(gems[i], gems[i + random_between(rng, 0, n - 1 - i)]);
   for (size_t i = 0; i < gems.size(); ++i) {
     ASSERT(i < wanted_gems && i < styles.size());
     w.gem_styles.emplace(gems[i], styles[i]);

@@ -294,14 +294,14 @@ TEST_F(WorldGenerate, TheDrawsComeInTheirOrder) {
   for (uint64_t seed = 0; seed < 40; ++seed) {
     SCOPED_TRACE(seed);
     MT19937 rng(static_cast<uint32_t>(seed));
-    const auto draw = [&](uint32_t max) { return randInt<MT19937, uint32_t>(rng, 0, max); };
-    draw(1);  // shuffle of the two candidates
-    const uint32_t hub_entry = draw(5);  // (portal, flip) in order
-    const uint32_t hub_exit = draw(1);  // the place: the hub's other sides in order
-    draw(1);  // the coin: either order puts the gem zone first
-    const uint32_t g1_entry = draw(3);
-    draw(1);  // shuffle of the two open sides
-    const bool last_flip = draw(1) == 1;
+    const auto random_upto = [&](uint32_t max) { return randInt<MT19937, uint32_t>(rng, 0, max); };
+    random_upto(1);  // shuffle of the two candidates
+    const uint32_t hub_entry = random_upto(5);  // (portal, flip) in order
+    const uint32_t hub_exit = random_upto(1);  // the place: the hub's other sides in order
+    random_upto(1);  // the coin: either order puts the gem zone first
+    const uint32_t g1_entry = random_upto(3);
+    random_upto(1);  // shuffle of the two open sides
+    const bool last_flip = random_upto(1) == 1;
 
     World w;
     generate(seed, 1, &w);
@@ -318,6 +318,41 @@ TEST_F(WorldGenerate, TheDrawsComeInTheirOrder) {
     EXPECT_EQ(rest.side, &g1.portals[1 - g1_entry / 2]);
     EXPECT_EQ(rest.flip, last_flip);
   }
+}
+
+// The gem style shuffle traced by hand: a hub of one gem entered first,
+// then a zone of two, three gems wanted, so the draws before the shuffle
+// are those of the test above. The gems are listed by zone name (duo's
+// two, then the hub's), whatever order the zones were placed in; gem i
+// swaps with gem i + random(0, 2 - i), and gem i takes style i.
+TEST_F(WorldGenerate, TheGemStyleShuffleDrawsInItsOrder) {
+  std::vector<Zone> set = {zone("duo", 2, 2, 3), zone("hub", 3, 1, 1)};
+  use(set);
+  const std::vector<const Gem*> listed = {&set[0].gems[0], &set[0].gems[1], &set[1].gems[0]};
+  const auto list = fourteen_styles();
+  std::set<std::vector<const Gem*>> seen;
+  for (uint64_t seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE(seed);
+    MT19937 rng(static_cast<uint32_t>(seed));
+    const auto random_upto = [&](uint32_t max) { return randInt<MT19937, uint32_t>(rng, 0, max); };
+    random_upto(1);  // shuffle of the two candidates
+    random_upto(5);  // the hub's entry
+    random_upto(1);  // the place at the hub
+    random_upto(1);  // the coin
+    random_upto(3);  // duo's entry
+    random_upto(1);  // shuffle of the two open sides
+    random_upto(1);  // their flip
+    std::vector<const Gem*> gems = listed;
+    const uint32_t g = uint32_t(gems.size());
+    for (uint32_t i = 0; i < g; ++i) std::swap(gems[i], gems[i + random_upto(g - 1 - i)]);
+    seen.insert(gems);
+
+    World w;
+    generate(seed, 3, &w);
+    ASSERT_EQ(w.gem_styles.size(), 3u);
+    for (size_t i = 0; i < gems.size(); ++i) EXPECT_EQ(w.gem_styles.at(gems[i]), list[i]) << i;
+  }
+  EXPECT_EQ(seen.size(), 6u);  // every order of the three gems is met
 }
 
 }  // namespace world_zone_world_generate_test
