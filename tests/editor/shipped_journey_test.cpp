@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/shipped_data.h"
+#include "editor/shipped_worlds.h"
 #include "editor/journey_search.h"
 #include "sim/path.h"
 #include "world/world.h"
@@ -228,9 +229,9 @@ TEST_F(ShippedJourneys, TheOtherEndingsAreReachedInSomeWorld) {
 // last one must hold every world zone the others leave out. A small world
 // takes, when one lies among the next thousand seeds, a seed whose first
 // zone also leads by each of its other sides to an arrival that opens ahead.
-// Generation gives a world of n gems the first n styles, so each world's
-// gems then take the next styles of the list in turn: across the shipped
-// worlds every style is handed out, and the whole world holds all fourteen.
+// Each world's gems then take the next styles of the list in turn
+// (hand_out_gem_styles): across the shipped worlds every style is handed
+// out, and the whole world holds all fourteen.
 TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
   struct Size {
     std::string dir;
@@ -241,6 +242,7 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
   const std::vector<Size> sizes = {{"1-small", 3, 11, 3}, {"2-large", 6, 21, 3}, {"3-whole", 14, 31, 1}};
   const std::vector<const GemStyle*> list = World::style_list();
   size_t next_style = 0;
+  std::vector<std::filesystem::path> written;
   bool mirror_end = false;
   // World zones no world written so far uses: the last world takes them all in.
   std::set<const Zone*> unused;
@@ -283,18 +285,18 @@ TEST_F(ShippedJourneys, DISABLED_WriteShippedWorlds) {
       ASSERT_TRUE(found);
       seed = *found;
       for (const Zone* z : w.zones) unused.erase(z);
-      std::vector<std::pair<size_t, const Gem*>> by_style;
-      for (const auto& [gem, style] : w.gem_styles) by_style.emplace_back(style_index(style), gem);
-      std::sort(by_style.begin(), by_style.end());
-      for (const auto& [old, gem] : by_style) w.gem_styles[gem] = list[(old + next_style) % list.size()];
-      next_style = (next_style + by_style.size()) % list.size();
-      std::ofstream out(dir + "/" + w.name, std::ios::binary);
+      next_style = hand_out_gem_styles(w, list, next_style);
+      written.push_back(dir + "/" + w.name);
+      std::ofstream out(written.back(), std::ios::binary);
       w.save(out);
       out.close();
-      ASSERT_TRUE(out) << dir << "/" << w.name;
+      ASSERT_TRUE(out) << written.back();
       std::printf("%s/%s\n", size.dir.c_str(), w.name.c_str());
     }
   }
+  // The styles were handed out in this order; the check of the files
+  // reads them back in its own.
+  EXPECT_EQ(written, shipped_world_files(ShippedRoot + "/worlds"));
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "editor/edit.h"
+#include "editor/shipped_worlds.h"
 #include "world/world.h"
 #include "test_data.h"
 
@@ -207,32 +210,63 @@ std::map<std::string, std::string> wiring(const World& w) {
   return out;
 }
 
+// A world's gem styles by zone and gem names, as positions in the list.
+std::map<std::string, size_t> styles_of(const World& w) {
+  const std::vector<const GemStyle*> list = World::style_list();
+  std::map<std::string, size_t> out;
+  for (const Zone* z : w.zones)
+    for (const Gem& g : z->gems) {
+      auto s = w.gem_styles.find(&g);
+      if (s != w.gem_styles.end())
+        out[z->name + "/" + g.name] = size_t(std::find(list.begin(), list.end(), s->second) - list.begin());
+    }
+  return out;
+}
+
 // Every shipped world file names shipped zones and gems and makes a
 // playable world; teams pick theirs from these, and every world zone is
-// met in some of them. Each is the generator's world for the seed in its
-// name (its gem styles then handed out in turn across the files).
+// met in some of them. Each file is, byte for byte, the generator's world
+// for the seed in its name with the gem styles handed out as the writer
+// hands them out across the files.
 TEST_F(ShippedWorld, ShippedWorldFilesLoad) {
-  size_t count = 0;
+  const std::vector<std::filesystem::path> files = shipped_world_files(GameRoot + "/worlds");
+  ASSERT_FALSE(files.empty());
   std::set<std::string> met;
-  for (const auto& size : std::filesystem::directory_iterator(GameRoot + "/worlds"))
-    for (const auto& file : std::filesystem::directory_iterator(size.path())) {
-      ++count;
-      std::ifstream in(file.path(), std::ios::binary);
-      std::string error;
-      std::unique_ptr<World> w = World::load(in, &error);
-      ASSERT_TRUE(w) << file.path() << ": " << error;
-      expect_playable(*w, 14);
-      for (const Zone* z : w->zones) met.insert(z->name);
-      ASSERT_TRUE(starts_with(w->name, "world-")) << w->name;
-      World generated;
-      CaptureStdout();
-      CaptureStderr();
-      generated.generate(std::stoull(w->name.substr(6)), uint32_t(w->gem_ids.size()));
-      GetCapturedStdout();
-      GetCapturedStderr();
-      EXPECT_EQ(wiring(*w), wiring(generated)) << file.path();
-    }
-  EXPECT_GE(count, 1u);
+  size_t next_style = 0;
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream record(bytes, std::ios::binary);
+    std::string error;
+    std::unique_ptr<World> w = World::load(record, &error);
+    ASSERT_TRUE(w) << error;
+    expect_playable(*w, 14);
+    for (const Zone* z : w->zones) met.insert(z->name);
+
+    EXPECT_EQ(w->name, file.filename().string());
+    ASSERT_TRUE(starts_with(w->name, "world-")) << w->name;
+    uint64_t seed = 0;
+    const char* digits = w->name.c_str() + 6;
+    const char* end = w->name.c_str() + w->name.size();
+    const auto [stop, ec] = std::from_chars(digits, end, seed);
+    ASSERT_TRUE(ec == std::errc() && stop == end && digits != end) << w->name;
+    const size_t gems = w->gem_ids.size();
+    ASSERT_TRUE(gems >= 1 && gems <= World::style_list().size()) << gems << " gems";
+    World generated;
+    CaptureStdout();
+    CaptureStderr();
+    generated.generate(seed, uint32_t(gems));
+    GetCapturedStdout();
+    GetCapturedStderr();
+    next_style = hand_out_gem_styles(generated, World::style_list(), next_style);
+    // The differences said readably first; the bytes are what must agree.
+    EXPECT_EQ(wiring(*w), wiring(generated));
+    EXPECT_EQ(styles_of(*w), styles_of(generated));
+    std::ostringstream expected(std::ios::binary);
+    generated.save(expected);
+    EXPECT_TRUE(expected.str() == bytes) << "the file differs from the generator's world";
+  }
   for (const Zone* z : world_zones()) EXPECT_TRUE(met.count(z->name)) << z->name << " is in no shipped world";
 }
 
