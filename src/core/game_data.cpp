@@ -352,14 +352,15 @@ std::unique_ptr<std::istream> read(const GamePath& path, uint64_t* mtime) {
                                               std::ios::in | std::ios::binary);
 }
 
-void remove(const GamePath& path) {
+bool remove(const GamePath& path) {
   std::string fs = path.to_fs_path();
   if (unlink(fs.c_str()) != 0) {
     int e = errno;
     log_warning() << "Error removing " << fs << ": " << errno_text(e) << "." << std::endl;
-    return;
+    return false;
   }
   clear_unreadable(fs);
+  return true;
 }
 
 void remove_dir(const GamePath& path) {

@@ -71,7 +71,8 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
 // The whole file as an in-memory binary stream, or null.
 std::unique_ptr<std::istream> read(const GamePath& path, uint64_t* mtime = nullptr);
 
-void remove(const GamePath& path);
+// False, with the reason logged, when the file could not be removed.
+bool remove(const GamePath& path);
 void remove_dir(const GamePath& path);
 // Makes the parent directories of `to`, then renames.
 void move(const GamePath& from, const GamePath& to);

@@ -396,10 +396,8 @@ bool add_art_layers(Zone& zone, std::vector<E_StyleLayer>& layers, const std::st
   }
   if (too_costly) name_biggest_outline(filename, polys);
   // The program is quitting: art cut short must not pass for the level's.
-  if (stopped) {
-    log_warning() << "Level " << filename << ": art cut short by quitting; no zone is made." << std::endl;
-    return false;
-  }
+  // The quit has been said; the level is not at fault.
+  if (stopped) return false;
   if (list->empty()) add_default_layers(zone);
   return true;
 }

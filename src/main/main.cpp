@@ -90,6 +90,7 @@ const StartupOptions kNoLevels{.skip_level_loading = true, .skip_team_loading = 
 const StartupOptions kNoLevelsNoTeams{.skip_level_loading = true, .skip_team_loading = true};
 
 // The offline tools, which write the game's data: caches, levels, paths.
+// This table alone names them: the mode dispatch runs every row.
 struct DataTool {
   const char* mode;
   // Runs beside a game on the same home: it writes nothing of the player's
@@ -97,17 +98,20 @@ struct DataTool {
   // of the player's level texts (each saved whole, by rename, as a game saves
   // them).
   bool beside_game;
-  // What is said, with ": interrupted.", when the tool is ended before its
-  // work is done.
+  // What is said, with ": interrupted." or with what failed, when the tool
+  // did not do all its work.
   const char* not_done;
+  // The work once every level is loaded; none where the load is the work
+  // (every cache rebuilt).
+  ToolFailures (*work)();
 };
 
 const DataTool kDataTools[] = {
-    {"build-data", true, "Data not built"},
-    {"trim-paths", false, "Paths not trimmed"},
-    {"check-claims", true, "Claims not checked"},
-    {"update-claims", true, "Claims not updated"},
-    {"update-user-claims", false, "User claims not updated"},
+    {"build-data", true, "Data not built", nullptr},
+    {"trim-paths", false, "Paths not trimmed", trim_paths},
+    {"check-claims", true, "Claims not checked", check_claims},
+    {"update-claims", true, "Claims not updated", update_claims},
+    {"update-user-claims", false, "User claims not updated", update_user_claims},
 };
 
 const DataTool* data_tool(const std::string& mode) {
@@ -125,43 +129,44 @@ bool runs_beside_game(const std::string& mode) {
 
 // A data tool that did not finish may have left its work half done (a
 // build's caches half built): it fails, and says so.
-void report_interrupted(const std::string& mode) {
-  log_error() << data_tool(mode)->not_done << ": interrupted." << std::endl;
+void report_interrupted(const DataTool& tool) {
+  log_error() << tool.not_done << ": interrupted." << std::endl;
   exit_status = 1;
 }
 
-// Every cache is rebuilt as the phases load; a cache that could not be
-// written fails the build.
-void run_build_data(const Args& args) {
+// A data tool that could not read, write or remove some of its files fails,
+// and says how many.
+void report_failures(const DataTool& tool, const ToolFailures& failed) {
+  auto say = [&](unsigned n, const char* what) {
+    if (n == 0) return;
+    log_error() << tool.not_done << ": " << n << (n == 1 ? " file" : " files") << " could not be "
+                << what << "." << std::endl;
+    exit_status = 1;
+  };
+  say(failed.unread, "read");
+  say(failed.unwritten, "written");
+  say(failed.unremoved, "removed");
+}
+
+// The data tools need every level loaded, and no team. Every cache is
+// rebuilt as the phases load; a cache that could not be read or written
+// fails the build.
+void run_data_tool(const DataTool& tool) {
   const unsigned failed_before = GameData::failed_saves();
   const unsigned unread_before = GameData::failed_reads();
   if (!run_load_screen(kLoadAll, nullptr)) {
-    report_interrupted(args.mode);
+    report_interrupted(tool);
     return;
   }
-  const unsigned failed = GameData::failed_saves() - failed_before;
-  const unsigned unread = GameData::failed_reads() - unread_before;
-  if (unread > 0) {
-    log_error() << "Data not built: " << unread << (unread == 1 ? " file" : " files")
-                << " could not be read." << std::endl;
-    exit_status = 1;
-  }
-  if (failed > 0) {
-    log_error() << "Data not built: " << failed << (failed == 1 ? " file" : " files")
-                << " could not be written." << std::endl;
-    exit_status = 1;
-  }
-  if (unread > 0 || failed > 0) return;
-  log_info() << "Data built." << std::endl;
-}
-
-// The offline data tools need every level loaded, and no team.
-void run_tool(void (*tool)(), const Args& args) {
-  if (run_load_screen(kLoadAll, nullptr)) {
-    tool();
+  ToolFailures failed;
+  if (tool.work) {
+    failed = tool.work();
   } else {
-    report_interrupted(args.mode);
+    failed.unread = GameData::failed_reads() - unread_before;
+    failed.unwritten = GameData::failed_saves() - failed_before;
   }
+  report_failures(tool, failed);
+  if (!failed.any() && !tool.work) log_info() << "Data built." << std::endl;
 }
 
 // The world files as maps, once every level is loaded.
@@ -318,15 +323,7 @@ const ModeRow kModes[] = {
        Loadable::allow_phase(5);
        run_tutorial_mode(quit_while_loading);
      }},
-    {[](const std::string& m) { return m == "build-data"; }, kNoTeams, run_build_data},
-    {[](const std::string& m) { return m == "trim-paths"; }, kNoTeams,
-     [](const Args& a) { run_tool(trim_paths, a); }},
-    {[](const std::string& m) { return m == "check-claims"; }, kNoTeams,
-     [](const Args& a) { run_tool(check_claims, a); }},
-    {[](const std::string& m) { return m == "update-claims"; }, kNoTeams,
-     [](const Args& a) { run_tool(update_claims, a); }},
-    {[](const std::string& m) { return m == "update-user-claims"; }, kNoTeams,
-     [](const Args& a) { run_tool(update_user_claims, a); }},
+    {is_data_tool, kNoTeams, [](const Args& a) { run_data_tool(*data_tool(a.mode)); }},
     {[](const std::string& m) { return m == "view-worlds"; }, kNoTeams, run_view_worlds},
     {[](const std::string& m) { return m == "box-shot"; }, kLoadEverything, run_box_shot},
     {[](const std::string& m) { return m == "poster"; }, kLoadEverything, run_poster},
@@ -436,7 +433,7 @@ int fail_start() {
 // An end that comes before the mode ran: the screens' modes end as after a
 // quit, but a data tool did not do its work.
 void mode_not_run(const Args& args) {
-  if (is_data_tool(args.mode)) report_interrupted(args.mode);
+  if (const DataTool* tool = data_tool(args.mode)) report_interrupted(*tool);
 }
 
 // An end signal during the start-up's first steps, before SDL started, ends

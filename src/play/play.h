@@ -228,8 +228,8 @@ class Play : public Basis::Screen, public PlayCamera {
   // Stopped at a portal, the keys to go on are shown while the help is hidden.
   bool shows_onward_keys() const;
   // The keys key: hides the list shown (the keys to go on too) or shows the
-  // list for the hint; nothing where no help is drawn.
-  void keys_key();
+  // list for the hint, also while nothing is drawn (a replay).
+  void toggle_key_help();
   // The chosen key help, each text on a dark ground fitted around it.
   void draw_key_help() const;
   void rewind_input(const SDL_Event& event, bool& done);

@@ -239,13 +239,12 @@ bool Play::shows_onward_keys() const {
   return !show_keys && !onward_keys_done && !overlay && video_queue.empty() && stopped_at_portal();
 }
 
-void Play::keys_key() {
-  // Where no key help is drawn (a replay) the key changes nothing unseen.
-  if (key_help_lines().empty()) return;
+void Play::toggle_key_help() {
   const bool hide = show_keys || shows_onward_keys();
   show_keys = !hide;
-  // Hidden at a portal stop, the keys to go on stay hidden too.
-  if (hide && stopped_at_portal()) onward_keys_done = true;
+  // Hidden at a portal stop, the keys to go on stay hidden too; hidden
+  // anywhere else (a replay too), they still show at the next stop.
+  if (hide && stopped_at_portal() && video_queue.empty()) onward_keys_done = true;
 }
 
 std::vector<SpriteRef> Play::key_help_choice() const {

@@ -31,7 +31,7 @@ void Play::handle_event(const SDL_Event& event) {
   const SDL_Scancode k = down ? event.key.keysym.scancode : SDL_SCANCODE_UNKNOWN;
   if (down) {
     if (k == key_keys) {
-      keys_key();
+      toggle_key_help();
       return;
     }
     if (k == key_config) {

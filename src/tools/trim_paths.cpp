@@ -35,6 +35,7 @@ struct Counters {
   uint32_t same = 0;
   uint32_t diff = 0;
   uint32_t copy = 0;
+  ToolFailures failed;
 };
 
 bool makes_redundant(const PathInfo& r, const PathInfo& q, const Path& q_as) {
@@ -122,8 +123,11 @@ bool save_path(const GamePath& where, const Path& path) {
 
 void remove_file(const GamePath& where, Counters& n) {
   log_info() << "Deleting " << where.to_string() << "." << std::endl;
-  GameData::remove(where);
-  ++n.deleted;
+  if (GameData::remove(where)) {
+    ++n.deleted;
+  } else {
+    ++n.failed.unremoved;
+  }
 }
 
 // Re-simulates one entry, writes the result, and only then lets go of the
@@ -165,6 +169,7 @@ void rewrite_entry(PathInfo& s, bool delete_old, bool write_back, Counters& n) {
     if (!save_path(place, *made)) {
       log_info() << "  (could not write " << place.to_string() << "; "
                  << old_place.to_string() << " kept)" << std::endl;
+      ++n.failed.unwritten;
       return;
     }
     s.game_path = place;
@@ -186,6 +191,7 @@ void rewrite_entry(PathInfo& s, bool delete_old, bool write_back, Counters& n) {
       ++n.copy;
     } else {
       log_info() << "  (could not copy to " << copy.to_string() << ")" << std::endl;
+      ++n.failed.unwritten;
     }
   }
   log_info() << "  done." << std::endl;
@@ -205,7 +211,8 @@ PathInfo::PathInfo(const GamePath& where, std::shared_ptr<Path> p)
   if (rewrite) valid = true;
 }
 
-void load_paths(std::vector<PathInfo>& list, const GamePath& dir) {
+unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir) {
+  unsigned unread = 0;
   for (const std::string& name : GameData::list(dir)) {
     GamePath file = dir;
     file.path.push_back(name);
@@ -213,8 +220,11 @@ void load_paths(std::vector<PathInfo>& list, const GamePath& dir) {
     std::shared_ptr<Path> path;
     if (std::unique_ptr<std::istream> in = GameData::read(file)) {
       path = Path::load(*in, &error, &notes);
-    } else {
+    } else if (tool_file_is_there(file)) {
       error = "Could not open the file.";
+      ++unread;
+    } else {
+      continue;  // gone since the listing, or a folder
     }
     if (!path) {
       log_info() << file.to_string() << ":\n\tSkipping path due to read error(s):\n\t" << error
@@ -235,6 +245,7 @@ void load_paths(std::vector<PathInfo>& list, const GamePath& dir) {
       log_info() << file.to_string() << " -- Invalid!" << std::endl;
     }
   }
+  return unread;
 }
 
 void mark_redundant(std::vector<PathInfo>& list) {
@@ -255,19 +266,19 @@ void mark_redundant(std::vector<PathInfo>& list) {
   }
 }
 
-void trim_paths() {
+ToolFailures trim_paths() {
   std::vector<PathInfo> list;
-  load_paths(list, GamePath(P_GAME, "paths"));
-  load_paths(list, GamePath(P_USER, "paths"));
+  Counters n;
+  n.failed.unread += load_paths(list, GamePath(P_GAME, "paths"));
+  n.failed.unread += load_paths(list, GamePath(P_USER, "paths"));
   for (const std::string& team : GameData::list(GamePath(P_USER, "teams")))
-    load_paths(list, GamePath(P_USER, "teams", team, "paths"));
+    n.failed.unread += load_paths(list, GamePath(P_USER, "teams", team, "paths"));
 
   mark_redundant(list);
 
   report("In game paths:\n", list, true);
   report("In other paths:\n", list, false);
 
-  Counters n;
   // What goes without a replacement goes first; a file that is re-simulated
   // is removed only once its replacement is written.
   for (PathInfo& p : list) {
@@ -286,4 +297,5 @@ void trim_paths() {
              << "\tSame: " << n.same << "\n"
              << "\tDiff: " << n.diff << "\n"
              << "\tCopy: " << n.copy << std::endl;
+  return n.failed;
 }

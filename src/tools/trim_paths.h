@@ -8,6 +8,7 @@
 
 #include "core/game_data.h"
 #include "sim/path.h"
+#include "tools/tool_failures.h"
 
 // One loaded path file.
 struct PathInfo {
@@ -24,12 +25,13 @@ struct PathInfo {
 };
 
 // Appends an entry for every path file of the directory that loads, and
-// prints a progress dot or the file's flaw for each.
-void load_paths(std::vector<PathInfo>& list, const GamePath& dir);
+// prints a progress dot or the file's flaw for each. Returns how many files
+// are there but could not be read.
+unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir);
 
 // Marks every entry that a valid game path dominates (in either mirror
 // state where the zone does not care).
 void mark_redundant(std::vector<PathInfo>& list);
 
-// "trim-paths".
-void trim_paths();
+// "trim-paths"; returns what it could not read, write or remove.
+ToolFailures trim_paths();

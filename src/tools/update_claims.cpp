@@ -23,15 +23,19 @@ constexpr uint32_t kReturnTicks = 500;
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // Every game path that loads cleanly and leaves its zone, as a claim under
-// its zone's name, in listing order.
-PathClaims read_path_claims() {
+// its zone's name, in listing order. A path file that is there but cannot be
+// read is counted in `unread`.
+PathClaims read_path_claims(unsigned& unread) {
   PathClaims claims;
   const GamePath dir(P_GAME, "paths");
   for (const std::string& name : GameData::list(dir)) {
     GamePath file = dir;
     file.path.push_back(name);
     std::unique_ptr<std::istream> in = GameData::read(file);
-    if (!in) continue;
+    if (!in) {
+      if (tool_file_is_there(file)) ++unread;
+      continue;
+    }
     // Without error or note texts only an exact match of every name loads.
     std::shared_ptr<Path> path = Path::load(*in, nullptr, nullptr);
     if (!path || !path->to_portal) continue;
@@ -169,9 +173,10 @@ void insert_better(Edit& edit, const E_Claim& claim) {
   edit.claims.insert(claim);
 }
 
-void do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
+ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
+  ToolFailures failed;
   log_info() << "Reading paths..." << std::endl;
-  const PathClaims path_claims = read_path_claims();
+  const PathClaims path_claims = read_path_claims(failed.unread);
   log_info() << "  Have " << path_claims.size() << " claims from paths." << std::endl;
 
   log_info() << "Updating claims..." << std::endl;
@@ -188,7 +193,10 @@ void do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
     file.path.push_back(name);
     std::unique_ptr<std::istream> in = GameData::read(file);
     if (!in) {
+      // Gone since the listing, or a folder: nothing to update.
+      if (!tool_file_is_there(file)) continue;
       log_info() << "    (Could not read " << file.to_string() << "; skipped.)" << std::endl;
+      ++failed.unread;
       continue;
     }
     // A level that does not load is left as it is: writing the cleared
@@ -196,6 +204,7 @@ void do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
     auto edit = std::make_unique<Edit>();
     if (!edit->load(*in)) {
       log_info() << "    (Level did not load; skipped.)" << std::endl;
+      ++failed.unread;
       continue;
     }
     edit->filename = levels == USER_LEVELS ? "u-" + name : name;
@@ -228,8 +237,10 @@ void do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
     }
 
     if (write == WRITE_RESULTS) {
-      if (!write_level(file, *edit))
+      if (!write_level(file, *edit)) {
         log_info() << "    (Could not write " << file.to_string() << ".)" << std::endl;
+        ++failed.unwritten;
+      }
     } else {
       const Counts n = compare_claims(edit->filename, stored, edit->claims);
       if (n.missing != 0)
@@ -243,8 +254,9 @@ void do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
   if (write == REPORT_RESULTS)
     log_info() << "Total same: " << total.same << " better: " << total.better
                << " missing: " << total.missing << std::endl;
+  return failed;
 }
 
-void update_claims() { do_claims(WRITE_RESULTS, GAME_LEVELS); }
-void update_user_claims() { do_claims(WRITE_RESULTS, USER_LEVELS); }
-void check_claims() { do_claims(REPORT_RESULTS, GAME_LEVELS); }
+ToolFailures update_claims() { return do_claims(WRITE_RESULTS, GAME_LEVELS); }
+ToolFailures update_user_claims() { return do_claims(WRITE_RESULTS, USER_LEVELS); }
+ToolFailures check_claims() { return do_claims(REPORT_RESULTS, GAME_LEVELS); }

@@ -4,18 +4,20 @@
 // written back into the level texts or only compared with them.
 #include "editor/edit.h"
 #include "editor/edit_records.h"
+#include "tools/tool_failures.h"
 
 enum WriteResultsEnum { WRITE_RESULTS = 0, REPORT_RESULTS = 1 };
 enum UserLevelsEnum { USER_LEVELS = 0, GAME_LEVELS = 1 };
 
+// Each returns what it could not read or write.
 // "update-claims": game level texts rewritten.
-void update_claims();
+ToolFailures update_claims();
 // "update-user-claims": user level texts rewritten.
-void update_user_claims();
+ToolFailures update_user_claims();
 // "check-claims": game levels compared, nothing written.
-void check_claims();
+ToolFailures check_claims();
 
-void do_claims(WriteResultsEnum write, UserLevelsEnum levels);
+ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels);
 
 // True when a makes b redundant: same state and portals, every gem of b's,
 // and either more gems in no more ticks or the same gems in fewer.

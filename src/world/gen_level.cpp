@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/assert.h"
+#include "core/loader.h"
 #include "core/log.h"
 #include "world/level_file.h"
 
@@ -23,7 +24,9 @@ bool gen_level(const GamePath& path, std::unique_ptr<std::istream>& e_file, std:
 
   std::unique_ptr<Zone> zone = edit->make_zone();
   if (!zone) {
-    log_warning() << " ... zone creation failed." << std::endl;
+    // A quit cuts the art short: the level is not at fault, and the quit
+    // has been said.
+    if (!Loadable::quitting()) log_warning() << " ... zone creation failed." << std::endl;
     return false;
   }
 

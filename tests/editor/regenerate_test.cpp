@@ -106,8 +106,9 @@ const char* const DenseRock =
     "z \n";
 
 // Quitting during a regeneration: the art the stopping style threads cut
-// short (or never ran) is not written as the level's cache. In its own
-// process, since quitting stops the loader and the style pool for good.
+// short (or never ran) is not written as the level's cache, and nothing more
+// is said of the level (the quit is not its fault). In its own process,
+// since quitting stops the loader and the style pool for good.
 TEST_F(RegenerateTest, QuitDuringRegenerationWritesNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   put(root + "/e_levels/x-a-dense", DenseRock);
@@ -134,7 +135,7 @@ TEST_F(RegenerateTest, QuitDuringRegenerationWritesNothing) {
         loading.join();
         std::exit(std::filesystem::exists(cache) ? 1 : 0);
       },
-      testing::ExitedWithCode(0), "x-a-dense: art cut short by quitting");
+      testing::ExitedWithCode(0), "^Regenerating level %GAME%/levels/x-a-dense\\.\n$");
   EXPECT_FALSE(std::filesystem::exists(cache));
 }
 

@@ -126,10 +126,12 @@ class ClaimsTools : public ScratchDirs {
     EXPECT_TRUE(e.load(in)) << file.to_string();
     return e.claims;
   }
-  static std::string run(void (*tool)()) {
+  // The tool's output; what it could not do goes to `failed` when given.
+  static std::string run(ToolFailures (*tool)(), ToolFailures* failed = nullptr) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    tool();
+    const ToolFailures f = tool();
+    if (failed) *failed = f;
     testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }
@@ -158,7 +160,11 @@ TEST_F(ClaimsTools, UpdateRebuildsGameLevelsFromPaths) {
   put_path("6", xa, "in", 0, {}, "out", 10);
   put(GamePath(P_GAME, "paths", "7"), "Pth1 broken");
 
-  const std::string out = run(update_claims);
+  ToolFailures failed;
+  const std::string out = run(update_claims, &failed);
+  // The level that did not load was not updated.
+  EXPECT_EQ(failed.unread, 1u);
+  EXPECT_EQ(failed.unwritten, 0u);
 
   std::set<E_Claim> expected;
   for (const E_PortalSide& p : kLvlPortals) add_returns(expected, p.name, p.up_dir);
@@ -257,7 +263,9 @@ TEST_F(ClaimsTools, CheckReportsWithoutWriting) {
   put(at("calm"), level_text({portal("in", 4)}, {}, {}));
   put_path("1", lvl, "in", 0, {"g"}, "out", 100);
 
-  const std::string out = run(check_claims);
+  ToolFailures failed;
+  const std::string out = run(check_claims, &failed);
+  EXPECT_FALSE(failed.any());
   EXPECT_EQ(out,
             "Reading paths...\n"
             "  Have 1 claims from paths.\n"

@@ -232,11 +232,12 @@ TEST_F(PlayTest, StoppedAtAPortalTheKeysToGoOnShowUntilUsed) {
 }
 
 // The keys key hides the list shown, the keys to go on at a portal stop as
-// any other, and shows the list for the hint; where no key help is drawn (a
-// replay) it changes nothing. Read from the key help drawn in the shipped
-// fonts: the list covers the lower left of the view, the hint only its
-// bottom line. What it left is what shows back at the start of the zone.
-TEST_F(PlayTest, TheKeysKeyChangesOnlyTheKeyHelpShown) {
+// any other, and shows the list for the hint, during a replay too, where
+// nothing is drawn. Read from the key help drawn in the shipped fonts: the
+// list covers the lower left of the view, the hint only its bottom line.
+// What it left shows back at the start of the zone; at the next portal stop
+// the keys to go on show unless the key hid them at a portal stop.
+TEST_F(PlayTest, TheKeysKeyTogglesTheKeyHelp) {
   ShippedFonts fonts;
   ASSERT_TRUE(fonts.load());
   Play::typeset = typeset_sprite;
@@ -260,13 +261,15 @@ TEST_F(PlayTest, TheKeysKeyChangesOnlyTheKeyHelpShown) {
   const struct {
     const char* name;
     bool keys, at_portal, replay;
-    Shown before, after;
+    Shown before, after, at_start, at_stop;
   } cases[] = {
-      {"the hint at the start", false, false, false, Hint, List},
-      {"the list at the start", true, false, false, List, Hint},
-      {"the keys to go on at a portal stop", false, true, false, List, Hint},
-      {"the list at a portal stop", true, true, false, List, Hint},
-      {"a replay", false, false, true, Nothing, Nothing},
+      {"the hint at the start", false, false, false, Hint, List, List, List},
+      {"the list at the start", true, false, false, List, Hint, Hint, List},
+      {"the keys to go on at a portal stop", false, true, false, List, Hint, Hint, Hint},
+      {"the list at a portal stop", true, true, false, List, Hint, Hint, Hint},
+      {"a replay with the hint", false, false, true, Nothing, Nothing, List, List},
+      {"a replay with the list", true, false, true, Nothing, Nothing, Hint, List},
+      {"the list in a replay stopped at the portal", true, true, true, Nothing, Nothing, Hint, List},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,26 +281,32 @@ TEST_F(PlayTest, TheKeysKeyChangesOnlyTheKeyHelpShown) {
     } else {
       play.control_queue.clear();
     }
-    if (c.replay) play.handle_event(key(key_video));
+    if (c.replay) {
+      play.handle_event(key(key_video));
+      // The replay rests at the portal for a frame before it ends.
+      for (int i = 0; i < 2000 && c.at_portal && play.at->get_status() != STATUS_WON; ++i) play.update(0.066f);
+      ASSERT_FALSE(play.video_queue.empty());
+      ASSERT_EQ(play.at->get_status(), c.at_portal ? STATUS_WON : STATUS_PLAYING);
+    }
     play.show_keys = c.keys;
     EXPECT_STREQ(names[shown(play)], names[c.before]);
     play.handle_event(key(key_keys));
     EXPECT_STREQ(names[shown(play)], names[c.after]);
-    const bool keys = c.after == List;
-    EXPECT_EQ(play.show_keys, keys);
-    // Back at the start (a replay stopped, a run rewound), and stopped at
-    // the portal again.
+    // Back at the start (a replay stopped, a run rewound).
     if (c.replay) play.handle_event(key(key_video));
     if (c.at_portal) {
       play.handle_event(key(key_backward));
       play.handle_event(key(key_backward));
     }
     ASSERT_EQ(play.at->get_tick(), 0u);
-    EXPECT_STREQ(names[shown(play)], names[keys ? List : Hint]);
-    if (c.at_portal) {
-      play.launch(*won);
-      run_queue(play);
-      EXPECT_STREQ(names[shown(play)], names[keys ? List : Hint]);
+    EXPECT_STREQ(names[shown(play)], names[c.at_start]);
+    // Stopped at the portal again.
+    play.launch(*won);
+    run_queue(play);
+    ASSERT_EQ(play.at->get_status(), STATUS_WON);
+    EXPECT_STREQ(names[shown(play)], names[c.at_stop]);
+    if (c.at_stop == List) {
+      EXPECT_EQ(play.key_help_choice()[0].ref, play.key_help_won.ref);
     }
   }
 }
