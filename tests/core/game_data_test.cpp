@@ -227,7 +227,7 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
        false, odd},
   };
   // A read that waited on a FIFO would never return: the alarm ends it.
-  alarm(300);
+  alarm(60);
   for (const auto& k : kinds) {
     const GamePath& path = k.path;
     const std::string name = path.to_string();
@@ -556,6 +556,72 @@ TEST_F(SaveFileTest, FailedWritesAreCountedWithTheirReasons) {
   }
 }
 
+// A save to a symbolic link replaces the file it names, beside that file,
+// and the link stays; a link that names nothing gets its file made. Links
+// that loop fail the save.
+TEST_F(SaveFileTest, SavesGoThroughSymbolicLinks) {
+  const std::string dots = root + "/dots";
+  put(dots + "/abs", "old");
+  put(dots + "/rel", "old");
+  put(dots + "/chain", "old");
+  std::filesystem::create_directories(user() + "/sub");
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, its target
+    std::string file;                                        // "" when the save fails
+  } cases[] = {
+      {"abs", {{"abs", dots + "/abs"}}, dots + "/abs"},
+      {"rel", {{"rel", "../dots/rel"}}, dots + "/rel"},
+      {"chain", {{"chain", user() + "/sub/mid"}, {"sub/mid", "../../dots/chain"}}, dots + "/chain"},
+      {"dangling", {{"dangling", "../dots/made"}}, dots + "/made"},
+      {"loop", {{"loop", "sub/loop"}, {"sub/loop", "../loop"}}, ""},
+  };
+  for (const auto& c : cases)
+    for (const auto& [link, target] : c.links)
+      ASSERT_EQ(symlink(target.c_str(), (user() + "/" + link).c_str()), 0) << link;
+  for (const auto& c : cases) {
+    CaptureStderr();
+    GameData::SaveFile file(GamePath(P_USER, c.name));
+    file.stream() << "new " << c.name;
+    EXPECT_EQ(file.commit(), !c.file.empty()) << c.name;
+    const std::string err = GetCapturedStderr();
+    if (c.file.empty()) {
+      EXPECT_EQ(err, std::string("Error saving %USER%/") + c.name +
+                         ": Too many levels of symbolic links.\n");
+    } else {
+      EXPECT_EQ(err, "") << c.name;
+      EXPECT_EQ(slurp(c.file), std::string("new ") + c.name);
+    }
+    for (const auto& [link, target] : c.links)
+      EXPECT_EQ(std::filesystem::read_symlink(user() + "/" + link), target) << c.name;
+  }
+  // No temporary file is left on either side.
+  EXPECT_EQ(entries(dots), 4);
+  EXPECT_EQ(entries(user()), long(std::size(cases)) + 1);
+}
+
+// A link and its file are one file to the refusal of saves over what could
+// not be read.
+TEST_F(SaveFileTest, UnreadableThroughALinkIsOneFile) {
+  const std::string locked = user() + "/locked";
+  put(locked, "the player's");
+  ASSERT_EQ(symlink("locked", (user() + "/alias").c_str()), 0);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const file_modes::Result r =
+      file_modes::run_without_capabilities(locked, root + "/child-err.txt", [&] {
+        if (GameData::read(GamePath(P_USER, "alias"))) return 1;
+        if (GameData::save(GamePath(P_USER, "alias"), "defaults")) return 2;
+        if (GameData::save(GamePath(P_USER, "locked"), "defaults")) return 3;
+        return 0;
+      });
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+  ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(locked), "the player's");
+  EXPECT_TRUE(std::filesystem::is_symlink(user() + "/alias"));
+}
+
 // What a killed save leaves is removed once its process is gone; the files
 // of a running process and names of other forms stay.
 TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
@@ -582,7 +648,22 @@ TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
   };
   for (const auto& c : cases) put(user() + "/" + c.name, "x");
   std::filesystem::create_directories(user() + "/.dir." + d + "-1.tmp");
-  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER)), 2u);
+  // Beside the file a link names, only that file's are taken.
+  const std::string dots = root + "/dots";
+  put(dots + "/linked", "x");
+  ASSERT_EQ(symlink("../dots/linked", (user() + "/linked").c_str()), 0);
+  const struct {
+    std::string name;
+    bool removed;
+  } beside[] = {
+      {".linked." + d + "-3.tmp", true},
+      {".linked." + me + "-3.tmp", false},
+      {".other." + d + "-3.tmp", false},
+  };
+  for (const auto& c : beside) put(dots + "/" + c.name, "x");
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER)), 3u);
+  for (const auto& c : beside)
+    EXPECT_EQ(std::filesystem::exists(dots + "/" + c.name), !c.removed) << c.name;
   for (const auto& c : cases)
     EXPECT_EQ(std::filesystem::exists(user() + "/" + c.name), !c.removed) << c.name;
   EXPECT_TRUE(std::filesystem::is_directory(user() + "/.dir." + d + "-1.tmp"));
