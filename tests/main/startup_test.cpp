@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/file_modes.h"
+#include "main/program_child.h"
 #include "test_data.h"
 
 namespace main_startup_test {
@@ -396,6 +397,80 @@ TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
       EXPECT_FALSE(fs::exists(user / "levels" / "locked")) << r.out;
     }
     EXPECT_FALSE(fs::exists(user / "levels" / "odd")) << r.out;
+  }
+}
+
+// The game started with a FIFO, a link to one or a socket among the
+// player's level texts: the entry is named and skipped, never waited on, the
+// game reaches the menu of teams and one SIGTERM ends it with status 0; the
+// entry stays as it was.
+class OddLevelTextStart : public program_child::ProgramTest {};
+
+TEST_F(OddLevelTextStart, ReachesTheMenuAndEndsOnOneSignal) {
+  using namespace program_child;
+  ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+  const std::string refused = "Error reading file '%USER%/e_levels/odd': Not a regular file.\n";
+  const struct {
+    const char* name;
+    std::function<bool(const fs::path& user)> make;
+    std::string line;
+  } cases[] = {
+      {"fifo",
+       [](const fs::path& user) {
+         return mkfifo((user / "e_levels" / "odd").c_str(), 0644) == 0;
+       },
+       refused},
+      {"fifo_link",
+       [](const fs::path& user) {
+         return mkfifo((user / "fifo").c_str(), 0644) == 0 &&
+                symlink("../fifo", (user / "e_levels" / "odd").c_str()) == 0;
+       },
+       refused},
+      {"socket", [](const fs::path& user) { return make_socket(user / "e_levels" / "odd"); },
+       "Error open()-ing file '%USER%/e_levels/odd' in GameData::read: No such device or "
+       "address.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path at = root / c.name, user = at / "home" / ".ormik";
+    Child program = child(at, "");
+    fs::create_directories(user / "e_levels");
+    ASSERT_TRUE(c.make(user));
+    const fs::file_type odd = fs::symlink_status(user / "e_levels" / "odd").type();
+    pid_t game = spawn(program);
+    int status = 0;
+    bool ended = false;
+    // Until the trace shows what, or the program ended or waits in a FIFO's
+    // open (where it would wait for ever).
+    const auto reached = [&](const std::string& what) {
+      wait_until(
+          [&] {
+            if (!ended) ended = waitpid(game, &status, WNOHANG) == game;
+            return ended || waits_in_fifo(game) ||
+                   read_file(at / "trace.txt").find(what) != std::string::npos;
+          },
+          ShowLimit);
+      return read_file(at / "trace.txt").find(what) != std::string::npos;
+    };
+    // Each intro ends on a key; the menu follows once the levels are loaded.
+    for (const char* intro : {" main first frame Intro\n", " main first frame IntroOrmik\n"})
+      if (reached(intro)) x.tap(XK_space);
+    const bool menu = reached(" main first frame TeamMenu");
+    const bool waits = !ended && waits_in_fifo(game);
+    if (!ended) {
+      kill(game, SIGTERM);
+      status = wait_for(game, std::chrono::seconds(30));
+    }
+    if (status == -1) stop(game);
+    const std::string out = read_file(at / "game.log");
+    EXPECT_FALSE(waits) << "waits in the FIFO\n" << out;
+    EXPECT_TRUE(menu) << out;
+    EXPECT_FALSE(ended) << "ended before the signal, status " << status << "\n" << out;
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << "\n" << out;
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_FALSE(has_sanitizer_report(out)) << out;
+    EXPECT_EQ(fs::symlink_status(user / "e_levels" / "odd").type(), odd);
   }
 }
 
