@@ -314,10 +314,8 @@ void leave_config_file() { config_left = true; }
 bool save_config() {
   if (config_left) return false;
   GameData::SaveFile file(GamePath(P_USER, "ormik.conf"));
-  if (!file.is_open()) {
-    log_warning() << "Failed to open config for writing." << std::endl;
-    return false;
-  }
+  // The save has said why it could not begin.
+  if (!file.is_open()) return false;
   for (const auto& [key, parser] : config_keys()) {
     file.stream() << key << ' ' << parser->to_string() << '\n';
   }

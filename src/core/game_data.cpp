@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,16 +119,72 @@ bool is_unreadable(const std::string& fs) {
   return unreadable_files().count(fs) != 0;
 }
 
-// A file that could not be read is left as it is while it is there; once it
-// is gone (removed outside the game too) nothing is lost by saving to it.
-bool left_as_it_is(const std::string& fs) {
-  if (!is_unreadable(fs)) return false;
+// Whether a file that could not be read must be left alone: while it is
+// there; once it is gone (removed outside the game too) nothing is lost by
+// saving to it. A file whose state cannot be seen (its folder not
+// searchable) is taken as still there.
+bool must_be_left_alone(const std::string& file) {
+  if (!is_unreadable(file)) return false;
   struct stat st {};
-  if (lstat(fs.c_str(), &st) != 0 && errno == ENOENT) {
-    clear_unreadable(fs);
+  if (lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
+    clear_unreadable(file);
     return false;
   }
   return true;
+}
+
+// Whether something other than a file or a folder stands at the path (a
+// FIFO, a socket, a device, or a link to one): it is never read, waited on
+// or replaced.
+bool is_odd_entry(const std::string& fs) {
+  struct stat st {};
+  return stat(fs.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// More links in a row than this are taken as a loop, as the system does.
+constexpr int kMaxLinks = 40;
+
+// The file a path names once symbolic links are followed, relative targets
+// from the folder of their link; the path itself when it is no link. A link
+// that names nothing (dangling) gives the file it names, so that a save
+// makes that file. False when the links loop.
+bool follow_links(const std::string& fs, std::string* file) {
+  std::string path = fs;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *file = path;
+      return true;
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) {
+      *file = path;
+      return true;
+    }
+    std::string target(buf, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    if (target[0] != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    path = target;
+  }
+  return false;
+}
+
+// The file a path's reads and saves are kept under: the linked file, or
+// the path itself for a loop of links.
+std::string file_key(const std::string& fs) {
+  std::string file;
+  return follow_links(fs, &file) ? file : fs;
+}
+
+std::string folder_of(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 // A read that failed on a file that is there (not one that is missing, whose
@@ -135,7 +192,7 @@ bool left_as_it_is(const std::string& fs) {
 // being saved over.
 void read_failed(const std::string& fs) {
   ++failed_read_count;
-  mark_unreadable(fs);
+  mark_unreadable(file_key(fs));
 }
 
 // Whether a component can name a file as it stands: a file the player named
@@ -270,9 +327,12 @@ std::unique_ptr<std::ostream> write(const GamePath& path) {
     return nullptr;
   }
   const std::string fs = path.to_fs_path();
-  if (left_as_it_is(fs)) {
-    log_error() << "Not writing " << path.to_string()
-                << ": it could not be read in this run, so it is left as it is." << std::endl;
+  const char* why = must_be_left_alone(file_key(fs)) ? "it could not be read in this run"
+                    : is_odd_entry(fs)               ? "it is not a regular file"
+                                                     : nullptr;
+  if (why) {
+    log_error() << "Not writing " << path.to_string() << ": " << why
+                << ", so it is left as it is." << std::endl;
     auto refused = std::make_unique<std::ofstream>();
     refused->setstate(std::ios::failbit);
     return refused;
@@ -285,13 +345,15 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
   *size = 0;
   if (mtime) *mtime = 0;
   std::string fs = path.to_fs_path();
-  int fd = open(fs.c_str(), O_RDONLY);
+  // Without waiting: a FIFO would hold the open until a writer came.
+  int fd = open(fs.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     if (e != ENOENT) {
       // A name too long for the file system names no file; it may be any
-      // length, so it is cut.
-      const bool no_file = e == ENOTDIR || e == ENAMETOOLONG;
+      // length, so it is cut. A socket cannot be opened at all; like other
+      // odd entries it is no file that cannot be read.
+      const bool no_file = e == ENOTDIR || e == ENAMETOOLONG || is_odd_entry(fs);
       log_error() << "Error open()-ing file '"
                   << (e == ENAMETOOLONG ? shown_text(path.to_string()) : path.to_string())
                   << "' in GameData::read: " << errno_text(e) << "." << std::endl;
@@ -308,10 +370,12 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
     close(fd);
     return nullptr;
   }
-  if (S_ISDIR(st.st_mode)) {
-    // A folder where a file is looked for is not a file that cannot be
-    // read: it is neither counted nor kept from being saved over.
-    log_error() << "Error reading file '" << path.to_string() << "': " << errno_text(EISDIR) << "."
+  if (!S_ISREG(st.st_mode)) {
+    // A folder, FIFO, socket or device where a file is looked for is not a
+    // file that cannot be read: it is neither counted nor kept from being
+    // saved over (saves refuse the odd entries themselves).
+    log_error() << "Error reading file '" << path.to_string() << "': "
+                << (S_ISDIR(st.st_mode) ? errno_text(EISDIR) : "Not a regular file") << "."
                 << std::endl;
     close(fd);
     return nullptr;
@@ -338,7 +402,7 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
     got += static_cast<size_t>(n);
   }
   close(fd);
-  clear_unreadable(fs);
+  clear_unreadable(file_key(fs));
   if (mtime) *mtime = static_cast<uint64_t>(st.st_mtime);
   *size = total;
   return data;
@@ -359,6 +423,7 @@ bool remove(const GamePath& path) {
     log_warning() << "Error removing " << fs << ": " << errno_text(e) << "." << std::endl;
     return false;
   }
+  // A removed link leaves its file as it was.
   clear_unreadable(fs);
   return true;
 }
@@ -374,10 +439,12 @@ void remove_dir(const GamePath& path) {
 void move(const GamePath& from, const GamePath& to) {
   to.parent().make_dirs();
   const std::string to_fs = to.to_fs_path();
-  if (left_as_it_is(to_fs)) {
+  const char* why = must_be_left_alone(file_key(to_fs)) ? " could not be read in this run"
+                    : is_odd_entry(to_fs)                ? " is not a regular file"
+                                                         : nullptr;
+  if (why) {
     log_warning() << "Error moving " << from.to_string() << " to " << to.to_string() << ": "
-                  << to.to_string() << " could not be read in this run, so it is left as it is."
-                  << std::endl;
+                  << to.to_string() << why << ", so it is left as it is." << std::endl;
     return;
   }
   if (rename(from.to_fs_path().c_str(), to_fs.c_str()) != 0) {
@@ -419,18 +486,29 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
     ++failed_save_count;
     return;
   }
-  target_fs_ = target.to_fs_path();
-  if (left_as_it_is(target_fs_)) {
-    log_error() << "Error saving " << target.to_string()
-                << ": it could not be read in this run, so it is left as it is." << std::endl;
-    reason_ = "it could not be read";
+  // Through a symbolic link to the file it names: the link stays, and the
+  // temporary file is made beside the file it replaces.
+  if (!follow_links(target.to_fs_path(), &target_fs_)) {
+    const int e = ELOOP;
+    log_error() << "Error saving " << target.to_string() << ": " << errno_text(e) << "."
+                << std::endl;
+    reason_ = errno_text(e);
+    ++failed_save_count;
+    return;
+  }
+  const bool unread = must_be_left_alone(target_fs_);
+  if (unread || is_odd_entry(target_fs_)) {
+    reason_ = unread ? "it could not be read" : "it is not a regular file";
+    log_error() << "Error saving " << target.to_string() << ": "
+                << (unread ? "it could not be read in this run" : reason_)
+                << ", so it is left as it is." << std::endl;
     ++failed_save_count;
     return;
   }
   // Hidden, and unique per process and save, so listings never show it and
   // two saves never share it.
   // The name is cut short so that the suffix never makes it too long.
-  temp_fs_ = dir.to_fs_path() + "/." + unsafe_to_safe(target.path.back()).substr(0, 100) + "." +
+  temp_fs_ = folder_of(target_fs_) + "/." + base_name_of(target_fs_).substr(0, 100) + "." +
              std::to_string(getpid()) + "-" + std::to_string(temp_counter++) + ".tmp";
   out_.open(temp_fs_, std::ios::binary | std::ios::out | std::ios::trunc);
   if (!out_.is_open()) {
@@ -517,13 +595,21 @@ bool process_runs(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
 }  // namespace
 
-unsigned remove_stale_saves(const GamePath& dir) {
-  const std::string fs = dir.to_fs_path();
+namespace {
+
+// Removes the temporary files of dead processes' saves in the folder fs,
+// of the file `only` when it is given; adds the links in the folder to
+// links when that is given.
+unsigned remove_stale_in(const std::string& fs, const std::string& only,
+                         std::vector<std::string>* links) {
   DIR* d = opendir(fs.c_str());
   if (!d) return 0;
+  const std::string prefix = only.empty() ? "" : "." + only.substr(0, 100) + ".";
   std::vector<std::string> stale;
   while (dirent* ent = readdir(d)) {
     const std::string name = ent->d_name;
+    if (links && (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN)) links->push_back(name);
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const pid_t pid = save_temp_pid(name);
     if (pid != 0 && !process_runs(pid)) stale.push_back(name);
   }
@@ -539,6 +625,22 @@ unsigned remove_stale_saves(const GamePath& dir) {
       int e = errno;
       log_warning() << "Error removing " << path << ": " << errno_text(e) << "." << std::endl;
     }
+  }
+  return removed;
+}
+
+}  // namespace
+
+unsigned remove_stale_saves(const GamePath& dir) {
+  const std::string fs = dir.to_fs_path();
+  std::vector<std::string> links;
+  unsigned removed = remove_stale_in(fs, "", &links);
+  // A save through a link leaves its temporary file beside the linked file;
+  // only that file's are taken from a folder that is not ours.
+  for (const std::string& link : links) {
+    std::string file;
+    if (!follow_links(fs + "/" + link, &file) || folder_of(file) == fs) continue;
+    removed += remove_stale_in(folder_of(file), base_name_of(file), nullptr);
   }
   return removed;
 }

@@ -9,7 +9,8 @@
 //
 // A file that exists but cannot be read is named in the message and is
 // never written over in that run (saves, writes and moves onto it fail): the
-// program holds defaults in its place.
+// program holds defaults in its place. A FIFO, socket or device where a file
+// is looked for is never waited on, read or written over.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -87,6 +88,8 @@ std::vector<std::string> list(const GamePath& dir);
 // target's folder, which is checked after flush and close and then renamed
 // over the target. Until commit() succeeds the old file stays intact; a
 // SaveFile destroyed without a successful commit removes its temporary file.
+// A target that is a symbolic link is saved through: the file it names is
+// replaced (made, for a dangling link) and the link stays.
 // Every failure is logged on the error stream with its reason.
 class SaveFile {
  public:
@@ -96,7 +99,8 @@ class SaveFile {
   SaveFile& operator=(const SaveFile&) = delete;
 
   // False when the folder could not be made, the temporary file not opened,
-  // or the target exists but could not be read in this run.
+  // or the target exists but could not be read in this run or is not a
+  // regular file (nor a folder).
   bool is_open() const { return open_; }
   // The stream to write to; valid while the SaveFile lives.
   std::ostream& stream() { return out_; }
@@ -118,12 +122,13 @@ class SaveFile {
 
 // Removes the temporary files of SaveFiles in `dir` (hidden names of the form
 // ".NAME.PID-N.tmp") whose process no longer runs: what saves that were
-// killed left behind. Returns how many it removed.
+// killed left behind; for a symbolic link in `dir`, those of the file it
+// names beside that file. Returns how many it removed.
 unsigned remove_stale_saves(const GamePath& dir);
 
 // How many saves through a SaveFile have failed in this process (the folder
 // or temporary file could not be made, the target could not be read in this
-// run, or commit failed).
+// run or is not a regular file, or commit failed).
 unsigned failed_saves();
 
 // How many files that exist could not be read in this process (reads that

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/regular_file.h"
 #include "geometry/svg.h"
 
 namespace SVG {
@@ -439,7 +439,7 @@ bool load(std::istream& in, Document& doc) {
 }
 
 bool load(const std::string& filename, Document& doc) {
-  std::ifstream in(filename, std::ios::binary);
+  RegularFileIn in(filename);
   return load(in, doc);
 }
 

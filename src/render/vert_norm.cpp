@@ -3,12 +3,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "core/assert.h"
 #include "core/game_data.h"
 #include "core/log.h"
+#include "core/regular_file.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ VertNorm VertNorm::parse(const char* data, size_t size) {
 
 VertNorm::VertNorm(const std::string& key) {
   const std::string path = GamePath(P_GAME, "gems", key + ".blob").to_fs_path();
-  std::ifstream file(path, std::ios::binary);
+  RegularFileIn file(path);
   if (!file) log_error() << "ERROR: missing file '" << path << "'" << std::endl;
   ASSERT(file && "file");
   const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),

@@ -2,8 +2,7 @@
 
 #include <GL/gl.h>
 
-#include <fstream>
-
+#include "core/regular_file.h"
 #include "sprites/typeset.h"
 #include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
@@ -52,7 +51,7 @@ void TitleCard::draw() {
 }
 
 std::string read_message_text(const std::string& file_name) {
-  std::ifstream in(file_name);
+  RegularFileIn in(file_name);
   std::string text, line;
   while (std::getline(in, line)) text += line + "\n";
   return text;

@@ -2,11 +2,11 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "Scene/text_draw.h"
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/regular_file.h"
 #include "sprites/loadable_sprite.h"
 #include "tools/svg_test.h"
 #include "tools/viewer_model.h"
@@ -14,7 +14,7 @@
 #include "util/Graphics/Graphics.h"
 
 SVGTest::SVGTest(const std::string& file, const std::string& selection) {
-  std::ifstream in(file.c_str(), std::ios::binary);
+  RegularFileIn in(file);
   const std::vector<std::string> sel = split_selection(selection);
   const uint32_t before = SDL_GetTicks();
   sprite.reset(LoadableSprite::load_svg_mesh_sprite(in, sel));

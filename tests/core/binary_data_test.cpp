@@ -355,6 +355,18 @@ TEST(ReadData, CountsThatCannotFitAllocateNothing) {
                 std::to_string(8 + huge * 16 + 4) + "/t.after] Failed reading uint32_t.");
   EXPECT_TRUE(two_cut.pts.empty());
 
+  // A count that fits the bytes left, a size that does not: two 16-byte
+  // elements, 5 bytes. The vector is left as it was, with no new storage.
+  Two held;
+  held.pts = {Vector2d(1, 2)};
+  held.pts.shrink_to_fit();
+  const Vector2d* storage = held.pts.data();
+  EXPECT_EQ(read(u64(2) + "fiveb", "t", &held),
+            "[40/t.pts] Failed reading vector.\n[44/t.after] Failed reading uint32_t.");
+  EXPECT_EQ(held.pts, (std::vector<Vector2d>{Vector2d(1, 2)}));
+  EXPECT_EQ(held.pts.capacity(), 1u);
+  EXPECT_EQ(held.pts.data(), storage);
+
   std::string s = "kept";
   EXPECT_EQ(read(u64(huge), "s", &s),
             "[" + std::to_string(8 + huge) + "/s.s] Failed reading vector.\n[" +

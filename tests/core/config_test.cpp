@@ -411,20 +411,21 @@ TEST_F(ConfigTest, UnreadableFileIsNamedAndNeverSavedOver) {
   EXPECT_EQ(r.err,
             "Error open()-ing file '%USER%/ormik.conf' in GameData::read: Permission denied.\n"
             "Error saving %USER%/ormik.conf: it could not be read in this run, so it is left as "
-            "it is.\n"
-            "Failed to open config for writing.\n");
+            "it is.\n");
   EXPECT_EQ(slurp(conf), text);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user()),
                           std::filesystem::directory_iterator()),
             1);
 }
 
-TEST_F(ConfigTest, UnwritableUserFolderWarns) {
+// The save names the file and why, once.
+TEST_F(ConfigTest, UnwritableUserFolderIsReportedOnce) {
   setenv("HOME", (root + "/missing").c_str(), 1);
   CaptureStderr();
   EXPECT_FALSE(save_config());
-  std::string err = GetCapturedStderr();
-  EXPECT_NE(err.find("Failed to open config for writing.\n"), std::string::npos) << err;
+  EXPECT_EQ(GetCapturedStderr(), "Base path (" + root +
+                                     "/missing/.ormik) doesn't exist.\n"
+                                     "Could not create directories for: %USER%/ormik.conf\n");
 }
 
 TEST(ScancodeNames, FileFormOfKeys) {

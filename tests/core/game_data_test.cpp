@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,30 +171,63 @@ TEST_F(GamePathFs, ReadOfMissingFileIsSilentAndOfFolderLogs) {
   EXPECT_EQ(GetCapturedStderr(), "Error reading file '%USER%/d': Is a directory.\n");
 }
 
+namespace {
+// A socket at path (relative to the current folder, which keeps it short);
+// false when it could not be made.
+bool make_socket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  path.copy(addr.sun_path, path.size());
+  const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return made;
+}
+}  // namespace
+
 // A file that is there but cannot be read is named, counted, and never
 // written over in that run, by a save, a write or a move; one that is
-// missing, whose folder is a file, or that is a folder, is neither. Once it
-// reads again, or has been removed (in the game or outside it), it may be
-// saved.
+// missing, whose folder is a file, or that is a folder, is neither. A FIFO,
+// a socket or a link to one is logged and never waited on, counted or
+// saved over. Once a file reads again, or has been removed (in the game or
+// outside it), it may be saved.
 TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
   put(user() + "/locked", "the player's");
   put(user() + "/other", "other");
   put(user() + "/plain", "plain");
   std::filesystem::create_directories(user() + "/folder");
+  ASSERT_EQ(mkfifo((user() + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("fifo", (user() + "/fifo-link").c_str()), 0);
+  ASSERT_TRUE(make_socket(".ormik/socket"));
+  const std::string odd = "it is not a regular file";
   const struct {
     GamePath path;
     std::string message;  // logged by the read
     bool counted;
+    std::string refused;  // why a save is refused at once
   } kinds[] = {
-      {GamePath(P_USER, "missing"), "", false},
+      {GamePath(P_USER, "missing"), "", false, ""},
       {GamePath(P_USER, "plain", "inside"),
-       "Error open()-ing file '%USER%/plain/inside' in GameData::read: Not a directory.\n", false},
-      {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", false},
+       "Error open()-ing file '%USER%/plain/inside' in GameData::read: Not a directory.\n", false,
+       "Not a directory"},
+      {GamePath(P_USER, "folder"), "Error reading file '%USER%/folder': Is a directory.\n", false,
+       ""},
       {GamePath(P_USER, std::string(5000, 'n')),
        "Error open()-ing file '%USER%/" + std::string(93, 'n') +
            "...' in GameData::read: File name too long.\n",
-       false},
+       false, ""},
+      {GamePath(P_USER, "fifo"), "Error reading file '%USER%/fifo': Not a regular file.\n", false,
+       odd},
+      {GamePath(P_USER, "fifo-link"),
+       "Error reading file '%USER%/fifo-link': Not a regular file.\n", false, odd},
+      {GamePath(P_USER, "socket"),
+       "Error open()-ing file '%USER%/socket' in GameData::read: No such device or address.\n",
+       false, odd},
   };
+  // A read that waited on a FIFO would never return: the alarm ends it.
+  alarm(60);
   for (const auto& k : kinds) {
     const GamePath& path = k.path;
     const std::string name = path.to_string();
@@ -204,55 +239,97 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
     CaptureStderr();
     GameData::SaveFile file(path);
     const std::string err = GetCapturedStderr();
-    EXPECT_EQ(file.reason() == "it could not be read", k.counted) << name << ": " << err;
+    EXPECT_EQ(file.reason(), k.refused) << name << ": " << err;
   }
+  CaptureStderr();
+  auto write = GameData::write(GamePath(P_USER, "fifo-link"));
+  GameData::move(GamePath(P_USER, "other"), GamePath(P_USER, "socket"));
+  EXPECT_EQ(GetCapturedStderr(),
+            "Not writing %USER%/fifo-link: " + odd + ", so it is left as it is.\n"
+            "Error moving %USER%/other to %USER%/socket: %USER%/socket is not a regular file, so "
+            "it is left as it is.\n");
+  alarm(0);
+  EXPECT_TRUE(write && write->fail());
+  EXPECT_TRUE(std::filesystem::is_fifo(user() + "/fifo"));
+  EXPECT_TRUE(std::filesystem::is_symlink(user() + "/fifo-link"));
+  EXPECT_TRUE(std::filesystem::is_socket(user() + "/socket"));
+  EXPECT_EQ(slurp(user() + "/other"), "other");
+
   // Once the folder is gone its name is saved to like any other.
   GameData::remove_dir(GamePath(P_USER, "folder"));
   EXPECT_TRUE(GameData::save(GamePath(P_USER, "folder"), "a file now"));
   EXPECT_EQ(slurp(user() + "/folder"), "a file now");
 
+  // In a child without the capabilities that read any file; it ends with
+  // the number of the first step that went wrong, 0 when none did.
   const std::string locked = user() + "/locked";
   std::filesystem::permissions(locked, std::filesystem::perms::none);
   const file_modes::Result r =
       file_modes::run_without_capabilities(locked, root + "/child-err.txt", [&] {
         const GamePath path(P_USER, "locked");
         const unsigned reads = GameData::failed_reads(), saves = GameData::failed_saves();
-        int result = 0;
-        if (!GameData::read(path)) result |= 1;
-        if (GameData::failed_reads() - reads == 1) result |= 2;
-        if (!GameData::save(path, "defaults")) result |= 4;
+        if (GameData::read(path)) return 1;
+        if (GameData::failed_reads() - reads != 1) return 2;
+        if (GameData::save(path, "defaults")) return 3;
         auto out = GameData::write(path);
-        if (out && out->fail()) result |= 8;
+        if (!out || !out->fail()) return 4;
         GameData::move(GamePath(P_USER, "other"), path);
-        if (GameData::failed_saves() - saves == 1) result |= 16;
+        if (GameData::failed_saves() - saves != 1) return 5;
         // Readable again and read: saves go through.
         chmod(locked.c_str(), 0600);
-        if (GameData::read(path) && GameData::save(path, "new")) result |= 32;
+        if (!GameData::read(path) || !GameData::save(path, "new")) return 6;
         // Unreadable again, then removed: a save makes it anew.
         chmod(locked.c_str(), 0);
-        if (!GameData::read(path)) {
-          GameData::remove(path);
-          if (GameData::save(path, "made anew")) result |= 64;
-        }
-        // Unreadable again, then removed by the player outside the game.
+        if (GameData::read(path)) return 7;
+        GameData::remove(path);
+        if (!GameData::save(path, "made anew")) return 8;
+        // Unreadable again, then removed by the player outside the game:
+        // saved, saved again, and moved onto as a deleted team's folder is.
         chmod(locked.c_str(), 0);
-        if (!GameData::read(path)) {
-          unlink(locked.c_str());
-          if (GameData::save(path, "made outside")) result |= 128;
-        }
-        return result;
+        if (GameData::read(path)) return 9;
+        unlink(locked.c_str());
+        if (!GameData::save(path, "made outside")) return 10;
+        if (!GameData::save(path, "saved again")) return 11;
+        chmod(locked.c_str(), 0);
+        if (GameData::read(path)) return 12;
+        unlink(locked.c_str());
+        GameData::move(GamePath(P_USER, "other"), path);
+        return 0;
       });
   ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
-  EXPECT_EQ(r.status, 255) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   const std::string denied =
       "Error open()-ing file '%USER%/locked' in GameData::read: Permission denied.\n";
   const std::string note = "could not be read in this run, so it is left as it is.\n";
   EXPECT_EQ(r.err, denied + "Error saving %USER%/locked: it " + note +
                        "Not writing %USER%/locked: it " + note +
                        "Error moving %USER%/other to %USER%/locked: %USER%/locked " + note +
-                       denied + denied);
-  EXPECT_EQ(slurp(locked), "made outside");
-  EXPECT_EQ(slurp(user() + "/other"), "other");
+                       denied + denied + denied);
+  EXPECT_EQ(slurp(locked), "other");
+  EXPECT_FALSE(std::filesystem::exists(user() + "/other"));
+}
+
+// A file whose folder could not be searched was not read because its state
+// could not be seen: it stays refused when the folder can be searched again,
+// until it is read.
+TEST_F(GamePathFs, UnreadableBehindAClosedFolderStaysRefused) {
+  const std::string dir = user() + "/teams", info = dir + "/info";
+  put(info, "the player's");
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_read);
+  const file_modes::Result r =
+      file_modes::run_without_capabilities(info, root + "/child-err.txt", [&] {
+        const GamePath path(P_USER, "teams", "info");
+        if (GameData::read(path)) return 1;
+        if (GameData::save(path, "defaults")) return 2;
+        chmod(dir.c_str(), 0700);
+        if (GameData::save(path, "defaults")) return 3;
+        if (!GameData::read(path) || !GameData::save(path, "new")) return 4;
+        return 0;
+      });
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  ASSERT_NE(r.status, file_modes::kStillReadable) << "a file in a closed folder could be read";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(info), "new");
 }
 
 TEST_F(GamePathFs, ListDecodesSortsAndHidesDotNames) {
@@ -479,6 +556,72 @@ TEST_F(SaveFileTest, FailedWritesAreCountedWithTheirReasons) {
   }
 }
 
+// A save to a symbolic link replaces the file it names, beside that file,
+// and the link stays; a link that names nothing gets its file made. Links
+// that loop fail the save.
+TEST_F(SaveFileTest, SavesGoThroughSymbolicLinks) {
+  const std::string dots = root + "/dots";
+  put(dots + "/abs", "old");
+  put(dots + "/rel", "old");
+  put(dots + "/chain", "old");
+  std::filesystem::create_directories(user() + "/sub");
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, its target
+    std::string file;                                        // "" when the save fails
+  } cases[] = {
+      {"abs", {{"abs", dots + "/abs"}}, dots + "/abs"},
+      {"rel", {{"rel", "../dots/rel"}}, dots + "/rel"},
+      {"chain", {{"chain", user() + "/sub/mid"}, {"sub/mid", "../../dots/chain"}}, dots + "/chain"},
+      {"dangling", {{"dangling", "../dots/made"}}, dots + "/made"},
+      {"loop", {{"loop", "sub/loop"}, {"sub/loop", "../loop"}}, ""},
+  };
+  for (const auto& c : cases)
+    for (const auto& [link, target] : c.links)
+      ASSERT_EQ(symlink(target.c_str(), (user() + "/" + link).c_str()), 0) << link;
+  for (const auto& c : cases) {
+    CaptureStderr();
+    GameData::SaveFile file(GamePath(P_USER, c.name));
+    file.stream() << "new " << c.name;
+    EXPECT_EQ(file.commit(), !c.file.empty()) << c.name;
+    const std::string err = GetCapturedStderr();
+    if (c.file.empty()) {
+      EXPECT_EQ(err, std::string("Error saving %USER%/") + c.name +
+                         ": Too many levels of symbolic links.\n");
+    } else {
+      EXPECT_EQ(err, "") << c.name;
+      EXPECT_EQ(slurp(c.file), std::string("new ") + c.name);
+    }
+    for (const auto& [link, target] : c.links)
+      EXPECT_EQ(std::filesystem::read_symlink(user() + "/" + link), target) << c.name;
+  }
+  // No temporary file is left on either side.
+  EXPECT_EQ(entries(dots), 4);
+  EXPECT_EQ(entries(user()), long(std::size(cases)) + 1);
+}
+
+// A link and its file are one file to the refusal of saves over what could
+// not be read.
+TEST_F(SaveFileTest, UnreadableThroughALinkIsOneFile) {
+  const std::string locked = user() + "/locked";
+  put(locked, "the player's");
+  ASSERT_EQ(symlink("locked", (user() + "/alias").c_str()), 0);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const file_modes::Result r =
+      file_modes::run_without_capabilities(locked, root + "/child-err.txt", [&] {
+        if (GameData::read(GamePath(P_USER, "alias"))) return 1;
+        if (GameData::save(GamePath(P_USER, "alias"), "defaults")) return 2;
+        if (GameData::save(GamePath(P_USER, "locked"), "defaults")) return 3;
+        return 0;
+      });
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+  ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(locked), "the player's");
+  EXPECT_TRUE(std::filesystem::is_symlink(user() + "/alias"));
+}
+
 // What a killed save leaves is removed once its process is gone; the files
 // of a running process and names of other forms stay.
 TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
@@ -505,7 +648,22 @@ TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
   };
   for (const auto& c : cases) put(user() + "/" + c.name, "x");
   std::filesystem::create_directories(user() + "/.dir." + d + "-1.tmp");
-  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER)), 2u);
+  // Beside the file a link names, only that file's are taken.
+  const std::string dots = root + "/dots";
+  put(dots + "/linked", "x");
+  ASSERT_EQ(symlink("../dots/linked", (user() + "/linked").c_str()), 0);
+  const struct {
+    std::string name;
+    bool removed;
+  } beside[] = {
+      {".linked." + d + "-3.tmp", true},
+      {".linked." + me + "-3.tmp", false},
+      {".other." + d + "-3.tmp", false},
+  };
+  for (const auto& c : beside) put(dots + "/" + c.name, "x");
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER)), 3u);
+  for (const auto& c : beside)
+    EXPECT_EQ(std::filesystem::exists(dots + "/" + c.name), !c.removed) << c.name;
   for (const auto& c : cases)
     EXPECT_EQ(std::filesystem::exists(user() + "/" + c.name), !c.removed) << c.name;
   EXPECT_TRUE(std::filesystem::is_directory(user() + "/.dir." + d + "-1.tmp"));

@@ -126,7 +126,7 @@ TEST_F(ProcessEndTest, SignalEndsTheEditor) {
 // A data tool that a signal ends while the data loads fails and says what
 // it did not do: its work may be half done (a build's caches half built), or
 // not done at all. The program is held in the read of a font's source, a
-// FIFO, until the signal was taken.
+// FIFO whose open is made to wait, until the signal was taken.
 TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
   const struct {
     const char* mode;
@@ -141,7 +141,9 @@ TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     at = root / c.mode;
-    const Child program = child(at, c.mode, false);
+    Child program = child(at, c.mode, false);
+    program.env.push_back("LD_PRELOAD=" BLOCKING_OPEN);
+    program.env.push_back("ORMIK_TEST_BLOCKING_OPEN=./e_fonts/control.svg");
     const fs::path source = at / "game" / "e_fonts" / "control.svg";
     fs::remove(source);
     ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);

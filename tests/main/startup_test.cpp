@@ -2,6 +2,9 @@
 // the test's display, and checks its messages, exit status and saved
 // configuration.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "core/file_modes.h"
+#include "main/program_child.h"
 #include "test_data.h"
 
 namespace main_startup_test {
@@ -49,7 +53,8 @@ class StartupTest : public ::testing::Test {
     const fs::path log = root / "log.txt";
     std::string cmd = "cd '" + (root / "game").string() + "' && env -u SDL_VIDEODRIVER ";
     cmd += display.empty() ? "-u DISPLAY " : "DISPLAY='" + display + "' ";
-    cmd += "HOME='" + (root / "home").string() + "' SDL_AUDIODRIVER=dummy '" ORMIK_BIN "' " + args +
+    // A program that waits for ever (on a FIFO, say) is ended.
+    cmd += "HOME='" + (root / "home").string() + "' SDL_AUDIODRIVER=dummy timeout -s KILL 600 '" ORMIK_BIN "' " + args +
            " >'" + log.string() + "' 2>&1";
     Result r;
     int raw = -1;
@@ -300,35 +305,81 @@ TEST_F(StartupTest, BuildDataFailsWhenACacheCannotBeWritten) {
   EXPECT_NE(again.out.find("Data built.\n"), std::string::npos) << again.out;
 }
 
+// A socket at path; false when it could not be made. Bound from its folder,
+// so that a long path still fits the address.
+bool make_socket(const fs::path& path) {
+  const fs::path here = fs::current_path();
+  fs::current_path(path.parent_path());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.filename().string().copy(addr.sun_path, sizeof addr.sun_path - 1);
+  const bool made =
+      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  if (fd >= 0) close(fd);
+  fs::current_path(here);
+  return made;
+}
+
 // A level text the player named by hand is compiled under its name; one
 // that cannot be read is named and fails build-data, which still builds the
-// rest. A folder among the texts is named but is no unreadable file.
+// rest. A folder, a FIFO, a link to a FIFO or a socket among the texts is
+// named, never waited on, and is no unreadable file.
 TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
   const char* display = std::getenv("DISPLAY");
   ASSERT_TRUE(display && *display) << "needs the test's display";
   const fs::path user = root / "home" / ".ormik";
   const fs::path texts = user / "e_levels";
   const fs::path level = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data" / "e_levels" / "p-ledge";
-  const std::string folder_line = "Error reading file '%USER%/e_levels/sub': Is a directory.\n";
+  const std::string odd_line = "Error reading file '%USER%/e_levels/odd': Not a regular file.\n";
+  enum Odd { Folder, Fifo, FifoLink, Socket };
   const struct {
     const char* what;
+    Odd odd;
     bool texts;  // with the hand-named and the unreadable text
     int status;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a folder alone", false, 0, {folder_line, "Data built.\n"}},
+      {"a folder alone", Folder, false, 0,
+       {"Error reading file '%USER%/e_levels/odd': Is a directory.\n", "Data built.\n"}},
       {"a folder beside the texts",
+       Folder,
        true,
        1,
        {"Regenerating: a:b\n",
         "Error open()-ing file '%USER%/e_levels/locked' in GameData::read: Permission denied.\n",
-        folder_line, "Data not built: 1 file could not be read.\n"}},
+        "Error reading file '%USER%/e_levels/odd': Is a directory.\n",
+        "Data not built: 1 file could not be read.\n"}},
+      {"a FIFO", Fifo, false, 0, {odd_line, "Data built.\n"}},
+      {"a link to a FIFO", FifoLink, false, 0, {odd_line, "Data built.\n"}},
+      {"a socket",
+       Socket,
+       false,
+       0,
+       {"Error open()-ing file '%USER%/e_levels/odd' in GameData::read: No such device or "
+        "address.\n",
+        "Data built.\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(user / "levels");
     fs::remove_all(texts);
-    fs::create_directories(texts / "sub");
+    fs::create_directories(texts);
+    switch (c.odd) {
+      case Folder:
+        fs::create_directories(texts / "odd");
+        break;
+      case Fifo:
+        ASSERT_EQ(mkfifo((texts / "odd").c_str(), 0644), 0);
+        break;
+      case FifoLink:
+        ASSERT_EQ(mkfifo((user / "fifo").c_str(), 0644), 0);
+        fs::create_symlink("../fifo", texts / "odd");
+        break;
+      case Socket:
+        ASSERT_TRUE(make_socket(texts / "odd"));
+        break;
+    }
     if (c.texts) {
       fs::copy_file(level, texts / "a:b");
       fs::copy_file(level, texts / "locked");
@@ -336,6 +387,7 @@ TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
     }
     Result r = run("build-data", display, true);
     if (c.texts) fs::permissions(texts / "locked", fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(user / "fifo");
     EXPECT_EQ(r.status, c.status) << r.out;
     for (const std::string& line : c.lines)
       EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
@@ -344,6 +396,81 @@ TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
       EXPECT_TRUE(fs::exists(user / "levels" / "a%3ab")) << r.out;
       EXPECT_FALSE(fs::exists(user / "levels" / "locked")) << r.out;
     }
+    EXPECT_FALSE(fs::exists(user / "levels" / "odd")) << r.out;
+  }
+}
+
+// The game started with a FIFO, a link to one or a socket among the
+// player's level texts: the entry is named and skipped, never waited on, the
+// game reaches the menu of teams and one SIGTERM ends it with status 0; the
+// entry stays as it was.
+class OddLevelTextStart : public program_child::ProgramTest {};
+
+TEST_F(OddLevelTextStart, ReachesTheMenuAndEndsOnOneSignal) {
+  using namespace program_child;
+  ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+  const std::string refused = "Error reading file '%USER%/e_levels/odd': Not a regular file.\n";
+  const struct {
+    const char* name;
+    std::function<bool(const fs::path& user)> make;
+    std::string line;
+  } cases[] = {
+      {"fifo",
+       [](const fs::path& user) {
+         return mkfifo((user / "e_levels" / "odd").c_str(), 0644) == 0;
+       },
+       refused},
+      {"fifo_link",
+       [](const fs::path& user) {
+         return mkfifo((user / "fifo").c_str(), 0644) == 0 &&
+                symlink("../fifo", (user / "e_levels" / "odd").c_str()) == 0;
+       },
+       refused},
+      {"socket", [](const fs::path& user) { return make_socket(user / "e_levels" / "odd"); },
+       "Error open()-ing file '%USER%/e_levels/odd' in GameData::read: No such device or "
+       "address.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path at = root / c.name, user = at / "home" / ".ormik";
+    Child program = child(at, "");
+    fs::create_directories(user / "e_levels");
+    ASSERT_TRUE(c.make(user));
+    const fs::file_type odd = fs::symlink_status(user / "e_levels" / "odd").type();
+    pid_t game = spawn(program);
+    int status = 0;
+    bool ended = false;
+    // Until the trace shows what, or the program ended or waits in a FIFO's
+    // open (where it would wait for ever).
+    const auto reached = [&](const std::string& what) {
+      wait_until(
+          [&] {
+            if (!ended) ended = waitpid(game, &status, WNOHANG) == game;
+            return ended || waits_in_fifo(game) ||
+                   read_file(at / "trace.txt").find(what) != std::string::npos;
+          },
+          ShowLimit);
+      return read_file(at / "trace.txt").find(what) != std::string::npos;
+    };
+    // Each intro ends on a key; the menu follows once the levels are loaded.
+    for (const char* intro : {" main first frame Intro\n", " main first frame IntroOrmik\n"})
+      if (reached(intro)) x.tap(XK_space);
+    const bool menu = reached(" main first frame TeamMenu");
+    const bool waits = !ended && waits_in_fifo(game);
+    if (!ended) {
+      kill(game, SIGTERM);
+      status = wait_for(game, std::chrono::seconds(30));
+    }
+    if (status == -1) stop(game);
+    const std::string out = read_file(at / "game.log");
+    EXPECT_FALSE(waits) << "waits in the FIFO\n" << out;
+    EXPECT_TRUE(menu) << out;
+    EXPECT_FALSE(ended) << "ended before the signal, status " << status << "\n" << out;
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << "\n" << out;
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_FALSE(has_sanitizer_report(out)) << out;
+    EXPECT_EQ(fs::symlink_status(user / "e_levels" / "odd").type(), odd);
   }
 }
 

@@ -1,10 +1,11 @@
 #include "util/Graphics/GLSLShader.h"
 
 #include <cctype>
-#include <fstream>
+#include <memory>
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/regular_file.h"
 #include "core/trace.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
@@ -160,19 +161,19 @@ ShaderObjectRef get_shader_object(const std::vector<std::string>& prefixes,
                 << std::endl;
     return ShaderObjectRef();
   }
-  std::ifstream file;
+  std::unique_ptr<RegularFileIn> file;
   if (!filename.empty()) {
-    file.open(filename);
-    if (!file) {
+    file = std::make_unique<RegularFileIn>(filename);
+    if (!*file) {
       log_error() << "Can't open file '" << filename << "' while loading shader." << std::endl;
       return ShaderObjectRef();
     }
   }
   std::vector<std::string> sources;
   for (const std::string& prefix : prefixes) sources.push_back(prefix + "\n");
-  if (file.is_open()) {
+  if (file) {
     std::string line;
-    while (std::getline(file, line)) sources.push_back(line + "\n");
+    while (std::getline(*file, line)) sources.push_back(line + "\n");
   }
   auto* shader = new CachedShaderObject(sources, type);
   if (!shader->loaded) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/log.h"
+#include "core/regular_file.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void draw_quad(const TexGlyphQuad& q, const GLubyte* const colours[4]) {
 }  // namespace
 
 TexFont* texfont_load(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE* file = fopen_regular_file(path);
   if (!file) {
     last_error = "file open failed.";
     return nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/regular_file.h"
 #include "util/Graphics/GLExtensions.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/image/png.h"
@@ -196,7 +197,7 @@ void CachedTexture::reload() {
     return;
   }
   PngLoad load;
-  load.file = fopen(filename.c_str(), "rb");
+  load.file = fopen_regular_file(filename);
   if (!load.file) {
     log_error() << "  cannot open file." << std::endl;
     return;

@@ -1,11 +1,13 @@
 #include "tools/svg_test.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
 
 #include "Scene/scene_fixture.h"
+#include "fifo_watchdog.h"
 #include "tools_gl_fixture.h"
 
 namespace tools_gl_svg_test_test {
@@ -68,9 +70,13 @@ TEST_F(SVGViewerTest, SelectionTextGoesToTheLoaderAndTheTitle) {
 
 TEST_F(SVGViewerTest, MissingOrBrokenFileIsReportedAndNothingIsShown) {
   std::ofstream("broken.svg") << "<svg";
-  for (const char* name : {"nope.svg", "broken.svg"}) {
+  ASSERT_EQ(mkfifo("fifo.svg", 0644), 0);  // never waited on
+  for (const char* name : {"nope.svg", "broken.svg", "fifo.svg"}) {
     std::unique_ptr<SVGTest> view;
-    Logs logs = capture([&] { view = std::make_unique<SVGTest>(name, ""); });
+    Logs logs;
+    EXPECT_TRUE(returns_without_a_writer(
+        "fifo.svg", [&] { logs = capture([&] { view = std::make_unique<SVGTest>(name, ""); }); }))
+        << name;
     EXPECT_FALSE(view->loaded()) << name;
     EXPECT_TRUE(contains(logs.err, std::string("Failed to load sprite from ") + name + "."))
         << logs.err;

@@ -8,6 +8,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/regular_file.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ bool load_png(std::istream& from, unsigned& w, unsigned& h, std::vector<uint32_t
 
 bool load_png(const std::string& filename, unsigned& w, unsigned& h, std::vector<uint32_t>& data,
               bool flip) {
-  std::ifstream file(filename, std::ios::binary);
+  RegularFileIn file(filename);
   if (!file) {
     report("  cannot open file.");
     return false;

@@ -1,0 +1,53 @@
+#pragma once
+// Opening a file by its file-system path for reading, never waiting. A plain
+// open of a FIFO waits for a writer, so the open here does not wait, and
+// anything that is not a regular file (a FIFO, a socket, a device, a folder,
+// or a link to one) is refused at once with a line on the error stream
+// ("Error reading file 'PATH': Not a regular file."); the caller then goes on
+// as for a file it could not open. Readers that take a path, not a
+// `GamePath`, open through here.
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+// A descriptor for blocking reads of the regular file at path, closed on
+// exec; -1 with errno set when the open failed (ENOENT for a missing file,
+// nothing logged) or something else stands there (logged; EISDIR for a
+// folder, else ENXIO).
+int open_regular_file(const std::string& path);
+
+// The same as a stdio stream for binary reading; null where
+// open_regular_file gives -1.
+std::FILE* fopen_regular_file(const std::string& path);
+
+// An input stream over the regular file at path, read forward only; in a
+// failed state (it reads nothing) where open_regular_file gives -1. A read
+// error of the system leaves it bad.
+class RegularFileIn : public std::istream {
+ public:
+  explicit RegularFileIn(const std::string& path);
+  RegularFileIn(const RegularFileIn&) = delete;
+  RegularFileIn& operator=(const RegularFileIn&) = delete;
+
+  bool is_open() const { return buffer_.is_open(); }
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(const std::string& path);
+    ~Buffer() override;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    bool is_open() const { return fd_ >= 0; }
+
+   protected:
+    int_type underflow() override;
+
+   private:
+    int fd_;
+    std::unique_ptr<char[]> bytes_;
+  };
+  Buffer buffer_;
+};
