@@ -1,8 +1,10 @@
 // Entry point: start-up, mode dispatch and shutdown.
 #include <GL/gl.h>
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -487,6 +489,21 @@ void install_end_signals() {
 
 // The start-up's steps, in the order main takes them.
 
+// Standard input, output and error that the parent closed are opened on
+// /dev/null, before anything opens a file or a connection: else the first
+// one opened (the lock file, the display) would take the number and receive
+// every log line.
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
 Args take_command_line(int argc, char** argv) {
   Args args;
   if (argc > 1) args.mode = argv[1];
@@ -656,6 +673,7 @@ void shut_down() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   // The window's targets and the baked sprites are large allocations.
   restart_with_huge_pages(argv);
   install_end_signals();

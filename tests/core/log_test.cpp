@@ -1,7 +1,11 @@
 #include "core/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -90,6 +94,87 @@ TEST(Log, ErrorAndWarningShareStandardError) {
   log_error() << "first" << std::endl;
   log_warning() << "second " << 2 << std::endl;
   EXPECT_EQ(capture.text(), "first\nsecond 2\n");
+}
+
+// Points a descriptor at a file while alive.
+class FdOn {
+ public:
+  FdOn(int fd, const std::string& path) : fd_(fd) {
+    fflush(nullptr);
+    saved_ = dup(fd);
+    const int f = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(f, 0) << path;
+    dup2(f, fd);
+    close(f);
+  }
+  ~FdOn() {
+    fflush(nullptr);
+    dup2(saved_, fd_);
+    close(saved_);
+  }
+  FdOn(const FdOn&) = delete;
+  FdOn& operator=(const FdOn&) = delete;
+
+ private:
+  int fd_, saved_;
+};
+
+// Logs one line with fd on a full device, then one with fd on `path`.
+void log_lost_then_kept(std::ostream& (*log)(), int fd, const std::string& path) {
+  {
+    FdOn full(fd, "/dev/full");
+    log() << "lost " << 1 << std::endl;
+  }
+  FdOn file(fd, path);
+  log() << "kept " << 2 << std::endl;
+}
+
+// Runs at the end of a thread, after the thread's log streams are gone.
+struct AtThreadExit {
+  std::ostream& (*log)() = nullptr;
+  int fd = -1;
+  std::string path;
+  ~AtThreadExit() {
+    if (log) log_lost_then_kept(log, fd, path);
+  }
+};
+
+// A line that cannot be written is dropped; the next one is written whole
+// once the output works again, also from a thread that is ending.
+TEST(Log, ALineThatCannotBeWrittenStopsNoLaterLine) {
+  const struct {
+    const char* what;
+    std::ostream& (*log)();
+    int fd;
+    bool at_thread_exit;
+  } cases[] = {
+      {"error", log_error, 2, false},
+      {"warning", log_warning, 2, false},
+      {"info", log_info, 1, false},
+      {"error at thread exit", log_error, 2, true},
+      {"info at thread exit", log_info, 1, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        ::testing::TempDir() + "ormik_log_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+    if (c.at_thread_exit) {
+      std::thread([&] {
+        // Made before the thread's log streams, so destroyed after them.
+        thread_local AtThreadExit late;
+        late = {c.log, c.fd, path};
+        c.log() << std::flush;
+      }).join();
+    } else {
+      log_lost_then_kept(c.log, c.fd, path);
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "kept 2\n");
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace core_log_test

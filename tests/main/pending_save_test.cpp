@@ -4,7 +4,7 @@
 // is created while a file stands where the teams folder goes (so each save
 // of it fails), its play is left back to the menu, then the file is taken
 // away and the program ended.
-#include "main/program_child.h"
+#include "main/handled_keys.h"
 
 namespace main_pending_save_test {
 
@@ -66,8 +66,9 @@ class PendingSaveAtEnd : public ProgramTest {
   void TearDown() override { stop(game); }
 
   std::string log() const { return read_file(at / "game.log"); }
+  fs::path trace() const { return at / "trace.txt"; }
   bool traced(const std::string& what) const {
-    return read_file(at / "trace.txt").find(what) != std::string::npos;
+    return read_file(trace()).find(what) != std::string::npos;
   }
   bool wait_traced(const std::string& what) {
     return wait_until([&] { return traced(what); }, ShowLimit);
@@ -89,19 +90,22 @@ class PendingSaveAtEnd : public ProgramTest {
     x.tap(XK_space);
     ASSERT_TRUE(wait_traced(" main team menu settled\n")) << log();
     // A new team: four one-letter names, each field closed with the select
-    // key, then confirmed.
-    for (KeySym k : {XK_Return, XK_a, XK_Return, XK_b, XK_Return, XK_c, XK_Return, XK_d, XK_Return, XK_Return}) {
-      x.tap(k);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    // key, then confirmed, which plays the team. Each key waits until the
+    // one before it was handled: a field's change drops letters typed ahead.
+    for (KeySym k : {XK_Return, XK_a, XK_Return, XK_b, XK_Return, XK_c, XK_Return, XK_d, XK_Return})
+      ASSERT_NE(press(x, trace(), k), "") << "key not handled\n" << log();
+    x.tap(XK_Return);
     ASSERT_TRUE(wait_traced(" main first frame Play\n")) << log();
     // The team's opening scene, the tutorial offer, the lab: each left with
-    // the quit key until the menu, white, shows again. None is pressed in
-    // the menu, where it would ask to quit.
-    for (int i = 0; i < 8 && !x.mostly_white(); ++i) {
-      x.tap(XK_Escape);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // the quit key, one press at a time, until play quits on one. None is
+    // pressed in the menu, where it would ask to quit.
+    std::string key;
+    const auto end = Clock::now() + ShowLimit;
+    while (key != "Escape Play quits" && Clock::now() < end) {
+      key = press(x, trace(), XK_Escape);
+      ASSERT_NE(key, "") << "key not handled\n" << log();
     }
+    ASSERT_EQ(key, "Escape Play quits") << log();
     ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, ShowLimit)) << "not back in the menu\n" << log();
     ASSERT_FALSE(fs::is_directory(teams())) << log();
     ASSERT_NE(log().find("Error saving team."), std::string::npos) << log();

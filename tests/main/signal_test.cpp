@@ -5,7 +5,7 @@
 // fails; SIGINT and SIGHUP that the parent ignored stay ignored; output into
 // a pipe closed early ends nothing; and the end of its X server must be
 // reported and end it with status 1 after its threads stopped.
-#include "main/program_child.h"
+#include "main/handled_keys.h"
 
 namespace main_signal_test {
 
@@ -80,6 +80,19 @@ class ProcessEndTest : public ProgramTest {
   }
 
   std::string log() { return read_file(at / "game.log"); }
+  bool wait_traced(const std::string& what) {
+    return wait_until([&] { return read_file(trace()).find(what) != std::string::npos; },
+                      ShowLimit);
+  }
+  // Each intro ends on a key (else in its own time); the menu follows once
+  // phase 4 is loaded.
+  bool to_the_menu() {
+    if (!wait_traced(" main first frame Intro\n")) return false;
+    x.tap(XK_space);
+    if (!wait_traced(" main first frame IntroOrmik\n")) return false;
+    x.tap(XK_space);
+    return wait_traced(" main first frame TeamMenu\n");
+  }
   // The saved settings; empty while a held save left a FIFO in their place.
   std::string config() {
     const fs::path p = at / "home" / ".ormik" / "ormik.conf";
@@ -96,7 +109,7 @@ class ProcessEndTest : public ProgramTest {
 TEST_F(ProcessEndTest, SignalEndsTheWaitingFadeOfTheIntroMode) {
   ASSERT_TRUE(launch("intro")) << read_file(suite / "build.log");
   ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, ShowLimit)) << log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(wait_traced(" main first frame Fade\n")) << read_file(trace());
   expect_orderly_end(SIGTERM);
 }
 
@@ -108,12 +121,7 @@ TEST_F(ProcessEndTest, SignalEndsTheMakersIntro) {
 
 TEST_F(ProcessEndTest, SignalEndsTheMenuOfTeams) {
   ASSERT_TRUE(launch("")) << read_file(suite / "build.log");
-  ASSERT_TRUE(wait_until([&] { return x.mostly_white(); }, ShowLimit)) << log();
-  // Each intro ends on a key; the menu follows once phase 4 is loaded.
-  x.tap(XK_space);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  x.tap(XK_space);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(to_the_menu()) << read_file(trace());
   expect_orderly_end(SIGTERM);
 }
 
@@ -216,18 +224,61 @@ TEST_F(ProcessEndTest, OutputIntoAClosedPipeEndsNothing) {
         },
         ShowLimit);
   };
-  running_and([&] { return x.mostly_white(); });
-  // Each intro ends on a key; the menu follows once phase 4 is loaded.
-  for (int i = 0; i < 2 && !ended; ++i) {
-    x.tap(XK_space);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  }
-  const bool menu = running_and(
-      [&] { return read_file(trace()).find(" main first frame TeamMenu") != std::string::npos; });
+  const auto traced = [&](const char* what) {
+    return [&, what] { return read_file(trace()).find(what) != std::string::npos; };
+  };
+  // Each intro ends on a key (else in its own time); the menu follows once
+  // phase 4 is loaded.
+  running_and(traced(" main first frame Intro\n"));
+  if (!ended) x.tap(XK_space);
+  running_and(traced(" main first frame IntroOrmik\n"));
+  if (!ended) x.tap(XK_space);
+  const bool menu = running_and(traced(" main first frame TeamMenu\n"));
   if (ended) game = -1;
   ASSERT_FALSE(ended) << "ended, status " << status;
   ASSERT_TRUE(menu) << read_file(trace());
   expect_orderly_end(SIGTERM);
+}
+
+// Started with standard input, output and error closed, the program writes
+// no line into what it opens (the lock file, the display's connection): a
+// start reaches the menu of teams and ends on one SIGTERM, the player's
+// settings as they were; a data build builds and ends with status 0.
+TEST_F(ProcessEndTest, ClosedStandardDescriptors) {
+  ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+  const struct {
+    const char* name;
+    const char* mode;
+  } cases[] = {
+      {"start", ""},
+      {"build_data", "build-data"},
+  };
+  const std::string settings = "window.width 1000\nwindow.aa-samples 2\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    at = root / c.name;
+    const bool build = c.mode == std::string("build-data");
+    Child program = child(at, c.mode, !build);
+    { std::ofstream(at / "home" / ".ormik" / "ormik.conf") << settings; }
+    program.argv.insert(program.argv.begin(),
+                        {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&- >&- 2>&-"});
+    game = spawn(program);
+    if (build) {
+      const int status = wait_for(game, ShowLimit);
+      ASSERT_NE(status, -1) << "still running\n" << read_file(trace());
+      game = -1;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      EXPECT_TRUE(fs::is_regular_file(at / "game" / "fonts" / "control"));
+    } else {
+      ASSERT_TRUE(to_the_menu()) << read_file(trace());
+      expect_orderly_end(SIGTERM);
+    }
+    EXPECT_EQ(log(), "");
+    for (const char* kept : {"window.width 1000\n", "window.aa-samples 2\n",
+                             "debug.startup-paranoia false\n"})
+      EXPECT_NE(config().find(kept), std::string::npos) << config();
+    stop(game);
+  }
 }
 
 // A signal while the program saves (its settings, held open early in its

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <string>
 #include <typeinfo>
 
 #include "core/assert.h"
@@ -73,6 +74,17 @@ bool quits_everything(const SDL_Event& event) {
          (event.key.keysym.mod & KMOD_ALT);
 }
 
+// A key press or release that a screen has handled, and whether that screen
+// quit on it.
+void trace_key(const SDL_Event& event, const Screen* screen) {
+  bool quits = false;
+  for (const Layer& layer : layers)
+    if (layer.screen == screen) quits = layer.quit;
+  trace::event(std::string(event.type == SDL_KEYUP ? "key up " : "key ") +
+               SDL_GetKeyName(event.key.keysym.sym) + " " +
+               trace::type_name(typeid(*screen).name()) + (quits ? " quits" : ""));
+}
+
 void handle_one_event(const SDL_Event& event, bool* quit_all) {
   bool consumed = false;
   // By index: a hook may register another.
@@ -80,7 +92,12 @@ void handle_one_event(const SDL_Event& event, bool* quit_all) {
     const EventHook hook = event_hooks()[i];
     consumed = hook.fn(event, hook.arg);
   }
-  if (!consumed) top_screen()->handle_event(event);
+  if (!consumed) {
+    Screen* screen = top_screen();
+    screen->handle_event(event);
+    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && trace::on())
+      trace_key(event, screen);
+  }
   if (quits_everything(event)) {
     for (Layer& layer : layers) layer.quit = true;
     if (quit_all) *quit_all = true;
