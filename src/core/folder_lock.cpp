@@ -55,6 +55,7 @@ FolderLock lock_folder(const std::string& dir, std::chrono::milliseconds patienc
   const auto give_up = std::chrono::steady_clock::now() + patience;
   for (;;) {
     const FolderLock got = try_lock(path);
+    if (got == FolderLock::Busy && on_folder_lock_busy) on_folder_lock_busy();
     if (got != FolderLock::Busy || std::chrono::steady_clock::now() >= give_up) return got;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -24,6 +24,10 @@ inline constexpr const char* kFolderLockName = ".lock";
 FolderLock lock_folder(const std::string& dir,
                        std::chrono::milliseconds patience = std::chrono::milliseconds(0));
 
+// Called after each try that finds the lock busy, before the next try or
+// the give-up; tests watch the waits through it.
+inline void (*on_folder_lock_busy)() = nullptr;
+
 // True when another process holds the folder's lock now. A look only: this
 // process takes nothing, or holds a shared lock for an instant.
 bool folder_in_use(const std::string& dir);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,17 +75,23 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-// A process that holds a folder's lock until it is ended.
+// A process that holds a folder's lock, or looks at it, until it is ended.
 class Holder {
  public:
-  // True once the child runs and holds the lock.
-  bool start(const std::string& dir) {
+  // True once the child runs and holds the lock. A looker holds a look's
+  // shared lock on the lock file, as if in the middle of folder_in_use.
+  bool start(const std::string& dir, bool looker = false) {
     int ready[2];
     if (pipe(ready) != 0) return false;
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
-      if (lock_folder(dir) != FolderLock::Taken) _exit(1);
+      if (looker) {
+        const int fd = open((dir + "/" + kFolderLockName).c_str(), O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) _exit(1);
+      } else if (lock_folder(dir) != FolderLock::Taken) {
+        _exit(1);
+      }
       const char yes = 'y';
       if (write(ready[1], &yes, 1) != 1) _exit(1);
       for (;;) pause();
@@ -125,31 +132,35 @@ class FolderLockTest : public ::testing::Test {
   fs::path root;
 };
 
-// What stands where the lock file goes, who holds it, and what a look and
-// a lock then find. Each look and lock runs in a child of its own, which
-// holds what it took only for its life; after a lock is taken, a second
-// look from the same child must find the folder in use.
+// What stands where the lock file goes, who holds it (a writer, or another
+// look for as long as it looks), and what a look and a lock then find. Each
+// look and lock runs in a child of its own, which holds what it took only
+// for its life; after a lock is taken, a second look from the same child
+// must find the folder in use.
 TEST_F(FolderLockTest, LookAndLockOverWhatTheFolderHolds) {
   enum Kind { NoFile, File, ReadOnlyFile, Fifo, Directory, NoFolder };
+  enum Hold { Nobody, Writer, Looker };
   const struct {
     const char* name;
     Kind kind;
-    bool held;             // a child holds the lock
+    Hold held;             // a child holds the lock
     bool no_capabilities;  // the child cannot write a read-only file
     int patience_ms;
     bool in_use;           // what folder_in_use finds first
     FolderLock got;        // then lock_folder
   } cases[] = {
-      {"no_file", NoFile, false, false, 0, false, FolderLock::Taken},
+      {"no_file", NoFile, Nobody, false, 0, false, FolderLock::Taken},
       // The look takes nothing for longer than it looks.
-      {"file_nobody_holds", File, false, false, 0, false, FolderLock::Taken},
-      {"held_by_child", File, true, false, 0, true, FolderLock::Busy},
-      {"held_beyond_patience", File, true, false, 50, true, FolderLock::Busy},
-      {"read_only_file", ReadOnlyFile, false, true, 0, false, FolderLock::Taken},
+      {"file_nobody_holds", File, Nobody, false, 0, false, FolderLock::Taken},
+      {"held_by_child", File, Writer, false, 0, true, FolderLock::Busy},
+      {"held_beyond_patience", File, Writer, false, 50, true, FolderLock::Busy},
+      // Another look is no writer; a lock waits it out (here, no patience).
+      {"looked_at", File, Looker, false, 0, false, FolderLock::Busy},
+      {"read_only_file", ReadOnlyFile, Nobody, true, 0, false, FolderLock::Taken},
       // Cannot be locked, and never waited on.
-      {"fifo", Fifo, false, false, 0, false, FolderLock::NotTaken},
-      {"directory", Directory, false, false, 0, false, FolderLock::NotTaken},
-      {"no_folder", NoFolder, false, false, 0, false, FolderLock::NotTaken},
+      {"fifo", Fifo, Nobody, false, 0, false, FolderLock::NotTaken},
+      {"directory", Directory, Nobody, false, 0, false, FolderLock::NotTaken},
+      {"no_folder", NoFolder, Nobody, false, 0, false, FolderLock::NotTaken},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,8 +175,8 @@ TEST_F(FolderLockTest, LookAndLockOverWhatTheFolderHolds) {
     }
     if (c.kind == Directory) fs::create_directories(file);
     Holder holder;
-    if (c.held) {
-      ASSERT_TRUE(holder.start(dir)) << "the holding child did not take the lock";
+    if (c.held != Nobody) {
+      ASSERT_TRUE(holder.start(dir, c.held == Looker)) << "the holding child did not take the lock";
     }
 
     const std::string err_path = (root / (std::string(c.name) + "-err.txt")).string();
@@ -196,31 +207,41 @@ TEST_F(FolderLockTest, LookAndLockOverWhatTheFolderHolds) {
   }
 }
 
+// Where the child that waits for a lock reports each busy try.
+int busy_fd = -1;
+
 // A lock held for a moment (a data tool's look) is waited out: the lock is
-// tried again until the holder lets go.
+// tried again until the holder lets go, which it does once a try found it
+// busy.
 TEST_F(FolderLockTest, BusyLockIsTriedAgainUntilLetGo) {
   Holder holder;
   ASSERT_TRUE(holder.start(root.string())) << "the holding child did not take the lock";
+  int busy[2];
+  ASSERT_EQ(pipe(busy), 0);
   fflush(stdout);
   fflush(stderr);
   const pid_t pid = fork();
   if (pid == 0) {
+    close(busy[0]);
+    busy_fd = busy[1];
+    on_folder_lock_busy = [] {
+      const char b = 'b';
+      if (write(busy_fd, &b, 1) != 1) _exit(2);
+    };
     const FolderLock got = lock_folder(root.string(), std::chrono::seconds(60));
     _exit(got == FolderLock::Taken ? 0 : 1);
   }
+  close(busy[1]);
   ASSERT_GT(pid, 0);
-  // Once it has found the lock busy and waits to try again.
-  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
-  const auto end = Clock::now() + kChildLimit;
-  bool waits = false;
-  while (!waits && Clock::now() < end && waitpid(pid, nullptr, WNOHANG) == 0) {
-    waits = slurp(wchan).find("nanosleep") != std::string::npos;
-    if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!waits) kill(pid, SIGKILL);
+  char got = 0;
+  pollfd p{busy[0], POLLIN, 0};
+  const bool busy_seen =
+      poll(&p, 1, int(kChildLimit.count() * 1000)) == 1 && read(busy[0], &got, 1) == 1;
+  if (!busy_seen) kill(pid, SIGKILL);
   holder.release();
   const int status = wait_child(pid);
-  ASSERT_TRUE(waits) << "never waited to try again";
+  close(busy[0]);
+  ASSERT_TRUE(busy_seen) << "never found the lock busy";
   EXPECT_EQ(status, 0) << "not taken once let go";
 }
 

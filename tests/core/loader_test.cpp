@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "budget_clock.h"
@@ -42,12 +41,13 @@ void record(const std::string& what) {
   events_cv.notify_all();
 }
 
-// Waits until what has been recorded (or a long time has passed).
+// Waits until what has been recorded; a failure when it never is.
 void wait_recorded(const std::string& what) {
   std::unique_lock<std::mutex> lock(events_mutex);
-  events_cv.wait_for(lock, std::chrono::seconds(10), [&] {
+  const bool seen = events_cv.wait_for(lock, std::chrono::seconds(60), [&] {
     return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.what == what; });
   });
+  if (!seen) ADD_FAILURE() << "never recorded: " << what;
 }
 
 class TestLoadable : public Loadable {
@@ -66,11 +66,7 @@ class TestLoadable : public Loadable {
   }
   void do_mainthread_cleanup(bool& again) override {
     record("cleanup " + name);
-    if (!cleanup_after.empty()) {
-      // And that step has reached the clean-up queue.
-      wait_recorded(cleanup_after);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!cleanup_after.empty()) wait_recorded(cleanup_after);
     BudgetClock::pass(cleanup_ms);
     again = cleanup_again-- > 0;
   }
@@ -297,12 +293,15 @@ TEST_F(LoaderTest, TheFrameBudgetSetsHowManyStepsAFrameTakes) {
   EXPECT_EQ(frame_of("setup after slow setup"), frame_of("setup slow setup") + 1);
 
   // The quick one waits in the clean-up queue while the slow one is
-  // cleaned up.
+  // cleaned up. The loader thread takes its steps in order and queues each
+  // for clean-up before it starts the next, so once the marker's load has
+  // run the quick one is queued.
   TestLoadable* slow = make("slow cleanup", band + 2);
   slow->cleanup_ms = kFrameBudgetMs + 1;
-  slow->load_after = "setup after slow cleanup";
-  slow->cleanup_after = "load after slow cleanup";
+  slow->load_after = "setup marker";
+  slow->cleanup_after = "load marker";
   make("after slow cleanup", band + 2);
+  make("marker", band + 2);
   Loadable::allow_phase(band + 2);
   ASSERT_TRUE(frames_until([&] { return Loadable::phase_done(band + 2); }));
   EXPECT_EQ(frame_of("setup after slow cleanup"), frame_of("setup slow cleanup"));

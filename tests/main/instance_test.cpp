@@ -57,8 +57,9 @@ TEST_F(SecondInstanceTest, EachFolderHasOneWriter) {
   } cases[] = {
       {"game_beside_game", "", "", true, false, false, kPlayer, 1},
       {"editor_beside_intro", "intro", "edit", true, false, false, kPlayer, 1},
-      // It rewrites a player's paths that no longer run.
+      // These rewrite a player's own files: paths that no longer run, claims.
       {"trim_paths_beside_game", "", "trim-paths", true, false, false, kPlayer, 1},
+      {"update_user_claims_beside_game", "", "update-user-claims", true, false, false, kPlayer, 1},
       {"build_data_beside_build_data", "build-data", "build-data", false, true, false, kGame, 1},
       {"build_data_beside_game", "", "build-data", true, true, false, "Data built.\n", 0},
       {"check_claims_beside_game", "", "check-claims", true, true, false, "Updating claims...\n", 0},
@@ -107,19 +108,14 @@ TEST_F(SecondInstanceTest, EachFolderHasOneWriter) {
   }
 }
 
-// A data tool's look at the player's folder holds its lock for an instant:
-// a game that starts then waits it out instead of refusing. Here another
-// process holds the lock until the game has found it busy and waits to try
-// again.
-TEST_F(SecondInstanceTest, GameWaitsOutAMomentaryLock) {
-  const fs::path at = root / "game";
-  Child game = child(at, "nosuchname", false);
-  const std::string user = (at / "home" / ".ormik").string();
+// A process that holds the folder's lock until stopped; -1 when it could
+// not take it.
+pid_t hold_lock(const fs::path& dir) {
   int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
+  if (pipe(ready) != 0) return -1;
+  pid_t holder = fork();
   if (holder == 0) {
-    if (lock_folder(user) != FolderLock::Taken) _exit(1);
+    if (lock_folder(dir.string()) != FolderLock::Taken) _exit(1);
     if (write(ready[1], "y", 1) != 1) _exit(1);
     for (;;) pause();
   }
@@ -127,28 +123,69 @@ TEST_F(SecondInstanceTest, GameWaitsOutAMomentaryLock) {
   char got = 0;
   const bool held = holder > 0 && read(ready[0], &got, 1) == 1 && got == 'y';
   close(ready[0]);
-  pid_t holding = holder;
-  if (!held) stop(holding);
-  ASSERT_TRUE(held) << "the holding process did not take the lock";
+  if (!held) stop(holder);
+  return holder;
+}
 
-  pid_t pid = spawn(game);
-  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
-  int status = -1;
-  bool ended = false;
-  const bool waits = wait_until(
-                         [&] {
-                           ended = waitpid(pid, &status, WNOHANG) == pid;
-                           return ended || read_file(wchan).find("nanosleep") != std::string::npos;
-                         },
-                         RunLimit) &&
-                     !ended;
-  stop(holding);
-  if (!ended) status = wait_for(pid, RunLimit);
-  const std::string out = read_file(game.log);
-  if (status == -1) stop(pid);
-  EXPECT_TRUE(waits) << "never waited to try again\n" << out;
-  EXPECT_EQ(out.find("ormik is already running"), std::string::npos) << out;
-  EXPECT_NE(out.find("File 'nosuchname' isn't dialog, level, or 'edit'\n"), std::string::npos) << out;
+// A data tool's look at the player's folder holds its lock for an instant:
+// a game that starts then waits it out instead of refusing, for a second at
+// most. Another process holds the lock and lets go when the game's reports
+// say: at its first busy try, or, held on, once the game has ended or its
+// own clock shows it waited three times its patience.
+TEST_F(SecondInstanceTest, GameWaitsOutOnlyAMomentaryLock) {
+  constexpr std::chrono::nanoseconds Patience = std::chrono::seconds(1);
+  // A game refused after its whole patience found the lock busy first and
+  // last a little less than that apart.
+  constexpr std::chrono::nanoseconds PatienceSeen = std::chrono::milliseconds(900);
+  const struct {
+    const char* name;
+    bool momentary;
+  } cases[] = {{"momentary", true}, {"held_on", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A machine that stalls past the patience between the game's first busy
+    // try and the let-go, by the game's own clock, shows no fault: the case
+    // runs again.
+    for (int attempt = 0;; ++attempt) {
+      const fs::path at = root / (c.name + std::to_string(attempt));
+      Child game = child(at, "nosuchname", false);
+      pid_t holding = hold_lock(at / "home" / ".ormik");
+      ASSERT_GT(holding, 0) << "the holding process did not take the lock";
+      pid_t pid = spawn(game);
+      int status = -1;
+      bool ended = false;
+      const bool seen = wait_until(
+          [&] {
+            ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+            const std::vector<long long> busy = busy_times(pid);
+            if (ended || (c.momentary && !busy.empty())) return true;
+            return busy.size() > 1 && busy.back() - busy.front() >= 3 * Patience.count();
+          },
+          RunLimit);
+      stop(holding);
+      if (!ended) status = wait_for(pid, RunLimit);
+      const std::string out = read_file(game.log);
+      if (status == -1) stop(pid);
+      const std::vector<long long> busy = busy_times(pid);
+      const std::chrono::nanoseconds waited(busy.empty() ? 0 : busy.back() - busy.front());
+      const bool refused = out == "ormik is already running for this user.\n";
+      if (c.momentary && refused && waited >= PatienceSeen && attempt < 4) continue;
+      ASSERT_TRUE(seen) << "still running\n" << out;
+      ASSERT_FALSE(busy.empty()) << "never found the lock busy\n" << out;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << out;
+      if (c.momentary) {
+        EXPECT_EQ(out.find("ormik is already running"), std::string::npos) << out;
+        EXPECT_NE(out.find("File 'nosuchname' isn't dialog, level, or 'edit'\n"), std::string::npos)
+            << out;
+      } else {
+        EXPECT_TRUE(refused) << out;
+      }
+      if (refused) {
+        EXPECT_GE(waited.count(), PatienceSeen.count()) << "refused before its patience";
+      }
+      break;
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // (so that the server can be ended and no other test's window takes its
 // keys), from a HOME and a copy of the smallest game data of each case's own.
 // A case may hold the program in a save (see HeldSave) to act while a save
-// is under way.
+// is under way. The program reports where it waits (report_waits.c), so that
+// a case acts once it does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,7 +53,16 @@ struct Child {
   std::vector<int> ignored;      // signals the child starts with ignored
   // When set, the program's first save is held there (see HeldSave).
   fs::path hold_first_save_in;
+  // When set, the program reports where it waits to this path with "." and
+  // its process id added (see reports_of).
+  fs::path report;
 };
+
+// Each reporting program's report file, by process id.
+inline std::map<pid_t, fs::path>& report_files() {
+  static std::map<pid_t, fs::path> files;
+  return files;
+}
 
 // The name the program's first save (its settings) writes before it
 // renames: hidden, with the process id and the process's save count.
@@ -62,7 +73,9 @@ inline fs::path first_save_temp(const fs::path& user_dir, pid_t pid) {
 // Starts the child in a process group of its own. INT, HUP, TERM and PIPE
 // start as the case says, whatever this process inherited.
 inline pid_t spawn(const Child& c) {
+  const auto report_file = [&](pid_t pid) { return c.report.string() + "." + std::to_string(pid); };
   const pid_t pid = fork();
+  if (pid > 0 && !c.report.empty()) report_files()[pid] = report_file(pid);
   if (pid != 0) return pid;
   setpgid(0, 0);
   for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
@@ -76,6 +89,13 @@ inline pid_t spawn(const Child& c) {
   for (int fd = 3; fd < 1024; ++fd)
     if (fd != c.keep_fd) close(fd);
   for (const std::string& e : c.env) putenv(const_cast<char*>(e.c_str()));
+  if (!c.report.empty()) {
+    const char* before = getenv("LD_PRELOAD");
+    const std::string preload =
+        std::string(REPORT_WAITS) + (before && *before ? std::string(":") + before : "");
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    setenv("ORMIK_TEST_REPORT", report_file(getpid()).c_str(), 1);
+  }
   // The program keeps this process's id through its own restart.
   if (!c.hold_first_save_in.empty() &&
       mkfifo(first_save_temp(c.hold_first_save_in, getpid()).c_str(), 0644) != 0)
@@ -113,6 +133,31 @@ inline std::string read_file(const fs::path& p) {
   return s.str();
 }
 
+// What the program pid has reported so far, a line each.
+inline std::vector<std::string> reports_of(pid_t pid) {
+  std::vector<std::string> lines;
+  const auto f = report_files().find(pid);
+  if (f == report_files().end()) return lines;
+  std::istringstream in(read_file(f->second));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The times on pid's own monotonic clock, in nanoseconds, at which it found
+// a lock busy.
+inline std::vector<long long> busy_times(pid_t pid) {
+  std::vector<long long> times;
+  for (const std::string& line : reports_of(pid))
+    if (line.rfind("busy ", 0) == 0) times.push_back(std::stoll(line.substr(5)));
+  return times;
+}
+
+// Whether pid has ended (it is not reaped).
+inline bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
 // Polls until cond holds or the time is up.
 inline bool wait_until(const std::function<bool()>& cond, std::chrono::seconds limit) {
   const auto end = Clock::now() + limit;
@@ -123,19 +168,31 @@ inline bool wait_until(const std::function<bool()>& cond, std::chrono::seconds l
   return false;
 }
 
-// Whether a thread of pid waits in the open of a FIFO that has no other end.
+// How many of pid's opens of FIFOs (fifo's file name only, when given)
+// have started, and how many have returned.
+inline std::pair<int, int> fifo_opens(pid_t pid, const fs::path& fifo = {}) {
+  std::pair<int, int> n{0, 0};
+  for (const std::string& line : reports_of(pid)) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string what = line.substr(0, space);
+    if (!fifo.empty() && fs::path(line.substr(space + 1)).filename() != fifo.filename()) continue;
+    if (what == "open") ++n.first;
+    if (what == "opened") ++n.second;
+  }
+  return n;
+}
+
+// Whether pid waits in the open of a FIFO that has no other end, or is
+// about to.
 inline bool waits_in_fifo(pid_t pid) {
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code e;
-  for (const auto& t : fs::directory_iterator(tasks, e))
-    if (read_file(t.path() / "wchan") == "wait_for_partner") return true;
-  return false;
+  const auto [started, returned] = fifo_opens(pid);
+  return started > returned;
 }
 
 // After sending sig to a program held in a FIFO's open: until it has taken
-// the signal (which ends the wait in the open, which the thread then starts
-// again) and waits there again, or has ended. Letting it go sooner could
-// find it between the two opens.
+// the signal (which ends the wait in the open for the handler; the open
+// then starts again) and still waits there, or has ended.
 inline void wait_took(pid_t pid, int sig) {
   const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
   wait_until(
@@ -157,13 +214,14 @@ inline void wait_took(pid_t pid, int sig) {
 // next save replaces it with a file).
 struct HeldSave {
   fs::path fifo;
+  pid_t pid = -1;
 
   // Until the program waits in the save.
-  bool wait_in(pid_t pid) const {
-    return wait_until([&] { return waits_in_fifo(pid); }, ShowLimit);
+  bool wait_in(pid_t program) const {
+    return wait_until([&] { return waits_in_fifo(program); }, ShowLimit);
   }
   // Lets the save go on and returns what it wrote, whole once the program
-  // closed it; empty when no program holds it.
+  // closed it; empty when the program ended without opening it.
   std::string release() const {
     const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return "";
@@ -174,11 +232,12 @@ struct HeldSave {
       const ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) {
         got.append(buf, static_cast<size_t>(n));
-      } else if (n < 0 && errno == EAGAIN) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a writer, no data yet
-      } else {
-        break;  // no writer (any more)
+        continue;
       }
+      if (n < 0 && errno != EAGAIN) break;
+      // No writer yet, or gone once the program's open has returned.
+      if (n == 0 && (fifo_opens(pid, fifo).second > 0 || has_ended(pid))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     close(fd);
     return got;
@@ -338,6 +397,7 @@ class ProgramTest : public ::testing::Test {
     c.env = {"DISPLAY=" + x.display, "HOME=" + (at / "home").string(), "SDL_AUDIODRIVER=dummy",
              "ORMIK_TRACE=" + (at / "trace.txt").string()};
     c.log = at / "game.log";
+    c.report = at / "waits";
     return c;
   }
 
@@ -347,6 +407,7 @@ class ProgramTest : public ::testing::Test {
     c.hold_first_save_in = at / "home" / ".ormik";
     const pid_t pid = spawn(c);
     held.fifo = first_save_temp(c.hold_first_save_in, pid);
+    held.pid = pid;
     EXPECT_TRUE(held.wait_in(pid)) << "not held in its first save\n" << read_file(c.log);
     return pid;
   }

@@ -1,0 +1,102 @@
+/* Preloaded into the program by the tests that act while it waits: it
+ * writes what it waits on, a line at a time, to the file that
+ * ORMIK_TEST_REPORT names.
+ *   "open PATH"    an open of a FIFO starts (it waits for the other end)
+ *   "opened PATH"  and returned, with a file or an error
+ *   "busy NS"      a lock was refused; NS is the program's monotonic clock
+ *                  in nanoseconds */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef int (*OpenFn)(const char*, int, ...);
+typedef FILE* (*FopenFn)(const char*, const char*);
+typedef int (*FlockFn)(int, int);
+
+static void report(const char* what, const char* text) {
+  const char* to = getenv("ORMIK_TEST_REPORT");
+  if (!to) return;
+  static OpenFn real_open;
+  if (!real_open) real_open = (OpenFn)dlsym(RTLD_NEXT, "open");
+  char line[4200];
+  const int n = snprintf(line, sizeof line, "%s %s\n", what, text);
+  if (n <= 0 || n >= (int)sizeof line) return;
+  const int saved = errno;
+  const int fd = real_open(to, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    if (write(fd, line, (size_t)n) != n) {
+      /* the report is lost; the program goes on */
+    }
+    close(fd);
+  }
+  errno = saved;
+}
+
+static int is_fifo(const char* path) {
+  struct stat st;
+  const int saved = errno;
+  const int fifo = path && stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+  errno = saved;
+  return fifo;
+}
+
+static int open_as(const char* name, const char* path, int flags, va_list args) {
+  const OpenFn real = (OpenFn)dlsym(RTLD_NEXT, name);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
+  const int fifo = is_fifo(path);
+  if (fifo) report("open", path);
+  const int fd = real(path, flags, mode);
+  if (fifo) report("opened", path);
+  return fd;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = open_as("open", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = open_as("open64", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+static FILE* fopen_as(const char* name, const char* path, const char* mode) {
+  const FopenFn real = (FopenFn)dlsym(RTLD_NEXT, name);
+  const int fifo = is_fifo(path);
+  if (fifo) report("open", path);
+  FILE* f = real(path, mode);
+  if (fifo) report("opened", path);
+  return f;
+}
+
+FILE* fopen(const char* path, const char* mode) { return fopen_as("fopen", path, mode); }
+
+FILE* fopen64(const char* path, const char* mode) { return fopen_as("fopen64", path, mode); }
+
+int flock(int fd, int op) {
+  const FlockFn real = (FlockFn)dlsym(RTLD_NEXT, "flock");
+  const int got = real(fd, op);
+  if (got != 0 && errno == EWOULDBLOCK) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char ns[32];
+    snprintf(ns, sizeof ns, "%lld", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    report("busy", ns);
+  }
+  return got;
+}
