@@ -210,8 +210,8 @@ inline void wait_took(pid_t pid, int sig) {
 // The program's first save (its settings, early in its start-up) held
 // open: its temporary file is a FIFO made before the program starts, so the
 // program waits in the save's open until the test reads it, and then
-// finishes the save (the FIFO is renamed over the settings; the program's
-// next save replaces it with a file).
+// finishes the save (report_waits.c removes the FIFO in place of renaming
+// it over the settings, which the program's next save then replaces).
 struct HeldSave {
   fs::path fifo;
   pid_t pid = -1;

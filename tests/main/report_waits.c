@@ -4,7 +4,10 @@
  *   "open PATH"    an open of a FIFO starts (it waits for the other end)
  *   "opened PATH"  and returned, with a file or an error
  *   "busy NS"      a lock was refused; NS is the program's monotonic clock
- *                  in nanoseconds */
+ *                  in nanoseconds
+ * A FIFO that a test made where the program saves (a held save) is not
+ * renamed over the target: it is removed, and the target stays a file for
+ * the program's next save. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -21,6 +24,7 @@
 typedef int (*OpenFn)(const char*, int, ...);
 typedef FILE* (*FopenFn)(const char*, const char*);
 typedef int (*FlockFn)(int, int);
+typedef int (*RenameFn)(const char*, const char*);
 
 static void report(const char* what, const char* text) {
   const char* to = getenv("ORMIK_TEST_REPORT");
@@ -99,4 +103,10 @@ int flock(int fd, int op) {
     report("busy", ns);
   }
   return got;
+}
+
+int rename(const char* from, const char* to) {
+  if (is_fifo(from)) return unlink(from);
+  const RenameFn real = (RenameFn)dlsym(RTLD_NEXT, "rename");
+  return real(from, to);
 }
