@@ -114,13 +114,12 @@ TEST_F(DataToolTest, AToolThatCouldNotDoItsWorkFails) {
 
 // A data tool ended while a level's art is computed says it was ended, and
 // nothing more of the level. The art is held in the read of its rock
-// texture, a FIFO opened as a plain open would (the preload), until the end
+// texture, a FIFO opened as a plain open would (report_waits.c), until the end
 // was said.
 TEST_F(DataToolTest, AnEndDuringALevelBuildSaysOnlyTheEnd) {
   ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
   const fs::path at = root;
   Child program = child(at, "update-claims");
-  program.env.push_back("LD_PRELOAD=" BLOCKING_OPEN);
   program.env.push_back("ORMIK_TEST_BLOCKING_OPEN=./e_textures/rock.png");
   fs::create_directories(at / "game" / "e_levels");
   fs::copy_file(shipped() / "e_levels" / "p-bowl", at / "game" / "e_levels" / "p-bowl");

@@ -5,6 +5,9 @@
  *   "opened PATH"  and returned, with a file or an error
  *   "busy NS"      a lock was refused; NS is the program's monotonic clock
  *                  in nanoseconds
+ * The open of the file that ORMIK_TEST_BLOCKING_OPEN names waits as a plain
+ * open does (a FIFO's until a writer comes), so that a test can hold the
+ * program in a read.
  * A FIFO that a test made where the program saves (a held save) is not
  * renamed over the target: it is removed, and the target stays a file for
  * the program's next save. */
@@ -56,6 +59,8 @@ static int is_fifo(const char* path) {
 static int open_as(const char* name, const char* path, int flags, va_list args) {
   const OpenFn real = (OpenFn)dlsym(RTLD_NEXT, name);
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
+  const char* held = getenv("ORMIK_TEST_BLOCKING_OPEN");
+  if (held && path && strcmp(path, held) == 0) flags &= ~O_NONBLOCK;
   const int fifo = is_fifo(path);
   if (fifo) report("open", path);
   const int fd = real(path, flags, mode);

@@ -93,7 +93,7 @@ class ProcessEndTest : public ProgramTest {
     x.tap(XK_space);
     return wait_traced(" main first frame TeamMenu\n");
   }
-  // The saved settings; empty while a held save left a FIFO in their place.
+  // The saved settings; empty where no file stands (never waiting on a FIFO).
   std::string config() {
     const fs::path p = at / "home" / ".ormik" / "ormik.conf";
     return fs::is_regular_file(p) ? read_file(p) : "";
@@ -150,7 +150,6 @@ TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
     SCOPED_TRACE(c.mode);
     at = root / c.mode;
     Child program = child(at, c.mode, false);
-    program.env.push_back("LD_PRELOAD=" BLOCKING_OPEN);
     program.env.push_back("ORMIK_TEST_BLOCKING_OPEN=./e_fonts/control.svg");
     const fs::path source = at / "game" / "e_fonts" / "control.svg";
     fs::remove(source);
