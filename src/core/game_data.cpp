@@ -19,6 +19,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
+#include "core/regular_file.h"
 
 namespace {
 
@@ -177,6 +178,17 @@ std::string file_key(const std::string& fs) {
   return follow_links(fs, &file) ? file : fs;
 }
 
+// Why a save, write or move must leave the target at fs as it is ("it " or
+// the target's name goes before it), or null: a file that could not be read
+// in this run and is still there, or no file nor folder.
+constexpr const char* kUnreadInThisRun = "could not be read in this run";
+constexpr const char* kNotARegularFile = "is not a regular file";
+const char* why_left_alone(const std::string& fs) {
+  if (must_be_left_alone(file_key(fs))) return kUnreadInThisRun;
+  if (is_odd_entry(fs)) return kNotARegularFile;
+  return nullptr;
+}
+
 std::string folder_of(const std::string& file) {
   const size_t slash = file.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
@@ -327,11 +339,8 @@ std::unique_ptr<std::ostream> write(const GamePath& path) {
     return nullptr;
   }
   const std::string fs = path.to_fs_path();
-  const char* why = must_be_left_alone(file_key(fs)) ? "it could not be read in this run"
-                    : is_odd_entry(fs)               ? "it is not a regular file"
-                                                     : nullptr;
-  if (why) {
-    log_error() << "Not writing " << path.to_string() << ": " << why
+  if (const char* why = why_left_alone(fs)) {
+    log_error() << "Not writing " << path.to_string() << ": it " << why
                 << ", so it is left as it is." << std::endl;
     auto refused = std::make_unique<std::ofstream>();
     refused->setstate(std::ios::failbit);
@@ -374,9 +383,7 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
     // A folder, FIFO, socket or device where a file is looked for is not a
     // file that cannot be read: it is neither counted nor kept from being
     // saved over (saves refuse the odd entries themselves).
-    log_error() << "Error reading file '" << path.to_string() << "': "
-                << (S_ISDIR(st.st_mode) ? errno_text(EISDIR) : "Not a regular file") << "."
-                << std::endl;
+    log_not_a_regular_file(path.to_string(), S_ISDIR(st.st_mode));
     close(fd);
     return nullptr;
   }
@@ -439,12 +446,9 @@ void remove_dir(const GamePath& path) {
 void move(const GamePath& from, const GamePath& to) {
   to.parent().make_dirs();
   const std::string to_fs = to.to_fs_path();
-  const char* why = must_be_left_alone(file_key(to_fs)) ? " could not be read in this run"
-                    : is_odd_entry(to_fs)                ? " is not a regular file"
-                                                         : nullptr;
-  if (why) {
+  if (const char* why = why_left_alone(to_fs)) {
     log_warning() << "Error moving " << from.to_string() << " to " << to.to_string() << ": "
-                  << to.to_string() << why << ", so it is left as it is." << std::endl;
+                  << to.to_string() << " " << why << ", so it is left as it is." << std::endl;
     return;
   }
   if (rename(from.to_fs_path().c_str(), to_fs.c_str()) != 0) {
@@ -496,11 +500,9 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
     ++failed_save_count;
     return;
   }
-  const bool unread = must_be_left_alone(target_fs_);
-  if (unread || is_odd_entry(target_fs_)) {
-    reason_ = unread ? "it could not be read" : "it is not a regular file";
-    log_error() << "Error saving " << target.to_string() << ": "
-                << (unread ? "it could not be read in this run" : reason_)
+  if (const char* why = why_left_alone(target_fs_)) {
+    reason_ = why == kUnreadInThisRun ? "it could not be read" : std::string("it ") + why;
+    log_error() << "Error saving " << target.to_string() << ": it " << why
                 << ", so it is left as it is." << std::endl;
     ++failed_save_count;
     return;

@@ -9,14 +9,17 @@
 
 #include "core/log.h"
 
+void log_not_a_regular_file(const std::string& name, bool is_dir) {
+  log_error() << "Error reading file '" << name << "': "
+              << (is_dir ? std::strerror(EISDIR) : "Not a regular file") << "." << std::endl;
+}
+
 namespace {
 
 // The reason something other than a regular file at path is refused, logged.
 int refuse(const std::string& path, const struct stat& st) {
-  const int e = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-  log_error() << "Error reading file '" << path << "': "
-              << (e == EISDIR ? std::strerror(e) : "Not a regular file") << "." << std::endl;
-  return e;
+  log_not_a_regular_file(path, S_ISDIR(st.st_mode));
+  return S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ int open_regular_file(const std::string& path);
 // open_regular_file gives -1.
 std::FILE* fopen_regular_file(const std::string& path);
 
+// Logs that what stands at a path (name, as the reader shows it) is no file
+// to read: "Error reading file 'NAME': Is a directory." for a folder, else
+// "...: Not a regular file.".
+void log_not_a_regular_file(const std::string& name, bool is_dir);
+
 // An input stream over the regular file at path, read forward only; in a
 // failed state (it reads nothing) where open_regular_file gives -1. A read
 // error of the system leaves it bad.

@@ -401,6 +401,26 @@ class ProgramTest : public ::testing::Test {
     return c;
   }
 
+  // Presses through the two intros (each ends on a key) to the menu of
+  // teams, as the program's trace shows them; the menu follows once the
+  // levels are loaded. Stops early once the program ended (ended and status
+  // say so) or `stuck` holds. True once the menu was drawn.
+  bool press_to_the_menu(pid_t game, const fs::path& trace, bool& ended, int& status,
+                         const std::function<bool()>& stuck = [] { return false; }) {
+    const auto reached = [&](const char* what) {
+      wait_until(
+          [&] {
+            if (!ended) ended = waitpid(game, &status, WNOHANG) == game;
+            return ended || stuck() || read_file(trace).find(what) != std::string::npos;
+          },
+          ShowLimit);
+      return read_file(trace).find(what) != std::string::npos;
+    };
+    for (const char* intro : {" main first frame Intro\n", " main first frame IntroOrmik\n"})
+      if (reached(intro)) x.tap(XK_space);
+    return reached(" main first frame TeamMenu\n");
+  }
+
   // Starts c, made by child(at, ...), held in its first save, and waits
   // until it is.
   pid_t spawn_held(const fs::path& at, Child c, HeldSave& held) {

@@ -84,14 +84,12 @@ class ProcessEndTest : public ProgramTest {
     return wait_until([&] { return read_file(trace()).find(what) != std::string::npos; },
                       ShowLimit);
   }
-  // Each intro ends on a key (else in its own time); the menu follows once
-  // phase 4 is loaded.
   bool to_the_menu() {
-    if (!wait_traced(" main first frame Intro\n")) return false;
-    x.tap(XK_space);
-    if (!wait_traced(" main first frame IntroOrmik\n")) return false;
-    x.tap(XK_space);
-    return wait_traced(" main first frame TeamMenu\n");
+    bool ended = false;
+    int status = 0;
+    const bool menu = press_to_the_menu(game, trace(), ended, status);
+    if (ended) game = -1;
+    return menu;
   }
   // The saved settings; empty where no file stands (never waiting on a FIFO).
   std::string config() {
@@ -215,24 +213,7 @@ TEST_F(ProcessEndTest, OutputIntoAClosedPipeEndsNothing) {
   close(fds[1]);
   int status = 0;
   bool ended = false;
-  auto running_and = [&](const std::function<bool()>& cond) {
-    return wait_until(
-        [&] {
-          if (!ended) ended = waitpid(game, &status, WNOHANG) == game;
-          return ended || cond();
-        },
-        ShowLimit);
-  };
-  const auto traced = [&](const char* what) {
-    return [&, what] { return read_file(trace()).find(what) != std::string::npos; };
-  };
-  // Each intro ends on a key (else in its own time); the menu follows once
-  // phase 4 is loaded.
-  running_and(traced(" main first frame Intro\n"));
-  if (!ended) x.tap(XK_space);
-  running_and(traced(" main first frame IntroOrmik\n"));
-  if (!ended) x.tap(XK_space);
-  const bool menu = running_and(traced(" main first frame TeamMenu\n"));
+  const bool menu = press_to_the_menu(game, trace(), ended, status);
   if (ended) game = -1;
   ASSERT_FALSE(ended) << "ended, status " << status;
   ASSERT_TRUE(menu) << read_file(trace());

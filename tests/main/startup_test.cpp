@@ -440,22 +440,9 @@ TEST_F(OddLevelTextStart, ReachesTheMenuAndEndsOnOneSignal) {
     pid_t game = spawn(program);
     int status = 0;
     bool ended = false;
-    // Until the trace shows what, or the program ended or waits in a FIFO's
-    // open (where it would wait for ever).
-    const auto reached = [&](const std::string& what) {
-      wait_until(
-          [&] {
-            if (!ended) ended = waitpid(game, &status, WNOHANG) == game;
-            return ended || waits_in_fifo(game) ||
-                   read_file(at / "trace.txt").find(what) != std::string::npos;
-          },
-          ShowLimit);
-      return read_file(at / "trace.txt").find(what) != std::string::npos;
-    };
-    // Each intro ends on a key; the menu follows once the levels are loaded.
-    for (const char* intro : {" main first frame Intro\n", " main first frame IntroOrmik\n"})
-      if (reached(intro)) x.tap(XK_space);
-    const bool menu = reached(" main first frame TeamMenu");
+    // Not past a wait in a FIFO's open, where it would wait for ever.
+    const bool menu = press_to_the_menu(game, at / "trace.txt", ended, status,
+                                        [&] { return waits_in_fifo(game); });
     const bool waits = !ended && waits_in_fifo(game);
     if (!ended) {
       kill(game, SIGTERM);
