@@ -458,10 +458,11 @@ void move(const GamePath& from, const GamePath& to) {
   }
 }
 
-std::vector<std::string> list(const GamePath& dir) {
+namespace {
+
+// The names of an open directory, as list gives them; closes it.
+std::vector<std::string> names_in(DIR* d) {
   std::vector<std::string> names;
-  DIR* d = opendir(dir.to_fs_path().c_str());
-  if (!d) return names;
   while (dirent* ent = readdir(d)) {
     std::string raw = ent->d_name;
     // Filtered before decoding: a stored "%2e..." is a real name, while
@@ -479,6 +480,29 @@ std::vector<std::string> list(const GamePath& dir) {
   // "a:b" and "a%3ab" are one name; the escaped file is the one opened.
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> list(const GamePath& dir) {
+  DIR* d = opendir(dir.to_fs_path().c_str());
+  if (!d) return {};
+  return names_in(d);
+}
+
+bool list_or_report(const GamePath& dir, std::vector<std::string>& names) {
+  names.clear();
+  if (DIR* d = opendir(dir.to_fs_path().c_str())) {
+    names = names_in(d);
+    return true;
+  }
+  const int e = errno;
+  // Missing, or no folder at all: nothing to list.
+  if (e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG) return true;
+  log_error() << "Error listing folder '" << dir.to_string() << "': " << errno_text(e) << "."
+              << std::endl;
+  ++failed_read_count;
+  return false;
 }
 
 SaveFile::SaveFile(const GamePath& target) : target_(target) {

@@ -84,6 +84,13 @@ void move(const GamePath& from, const GamePath& to);
 // its file ("x%41") is listed as it stands, so every name listed opens.
 std::vector<std::string> list(const GamePath& dir);
 
+// The same for the readers that must tell an empty folder from one they could
+// not list (the data tools, the level discovery): false, with the folder
+// named on the error stream and counted among the failed reads, when the
+// directory is there and cannot be opened (no permission, a loop of links).
+// A directory that is missing, or a name that is no directory, lists empty.
+bool list_or_report(const GamePath& dir, std::vector<std::string>& names);
+
 // Replaces a file safely: the content goes to a hidden temporary file in the
 // target's folder, which is checked after flush and close and then renamed
 // over the target. Until commit() succeeds the old file stays intact; a
@@ -133,7 +140,8 @@ unsigned failed_saves();
 
 // How many files that exist could not be read in this process (reads that
 // failed for another reason than the file or its folder being missing, or
-// the name being a folder).
+// the name being a folder), folders that list_or_report could not list
+// included.
 unsigned failed_reads();
 
 // Saves a whole byte string through a SaveFile; false on failure (logged).

@@ -14,6 +14,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Sound/engine.h"
 #include "audio/background_music.h"
@@ -56,6 +57,7 @@
 #include "util/Graphics/Unseen.h"
 #include "world/screens/level_menu.h"
 #include "world/screens/world_viewer.h"
+#include "world/zone.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include <X11/Xlib.h>
@@ -100,8 +102,11 @@ struct DataTool {
   // of the player's level texts (each saved whole, by rename, as a game saves
   // them).
   bool beside_game;
+  // What is said, with ", but" and what failed, when the tool did part of
+  // its work.
+  const char* done;
   // What is said, with ": interrupted." or with what failed, when the tool
-  // did not do all its work.
+  // did none of its work.
   const char* not_done;
   // The work once every level is loaded; none where the load is the work
   // (every cache rebuilt).
@@ -109,11 +114,12 @@ struct DataTool {
 };
 
 const DataTool kDataTools[] = {
-    {"build-data", true, "Data not built", nullptr},
-    {"trim-paths", false, "Paths not trimmed", trim_paths},
-    {"check-claims", true, "Claims not checked", check_claims},
-    {"update-claims", true, "Claims not updated", update_claims},
-    {"update-user-claims", false, "User claims not updated", update_user_claims},
+    {"build-data", true, "Data built", "Data not built", nullptr},
+    {"trim-paths", false, "Paths trimmed", "Paths not trimmed", trim_paths},
+    {"check-claims", true, "Claims checked", "Claims not checked", check_claims},
+    {"update-claims", true, "Claims updated", "Claims not updated", update_claims},
+    {"update-user-claims", false, "User claims updated", "User claims not updated",
+     update_user_claims},
 };
 
 const DataTool* data_tool(const std::string& mode) {
@@ -136,23 +142,32 @@ void report_interrupted(const DataTool& tool) {
   exit_status = 1;
 }
 
-// A data tool that could not read, write or remove some of its files fails,
-// and says how many.
+// A data tool that could not read, load, write or remove some of its files
+// fails, and its last line says how many of each after what it did: "Claims
+// updated, but 1 file could not be read." when it did part of its work,
+// "Claims not updated: ..." when it did none.
 void report_failures(const DataTool& tool, const ToolFailures& failed) {
-  auto say = [&](unsigned n, const char* what) {
-    if (n == 0) return;
-    log_error() << tool.not_done << ": " << n << (n == 1 ? " file" : " files") << " could not be "
-                << what << "." << std::endl;
-    exit_status = 1;
+  std::vector<std::string> counts;
+  auto count = [&](unsigned n, const char* what) {
+    if (n != 0)
+      counts.push_back(std::to_string(n) + (n == 1 ? " file" : " files") + " could not be " + what);
   };
-  say(failed.unread, "read");
-  say(failed.unwritten, "written");
-  say(failed.unremoved, "removed");
+  count(failed.unread, "read");
+  count(failed.unloaded, "loaded");
+  count(failed.unwritten, "written");
+  count(failed.unremoved, "removed");
+  if (counts.empty()) return;
+  std::string line =
+      failed.some_done ? std::string(tool.done) + ", but " : std::string(tool.not_done) + ": ";
+  for (size_t i = 0; i < counts.size(); ++i)
+    line += (i == 0 ? "" : i + 1 == counts.size() ? " and " : ", ") + counts[i];
+  log_error() << line << "." << std::endl;
+  exit_status = 1;
 }
 
 // The data tools need every level loaded, and no team. Every cache is
 // rebuilt as the phases load; a cache that could not be read or written
-// fails the build.
+// fails the build, which did part of its work when a level is there.
 void run_data_tool(const DataTool& tool) {
   const unsigned failed_before = GameData::failed_saves();
   const unsigned unread_before = GameData::failed_reads();
@@ -166,6 +181,7 @@ void run_data_tool(const DataTool& tool) {
   } else {
     failed.unread = GameData::failed_reads() - unread_before;
     failed.unwritten = GameData::failed_saves() - failed_before;
+    failed.some_done = !Zone::all_zones.empty();
   }
   report_failures(tool, failed);
   if (!failed.any() && !tool.work) log_info() << "Data built." << std::endl;

@@ -213,14 +213,14 @@ PathInfo::PathInfo(const GamePath& where, std::shared_ptr<Path> p)
 
 unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir) {
   unsigned unread = 0;
-  for (const std::string& name : GameData::list(dir)) {
+  for (const std::string& name : tool_list(dir, unread)) {
     GamePath file = dir;
     file.path.push_back(name);
     std::string error, notes;
     std::shared_ptr<Path> path;
     if (std::unique_ptr<std::istream> in = GameData::read(file)) {
       path = Path::load(*in, &error, &notes);
-    } else if (tool_file_is_there(file)) {
+    } else if (could_not_be_read(file)) {
       error = "Could not open the file.";
       ++unread;
     } else {
@@ -271,7 +271,7 @@ ToolFailures trim_paths() {
   Counters n;
   n.failed.unread += load_paths(list, GamePath(P_GAME, "paths"));
   n.failed.unread += load_paths(list, GamePath(P_USER, "paths"));
-  for (const std::string& team : GameData::list(GamePath(P_USER, "teams")))
+  for (const std::string& team : tool_list(GamePath(P_USER, "teams"), n.failed.unread))
     n.failed.unread += load_paths(list, GamePath(P_USER, "teams", team, "paths"));
 
   mark_redundant(list);
@@ -297,5 +297,6 @@ ToolFailures trim_paths() {
              << "\tSame: " << n.same << "\n"
              << "\tDiff: " << n.diff << "\n"
              << "\tCopy: " << n.copy << std::endl;
+  n.failed.some_done = n.deleted + n.same + n.diff + n.copy > 0;
   return n.failed;
 }

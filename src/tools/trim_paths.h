@@ -26,12 +26,13 @@ struct PathInfo {
 
 // Appends an entry for every path file of the directory that loads, and
 // prints a progress dot or the file's flaw for each. Returns how many files
-// are there but could not be read.
+// (and folders) are there but could not be read.
 unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir);
 
 // Marks every entry that a valid game path dominates (in either mirror
 // state where the zone does not care).
 void mark_redundant(std::vector<PathInfo>& list);
 
-// "trim-paths"; returns what it could not read, write or remove.
+// "trim-paths"; returns what it could not read, write or remove, and
+// whether it removed, wrote or copied any path file.
 ToolFailures trim_paths();

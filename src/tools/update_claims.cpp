@@ -23,17 +23,17 @@ constexpr uint32_t kReturnTicks = 500;
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // Every game path that loads cleanly and leaves its zone, as a claim under
-// its zone's name, in listing order. A path file that is there but cannot be
-// read is counted in `unread`.
+// its zone's name, in listing order. A path file (or the folder) that is
+// there but cannot be read is counted in `unread`.
 PathClaims read_path_claims(unsigned& unread) {
   PathClaims claims;
   const GamePath dir(P_GAME, "paths");
-  for (const std::string& name : GameData::list(dir)) {
+  for (const std::string& name : tool_list(dir, unread)) {
     GamePath file = dir;
     file.path.push_back(name);
     std::unique_ptr<std::istream> in = GameData::read(file);
     if (!in) {
-      if (tool_file_is_there(file)) ++unread;
+      if (could_not_be_read(file)) ++unread;
       continue;
     }
     // Without error or note texts only an exact match of every name loads.
@@ -121,6 +121,13 @@ struct Counts {
   uint32_t same = 0;
   uint32_t better = 0;
   uint32_t missing = 0;
+
+  Counts& operator+=(const Counts& n) {
+    same += n.same;
+    better += n.better;
+    missing += n.missing;
+    return *this;
+  }
 };
 
 Counts compare_claims(const std::string& level, const std::set<E_Claim>& stored,
@@ -137,6 +144,9 @@ Counts compare_claims(const std::string& level, const std::set<E_Claim>& stored,
       log_info() << "Missing: " << claim_key(level, c) << std::endl;
     }
   }
+  if (n.missing != 0)
+    log_info() << "Same: " << n.same << " better: " << n.better << " missing: " << n.missing
+               << std::endl;
   return n;
 }
 
@@ -145,6 +155,71 @@ bool write_level(const GamePath& file, Edit& edit) {
   if (!out.is_open()) return false;
   edit.save(out.stream());
   return out.commit();
+}
+
+// The folder of the level texts the run works on.
+GamePath levels_folder(UserLevelsEnum levels) {
+  if (levels == GAME_LEVELS) return GamePath(P_GAME, "e_levels");
+  return debug_userlevels_in_game_dir ? GamePath(P_GAME, "e_userlevels")
+                                      : GamePath(P_USER, "e_levels");
+}
+
+bool is_level_text(const std::string& name) {
+  return !starts_with(name, ".") && !starts_with(name, "test-") && !starts_with(name, "x-lab");
+}
+
+// The level text in a fresh model named as its zone; null, counted in
+// `failed`, when it is there and cannot be read or does not load (writing
+// the cleared model back would lose the level). Gone since the listing, or
+// no file (a folder): null, nothing to update.
+std::unique_ptr<Edit> read_level(const GamePath& file, UserLevelsEnum levels,
+                                 ToolFailures& failed) {
+  std::unique_ptr<std::istream> in = GameData::read(file);
+  if (!in) {
+    if (!could_not_be_read(file)) return nullptr;
+    log_info() << "    (Could not read " << file.to_string() << "; skipped.)" << std::endl;
+    ++failed.unread;
+    return nullptr;
+  }
+  auto edit = std::make_unique<Edit>();
+  if (!edit->load(*in)) {
+    log_info() << "    (Level did not load; skipped.)" << std::endl;
+    ++failed.unloaded;
+    return nullptr;
+  }
+  const std::string& name = file.path.back();
+  edit->filename = levels == USER_LEVELS ? "u-" + name : name;
+  return edit;
+}
+
+// The level's claims rebuilt from nothing: the fixed rules of its name, the
+// claims of its paths, then its symmetries. Claims nothing produces are gone.
+void rebuild_claims(Edit& edit, const std::string& name, const PathClaims& path_claims) {
+  edit.claims.clear();
+  if (name == "clover") {
+    log_info() << "    (Special case.)" << std::endl;
+    add_clover_claims(edit);
+  }
+  if (!starts_with(edit.filename, "x-") && !starts_with(edit.filename, "u-"))
+    add_return_claims(edit);
+
+  uint32_t mixed = 0;
+  if (!starts_with(edit.filename, "x-a-")) {
+    auto range = path_claims.equal_range(edit.filename);
+    for (auto it = range.first; it != range.second; ++it, ++mixed) insert_better(edit, it->second);
+  }
+  log_info() << "    Mixed in " << mixed << " loaded path claims." << std::endl;
+
+  if (name == "p-careful") {
+    log_info() << "    (Special case -- rotating)" << std::endl;
+    add_rotated_claims(edit);
+  }
+
+  if (is_mirrorable(edit)) {
+    add_mirrored_claims(edit);
+  } else {
+    log_info() << "    (Not mirrorable)" << std::endl;
+  }
 }
 
 }  // namespace
@@ -180,76 +255,27 @@ ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
   log_info() << "  Have " << path_claims.size() << " claims from paths." << std::endl;
 
   log_info() << "Updating claims..." << std::endl;
-  GamePath dir(P_GAME, "e_levels");
-  if (levels == USER_LEVELS)
-    dir = debug_userlevels_in_game_dir ? GamePath(P_GAME, "e_userlevels") : GamePath(P_USER, "e_levels");
-
+  const GamePath dir = levels_folder(levels);
   Counts total;
-  for (const std::string& name : GameData::list(dir)) {
-    if (starts_with(name, ".") || starts_with(name, "test-") || starts_with(name, "x-lab")) continue;
+  for (const std::string& name : tool_list(dir, failed.unread)) {
+    if (!is_level_text(name)) continue;
     log_info() << "  ...for " << name << std::endl;
-
     GamePath file = dir;
     file.path.push_back(name);
-    std::unique_ptr<std::istream> in = GameData::read(file);
-    if (!in) {
-      // Gone since the listing, or a folder: nothing to update.
-      if (!tool_file_is_there(file)) continue;
-      log_info() << "    (Could not read " << file.to_string() << "; skipped.)" << std::endl;
-      ++failed.unread;
-      continue;
-    }
-    // A level that does not load is left as it is: writing the cleared
-    // model back would lose it.
-    auto edit = std::make_unique<Edit>();
-    if (!edit->load(*in)) {
-      log_info() << "    (Level did not load; skipped.)" << std::endl;
-      ++failed.unread;
-      continue;
-    }
-    edit->filename = levels == USER_LEVELS ? "u-" + name : name;
-
+    std::unique_ptr<Edit> edit = read_level(file, levels, failed);
+    if (!edit) continue;
     const std::set<E_Claim> stored = edit->claims;
-    edit->claims.clear();
-
-    if (name == "clover") {
-      log_info() << "    (Special case.)" << std::endl;
-      add_clover_claims(*edit);
-    }
-    if (!starts_with(edit->filename, "x-") && !starts_with(edit->filename, "u-")) add_return_claims(*edit);
-
-    uint32_t mixed = 0;
-    if (!starts_with(edit->filename, "x-a-")) {
-      auto range = path_claims.equal_range(edit->filename);
-      for (auto it = range.first; it != range.second; ++it, ++mixed) insert_better(*edit, it->second);
-    }
-    log_info() << "    Mixed in " << mixed << " loaded path claims." << std::endl;
-
-    if (name == "p-careful") {
-      log_info() << "    (Special case -- rotating)" << std::endl;
-      add_rotated_claims(*edit);
-    }
-
-    if (is_mirrorable(*edit)) {
-      add_mirrored_claims(*edit);
-    } else {
-      log_info() << "    (Not mirrorable)" << std::endl;
-    }
-
+    rebuild_claims(*edit, name, path_claims);
     if (write == WRITE_RESULTS) {
       if (!write_level(file, *edit)) {
         log_info() << "    (Could not write " << file.to_string() << ".)" << std::endl;
         ++failed.unwritten;
+        continue;
       }
     } else {
-      const Counts n = compare_claims(edit->filename, stored, edit->claims);
-      if (n.missing != 0)
-        log_info() << "Same: " << n.same << " better: " << n.better << " missing: " << n.missing
-                   << std::endl;
-      total.same += n.same;
-      total.better += n.better;
-      total.missing += n.missing;
+      total += compare_claims(edit->filename, stored, edit->claims);
     }
+    failed.some_done = true;
   }
   if (write == REPORT_RESULTS)
     log_info() << "Total same: " << total.same << " better: " << total.better

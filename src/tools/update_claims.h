@@ -9,7 +9,8 @@
 enum WriteResultsEnum { WRITE_RESULTS = 0, REPORT_RESULTS = 1 };
 enum UserLevelsEnum { USER_LEVELS = 0, GAME_LEVELS = 1 };
 
-// Each returns what it could not read or write.
+// Each returns what it could not read, load or write, and whether it wrote
+// (or compared) at least one level.
 // "update-claims": game level texts rewritten.
 ToolFailures update_claims();
 // "update-user-claims": user level texts rewritten.

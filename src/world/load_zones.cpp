@@ -37,12 +37,16 @@ const LevelDirs kLevelDirs[] = {
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The names of both directories, each once, sorted byte-wise. Without a text
-// directory only the compiled levels count.
+// directory only the compiled levels count. A directory that is there and
+// cannot be listed is named and counted by the file layer (it fails
+// build-data) and lists empty.
 std::vector<std::string> list_names(const LevelDirs& dirs) {
-  std::vector<std::string> names = GameData::list(GamePath(dirs.root, dirs.compiled));
+  std::vector<std::string> names;
+  GameData::list_or_report(GamePath(dirs.root, dirs.compiled), names);
   GamePath texts(dirs.root, dirs.texts);
   if (!texts.exists()) return names;
-  std::vector<std::string> text_names = GameData::list(texts);
+  std::vector<std::string> text_names;
+  GameData::list_or_report(texts, text_names);
   std::vector<std::string> both;
   std::set_union(names.begin(), names.end(), text_names.begin(), text_names.end(),
                  std::back_inserter(both));

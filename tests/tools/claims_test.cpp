@@ -162,9 +162,11 @@ TEST_F(ClaimsTools, UpdateRebuildsGameLevelsFromPaths) {
 
   ToolFailures failed;
   const std::string out = run(update_claims, &failed);
-  // The level that did not load was not updated.
-  EXPECT_EQ(failed.unread, 1u);
+  // The level that did not load was not updated; the others were.
+  EXPECT_EQ(failed.unloaded, 1u);
+  EXPECT_EQ(failed.unread, 0u);
   EXPECT_EQ(failed.unwritten, 0u);
+  EXPECT_TRUE(failed.some_done);
 
   std::set<E_Claim> expected;
   for (const E_PortalSide& p : kLvlPortals) add_returns(expected, p.name, p.up_dir);

@@ -1,0 +1,18 @@
+#include "tools/tool_failures.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+bool could_not_be_read(const GamePath& file) {
+  struct stat st {};
+  if (stat(file.to_fs_path().c_str(), &st) != 0)
+    return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
+  return S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> tool_list(const GamePath& dir, unsigned& unread) {
+  std::vector<std::string> names;
+  if (!GameData::list_or_report(dir, names)) ++unread;
+  return names;
+}
