@@ -1,6 +1,7 @@
-// The data tools run as the program: one that could not read, write or
-// remove its files fails with status 1, and its last line counts what it did
-// not do; a tool ended while a level builds says only that it was ended.
+// The data tools run as the program: one that could not list, read, load,
+// write or remove its files fails with status 1, and its last line says what
+// it did and counts what it did not do; what is no file is skipped and fails
+// nothing; a tool ended while a level builds says only that it was ended.
 #include "core/file_modes.h"
 #include "main/program_child.h"
 
@@ -53,27 +54,125 @@ class DataToolTest : public ProgramTest {
   pid_t game = -1;
 };
 
+// What a case lays out beside the level texts and path files every case has.
+enum Extra {
+  Plain,
+  LinkToFile,      // the game's level text a link to ../hidden/<level>
+  LinkIntoFolder,  // the same, the link's folder the one locked
+  LinkLoop,        // two level texts that link to each other
+  BrokenPath,      // the first game path's ticks one short: it needs a rewrite
+  OddGameTexts,    // a folder and a FIFO, listed first, among the game's texts and paths
+  OddUserTexts,    // the same among the player's texts and the game's paths
+};
+
+void lay_out(const fs::path& at, Extra extra) {
+  const fs::path texts = at / "game" / "e_levels";
+  const fs::path paths = at / "game" / "paths";
+  auto add_odd = [](const fs::path& dir) {
+    fs::create_directories(dir / "a-dir");
+    ASSERT_EQ(mkfifo((dir / "a-fifo").c_str(), 0644), 0);
+  };
+  switch (extra) {
+    case Plain:
+      break;
+    case LinkToFile:
+    case LinkIntoFolder:
+      fs::create_directories(at / "game" / "hidden");
+      fs::rename(texts / kLevel, at / "game" / "hidden" / kLevel);
+      fs::create_symlink(fs::path("..") / "hidden" / kLevel, texts / kLevel);
+      break;
+    case LinkLoop:
+      fs::create_symlink("loop-b", texts / "loop-a");
+      fs::create_symlink("loop-a", texts / "loop-b");
+      break;
+    case BrokenPath: {
+      // The path's tick count, 601, is stored once before its controls.
+      std::string bytes = read_file(paths / kPath);
+      const size_t at_ticks = bytes.find(std::string("\x59\x02\0\0", 4));
+      ASSERT_NE(at_ticks, std::string::npos);
+      bytes[at_ticks] = '\x58';
+      std::ofstream(paths / kPath, std::ios::binary | std::ios::trunc) << bytes;
+      break;
+    }
+    case OddGameTexts:
+      add_odd(texts);
+      add_odd(paths);
+      break;
+    case OddUserTexts:
+      add_odd(at / "home" / ".ormik" / "e_levels");
+      add_odd(paths);
+      break;
+  }
+}
+
 TEST_F(DataToolTest, AToolThatCouldNotDoItsWorkFails) {
   ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
+  const std::string path = std::string("game/paths/") + kPath;
+  const std::string hidden = std::string("game/hidden/") + kLevel;
+  const std::string odd_game =
+      "  ...for a-dir\nError reading file '%GAME%/e_levels/a-dir': Is a directory.\n"
+      "  ...for a-fifo\nError reading file '%GAME%/e_levels/a-fifo': Not a regular file.\n";
+  const std::string odd_user =
+      "  ...for a-dir\nError reading file '%USER%/e_levels/a-dir': Is a directory.\n"
+      "  ...for a-fifo\nError reading file '%USER%/e_levels/a-fifo': Not a regular file.\n";
+  const std::string odd_paths =
+      "Error reading file '%GAME%/paths/a-dir': Is a directory.\n"
+      "Error reading file '%GAME%/paths/a-fifo': Not a regular file.\n";
   const struct {
     const char* name;
     const char* mode;
-    const char* locked;  // under the case's folder
+    Extra extra;
+    std::string locked;  // under the case's folder; empty: none
     fs::perms perms;
     int status;
     const char* last;  // the start of the last line
+    std::vector<std::string> said;
   } cases[] = {
-      {"update_claims", "update-claims", "game/e_levels", fs::perms(0555), 1,
-       "Claims not updated: 1 file could not be written."},
-      {"update_user_claims", "update-user-claims", "home/.ormik/e_levels", fs::perms(0555), 1,
-       "User claims not updated: 1 file could not be written."},
-      {"trim_paths", "trim-paths", "game/paths", fs::perms(0555), 1,
-       "Paths not trimmed: 1 file could not be removed."},
-      {"check_claims", "check-claims", "game/e_levels/x-a-hump", fs::perms::none, 1,
-       "Claims not checked: 1 file could not be read."},
+      {"update_claims", "update-claims", Plain, "game/e_levels", fs::perms(0555), 1,
+       "Claims not updated: 1 file could not be written.", {}},
+      {"update_user_claims", "update-user-claims", Plain, "home/.ormik/e_levels", fs::perms(0555), 1,
+       "User claims not updated: 1 file could not be written.", {}},
+      {"trim_paths", "trim-paths", Plain, "game/paths", fs::perms(0555), 1,
+       "Paths not trimmed: 1 file could not be removed.", {}},
+      {"check_claims", "check-claims", Plain, "game/e_levels/x-a-hump", fs::perms::none, 1,
+       "Claims not checked: 1 file could not be read.", {}},
       // It writes nothing: a folder it cannot write is no failure.
-      {"check_claims_read_only", "check-claims", "game/e_levels", fs::perms(0555), 0,
-       "Total same: "},
+      {"check_claims_read_only", "check-claims", Plain, "game/e_levels", fs::perms(0555), 0,
+       "Total same: ", {}},
+      // A game path that cannot be read; the level texts are still done.
+      {"update_claims_unread_path", "update-claims", Plain, path, fs::perms::none, 1,
+       "Claims updated, but 1 file could not be read.", {}},
+      {"check_claims_unread_path", "check-claims", Plain, path, fs::perms::none, 1,
+       "Claims checked, but 1 file could not be read.", {}},
+      // The other copy is left, valid and alone: nothing to trim.
+      {"trim_paths_unread_path", "trim-paths", Plain, path, fs::perms::none, 1,
+       "Paths not trimmed: 1 file could not be read.", {}},
+      {"trim_paths_unwritten_rewrite", "trim-paths", BrokenPath, "game/paths", fs::perms(0555), 1,
+       "Paths not trimmed: 1 file could not be written.", {}},
+      {"update_claims_link_to_unread_text", "update-claims", LinkToFile, hidden, fs::perms::none, 1,
+       "Claims not updated: 1 file could not be read.", {}},
+      {"update_claims_link_into_locked_folder", "update-claims", LinkIntoFolder, "game/hidden",
+       fs::perms::none, 1, "Claims not updated: 1 file could not be read.", {}},
+      {"update_claims_loop_of_links", "update-claims", LinkLoop, "", fs::perms::none, 1,
+       "Claims updated, but 2 files could not be read.", {}},
+      // A folder there that cannot be listed is no empty folder.
+      {"trim_paths_unlisted", "trim-paths", Plain, "game/paths", fs::perms::none, 1,
+       "Paths not trimmed: 1 file could not be read.",
+       {"Error listing folder '%GAME%/paths': Permission denied.\n"}},
+      {"update_user_claims_unlisted", "update-user-claims", Plain, "home/.ormik/e_levels",
+       fs::perms::none, 1, "User claims not updated: 1 file could not be read.",
+       {"Updating claims...\nError listing folder '%USER%/e_levels': Permission denied.\n"}},
+      // The player's level is built; the game's are not.
+      {"build_data_unlisted", "build-data", Plain, "game/e_levels", fs::perms::none, 1,
+       "Data built, but 1 file could not be read.",
+       {"Error listing folder '%GAME%/e_levels': Permission denied.\n"}},
+      // What is no file is named and skipped, and fails nothing.
+      {"update_claims_odd", "update-claims", OddGameTexts, "", fs::perms::none, 0,
+       "    Mixed in ", {odd_game, odd_paths}},
+      {"check_claims_odd", "check-claims", OddGameTexts, "", fs::perms::none, 0, "Total same: ",
+       {odd_game, odd_paths}},
+      {"update_user_claims_odd", "update-user-claims", OddUserTexts, "", fs::perms::none, 0,
+       "    Mixed in ", {odd_user, odd_paths}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,26 +187,32 @@ TEST_F(DataToolTest, AToolThatCouldNotDoItsWorkFails) {
     fs::create_directories(at / "game" / "paths");
     fs::copy_file(shipped() / "paths" / kPath, at / "game" / "paths" / kPath);
     fs::copy_file(shipped() / "paths" / kPath, at / "game" / "paths" / (std::string(kPath) + "-1"));
+    ASSERT_NO_FATAL_FAILURE(lay_out(at, c.extra));
 
     const fs::path locked = at / c.locked;
-    fs::permissions(locked, c.perms);
-    const bool is_dir = fs::is_directory(locked);
+    const bool is_dir = !c.locked.empty() && fs::is_directory(locked);
+    if (!c.locked.empty()) fs::permissions(locked, c.perms);
     game = spawn_bound_by_modes(program, [&] {
+      if (c.locked.empty()) return true;
       return is_dir ? cannot_create(locked) : file_modes::unreadable(locked.string());
     });
     const int status = wait_for(game, ShowLimit);
     game = -1;
-    fs::permissions(locked, fs::perms(is_dir ? 0755 : 0644));
+    if (!c.locked.empty()) fs::permissions(locked, fs::perms(is_dir ? 0755 : 0644));
     const std::string out = read_file(at / "game.log");
     ASSERT_NE(status, -1) << "still running\n" << out;
     ASSERT_NE(WEXITSTATUS(status), file_modes::kStillReadable) << "the mode did not bind";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status << "\n" << out;
     EXPECT_EQ(last_line(out).rfind(c.last, 0), 0u) << out;
+    for (const std::string& line : c.said) EXPECT_NE(out.find(line), std::string::npos) << line << out;
     if (c.mode == std::string("trim-paths")) {
       // Only what was removed counts as deleted; both copies are still there.
       EXPECT_NE(out.find("\nDeleted: 0\n"), std::string::npos) << out;
       EXPECT_TRUE(fs::exists(at / "game" / "paths" / kPath));
       EXPECT_TRUE(fs::exists(at / "game" / "paths" / (std::string(kPath) + "-1")));
+    }
+    if (c.mode == std::string("build-data")) {
+      EXPECT_FALSE(fs::exists(at / "game" / "levels" / kLevel)) << out;
     }
   }
 }

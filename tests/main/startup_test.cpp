@@ -349,7 +349,7 @@ TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
        {"Regenerating: a:b\n",
         "Error open()-ing file '%USER%/e_levels/locked' in GameData::read: Permission denied.\n",
         "Error reading file '%USER%/e_levels/odd': Is a directory.\n",
-        "Data not built: 1 file could not be read.\n"}},
+        "Data built, but 1 file could not be read.\n"}},
       {"a FIFO", Fifo, false, 0, {odd_line, "Data built.\n"}},
       {"a link to a FIFO", FifoLink, false, 0, {odd_line, "Data built.\n"}},
       {"a socket",
