@@ -172,8 +172,8 @@ bool is_level_text(const std::string& name) {
 // `failed`, when it is there and cannot be read or does not load (writing
 // the cleared model back would lose the level). Gone since the listing, or
 // no file (a folder): null, nothing to update.
-std::unique_ptr<Edit> read_level(const GamePath& file, UserLevelsEnum levels,
-                                 ToolFailures& failed) {
+std::unique_ptr<Edit> read_level_text(const GamePath& file, UserLevelsEnum levels,
+                                      ToolFailures& failed) {
   std::unique_ptr<std::istream> in = GameData::read(file);
   if (!in) {
     if (!could_not_be_read(file)) return nullptr;
@@ -262,7 +262,7 @@ ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
     log_info() << "  ...for " << name << std::endl;
     GamePath file = dir;
     file.path.push_back(name);
-    std::unique_ptr<Edit> edit = read_level(file, levels, failed);
+    std::unique_ptr<Edit> edit = read_level_text(file, levels, failed);
     if (!edit) continue;
     const std::set<E_Claim> stored = edit->claims;
     rebuild_claims(*edit, name, path_claims);
