@@ -314,8 +314,11 @@ void leave_config_file() { config_left = true; }
 bool save_config() {
   if (config_left) return false;
   GameData::SaveFile file(GamePath(P_USER, "ormik.conf"));
-  // The save has said why it could not begin.
-  if (!file.is_open()) return false;
+  if (!file.is_open()) {
+    // A file left as it is has been named with its reason.
+    if (!file.left_alone()) log_warning() << "Failed to open config for writing." << std::endl;
+    return false;
+  }
   for (const auto& [key, parser] : config_keys()) {
     file.stream() << key << ' ' << parser->to_string() << '\n';
   }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -505,6 +506,76 @@ bool list_or_report(const GamePath& dir, std::vector<std::string>& names) {
   return false;
 }
 
+namespace {
+
+// The process's umask, read once without changing it (changing it, even
+// for an instant, would race other threads' file creation).
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.compare(0, 6, "Umask:") == 0)
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    // Kernels without the line: the usual default.
+    return static_cast<mode_t>(022);
+  }();
+  return mask;
+}
+
+// Names taken in a row before a save gives up on making its temporary file.
+constexpr int kTempTries = 100;
+
+}  // namespace
+
+// An output buffer over a file descriptor that keeps the first write error.
+class SaveFile::FdBuf : public std::streambuf {
+ public:
+  explicit FdBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+  ~FdBuf() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  // The errno of the first write that failed; 0 when none did.
+  int error() const { return error_; }
+  // False, with errno set, when the close failed.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (!drain()) return traits_type::eof();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    if (error_) return false;
+    for (const char* p = pbase(); p < pptr();) {
+      const ssize_t n = ::write(fd_, p, static_cast<size_t>(pptr() - p));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return false;
+      }
+      p += n;
+    }
+    setp(buf_, buf_ + sizeof buf_);
+    return true;
+  }
+  int fd_;
+  int error_ = 0;
+  char buf_[1 << 16];
+};
+
 SaveFile::SaveFile(const GamePath& target) : target_(target) {
   ASSERT(target.path.size() >= 2);
   GamePath dir = target.parent();
@@ -528,16 +599,23 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
     reason_ = why == kUnreadInThisRun ? "it could not be read" : std::string("it ") + why;
     log_error() << "Error saving " << target.to_string() << ": it " << why
                 << ", so it is left as it is." << std::endl;
+    left_alone_ = true;
     ++failed_save_count;
     return;
   }
   // Hidden, and unique per process and save, so listings never show it and
-  // two saves never share it.
+  // two saves never share it. Made afresh: whatever already stands at a
+  // name (a link planted there, say) is passed over for the next.
   // The name is cut short so that the suffix never makes it too long.
-  temp_fs_ = folder_of(target_fs_) + "/." + base_name_of(target_fs_).substr(0, 100) + "." +
-             std::to_string(getpid()) + "-" + std::to_string(temp_counter++) + ".tmp";
-  out_.open(temp_fs_, std::ios::binary | std::ios::out | std::ios::trunc);
-  if (!out_.is_open()) {
+  const std::string stem = folder_of(target_fs_) + "/." + base_name_of(target_fs_).substr(0, 100) +
+                           "." + std::to_string(getpid()) + "-";
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kTempTries; ++tries) {
+    temp_fs_ = stem + std::to_string(temp_counter++) + ".tmp";
+    fd = open(temp_fs_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
     int e = errno;
     log_error() << "Error saving " << target.to_string() << ": cannot create " << temp_fs_ << ": "
                 << errno_text(e) << "." << std::endl;
@@ -545,12 +623,15 @@ SaveFile::SaveFile(const GamePath& target) : target_(target) {
     ++failed_save_count;
     return;
   }
+  buf_ = std::make_unique<FdBuf>(fd);
+  out_.rdbuf(buf_.get());
   open_ = true;
 }
 
 SaveFile::~SaveFile() {
   if (open_ && !done_) {
-    if (out_.is_open()) out_.close();
+    out_.rdbuf(nullptr);
+    buf_.reset();
     unlink(temp_fs_.c_str());
   }
 }
@@ -558,14 +639,31 @@ SaveFile::~SaveFile() {
 bool SaveFile::commit() {
   if (!open_ || done_) return false;
   bool ok = !out_.fail();
-  // A write that failed earlier left its reason (a full disk, say) in errno:
-  // failed streams make no further calls.
-  if (ok) errno = 0;
   out_.flush();
   ok = ok && !out_.fail();
-  int e = errno;
-  out_.close();
-  if (ok && out_.fail()) {
+  int e = buf_->error();
+  if (ok) {
+    // The file it replaces keeps its mode, owner and group; a new file gets
+    // what a plain create would give it.
+    struct stat st {};
+    mode_t mode = 0666 & ~process_umask();
+    if (lstat(target_fs_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      mode = st.st_mode & 07777;
+      // Owner first: a change of owner may clear the set-id bits. Where the
+      // owner cannot be given, the group may still be.
+      if (fchown(buf_->fd(), st.st_uid, st.st_gid) != 0) {
+        if (fchown(buf_->fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+          // Neither may be given: the file becomes the saver's own.
+        }
+      }
+    }
+    if (fchmod(buf_->fd(), mode) != 0) {
+      ok = false;
+      e = errno;
+    }
+  }
+  out_.rdbuf(nullptr);
+  if (!buf_->close() && ok) {
     ok = false;
     e = errno;
   }
@@ -623,28 +721,34 @@ bool process_runs(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
 namespace {
 
-// Removes the temporary files of dead processes' saves in the folder fs,
-// of the file `only` when it is given; adds the links in the folder to
-// links when that is given.
-unsigned remove_stale_in(const std::string& fs, const std::string& only,
-                         std::vector<std::string>* links) {
+// How long a temporary file beside a linked file stays, whatever its pid:
+// a save of another machine or container sharing the folder may be under way.
+constexpr time_t kSharedTempAge = 3600;
+
+// Removes, in the folder fs, the temporary files of saves whose process does
+// not run here: of every file, or only of the file named `only` when it is
+// given, and then only those last written more than min_age seconds ago.
+unsigned remove_stale_in(const std::string& fs, const std::string& only, time_t min_age) {
   DIR* d = opendir(fs.c_str());
   if (!d) return 0;
   const std::string prefix = only.empty() ? "" : "." + only.substr(0, 100) + ".";
   std::vector<std::string> stale;
   while (dirent* ent = readdir(d)) {
     const std::string name = ent->d_name;
-    if (links && (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN)) links->push_back(name);
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // Of that file alone: its name, then the pid and count, nothing between.
+    if (!only.empty() && name.find('.', prefix.size()) != name.size() - 4) continue;
     const pid_t pid = save_temp_pid(name);
     if (pid != 0 && !process_runs(pid)) stale.push_back(name);
   }
   closedir(d);
+  const time_t now = time(nullptr);
   unsigned removed = 0;
   for (const std::string& name : stale) {
     const std::string path = fs + "/" + name;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (min_age > 0 && now - st.st_mtime <= min_age) continue;
     if (unlink(path.c_str()) == 0) {
       ++removed;
     } else {
@@ -655,18 +759,38 @@ unsigned remove_stale_in(const std::string& fs, const std::string& only,
   return removed;
 }
 
+// The regular files that the symbolic links in the folder fs name, of the
+// links whose names saved_here holds.
+std::vector<std::string> linked_files_in(
+    const std::string& fs, const std::function<bool(const std::string&)>& saved_here) {
+  std::vector<std::string> files;
+  DIR* d = opendir(fs.c_str());
+  if (!d) return files;
+  while (dirent* ent = readdir(d)) {
+    const std::string name = ent->d_name;
+    if (ent->d_type != DT_LNK && ent->d_type != DT_UNKNOWN) continue;
+    if (name == "." || name == ".." || !saved_here(name)) continue;
+    const std::string path = fs + "/" + name;
+    struct stat st {};
+    std::string file;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !follow_links(path, &file))
+      continue;
+    if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(file);
+  }
+  closedir(d);
+  return files;
+}
+
 }  // namespace
 
-unsigned remove_stale_saves(const GamePath& dir) {
+unsigned remove_stale_saves(const GamePath& dir,
+                            const std::function<bool(const std::string& name)>& saved_here) {
   const std::string fs = dir.to_fs_path();
-  std::vector<std::string> links;
-  unsigned removed = remove_stale_in(fs, "", &links);
-  // A save through a link leaves its temporary file beside the linked file;
-  // only that file's are taken from a folder that is not ours.
-  for (const std::string& link : links) {
-    std::string file;
-    if (!follow_links(fs + "/" + link, &file) || folder_of(file) == fs) continue;
-    removed += remove_stale_in(folder_of(file), base_name_of(file), nullptr);
+  unsigned removed = remove_stale_in(fs, "", 0);
+  // A save through a link leaves its temporary file beside the linked file.
+  for (const std::string& file : linked_files_in(fs, saved_here)) {
+    if (folder_of(file) == fs) continue;
+    removed += remove_stale_in(folder_of(file), base_name_of(file), kSharedTempAge);
   }
   return removed;
 }

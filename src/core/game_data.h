@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -95,6 +96,10 @@ bool list_or_report(const GamePath& dir, std::vector<std::string>& names);
 // target's folder, which is checked after flush and close and then renamed
 // over the target. Until commit() succeeds the old file stays intact; a
 // SaveFile destroyed without a successful commit removes its temporary file.
+// The temporary file is made afresh (never an existing name, never through a
+// link) at mode 0600, and takes the mode of the file it replaces, and its
+// owner and group where the process may, before the rename; a new file gets
+// 0666 less the umask.
 // A target that is a symbolic link is saved through: the file it names is
 // replaced (made, for a dangling link) and the link stays.
 // Every failure is logged on the error stream with its reason.
@@ -109,6 +114,9 @@ class SaveFile {
   // or the target exists but could not be read in this run or is not a
   // regular file (nor a folder).
   bool is_open() const { return open_; }
+  // Whether the save did not begin because the target is left as it is (it
+  // could not be read in this run, or is not a regular file).
+  bool left_alone() const { return left_alone_; }
   // The stream to write to; valid while the SaveFile lives.
   std::ostream& stream() { return out_; }
   // Flushes, closes, checks and renames. False (and the target untouched)
@@ -118,20 +126,27 @@ class SaveFile {
   const std::string& reason() const { return reason_; }
 
  private:
+  class FdBuf;
   GamePath target_;
   std::string reason_;
   std::string target_fs_;
   std::string temp_fs_;
-  std::ofstream out_;
+  std::unique_ptr<FdBuf> buf_;
+  std::ostream out_{nullptr};
   bool open_ = false;
+  bool left_alone_ = false;
   bool done_ = false;
 };
 
 // Removes the temporary files of SaveFiles in `dir` (hidden names of the form
 // ".NAME.PID-N.tmp") whose process no longer runs: what saves that were
-// killed left behind; for a symbolic link in `dir`, those of the file it
-// names beside that file. Returns how many it removed.
-unsigned remove_stale_saves(const GamePath& dir);
+// killed left behind. A symbolic link in `dir` to a regular file, at a name
+// for which `saved_here` holds (a file the program saves in that folder), has
+// the leftovers of its file's own saves removed beside that file as well,
+// only those written over an hour ago: that folder may be shared with other
+// machines, whose processes do not run here. Returns how many it removed.
+unsigned remove_stale_saves(const GamePath& dir,
+                            const std::function<bool(const std::string& name)>& saved_here);
 
 // How many saves through a SaveFile have failed in this process (the folder
 // or temporary file could not be made, the target could not be read in this

@@ -379,20 +379,43 @@ void run_mode(const Args& args) {
 }
 
 // Temporary files of saves that were killed, in every folder the program
-// saves to; those of a process that still runs are left alone.
+// saves to; those of a process that still runs are left alone. Each folder
+// comes with the names the program saves over in it: a link at such a name
+// is followed, to clean beside the file it names.
 void remove_stale_saves() {
-  std::vector<GamePath> dirs = {
-      GamePath(P_USER),          GamePath(P_USER, "levels"),    GamePath(P_USER, "e_levels"),
-      GamePath(P_USER, "paths"), GamePath(P_USER, "screenshots"), GamePath(P_GAME),
-      GamePath(P_GAME, "levels"), GamePath(P_GAME, "e_levels"),  GamePath(P_GAME, "userlevels"),
-      GamePath(P_GAME, "e_userlevels"), GamePath(P_GAME, "sprites"), GamePath(P_GAME, "fonts"),
-      GamePath(P_GAME, "paths"), GamePath(P_GAME, "worlds")};
+  using SavedHere = std::function<bool(const std::string&)>;
+  // Levels, their texts, caches and paths: every name the program stores
+  // (never a hidden one).
+  const SavedHere any = [](const std::string& name) { return !name.empty() && name[0] != '.'; };
+  // Screenshots are only ever new files.
+  const SavedHere none = [](const std::string&) { return false; };
+  const auto only = [](const char* saved) {
+    return SavedHere([saved](const std::string& name) { return name == saved; });
+  };
+  // The game folder holds the posters among the files of others.
+  const SavedHere posters = [](const std::string& name) {
+    const std::string png = ".png";
+    if (name.size() < png.size() || name.compare(name.size() - png.size(), png.size(), png) != 0)
+      return false;
+    for (const char* kind : {"ormik-teams-", "ormik-vehicles-", "ormik-people-"})
+      if (name.rfind(kind, 0) == 0) return true;
+    return false;
+  };
+  std::vector<std::pair<GamePath, SavedHere>> dirs = {
+      {GamePath(P_USER), only("ormik.conf")},  {GamePath(P_USER, "levels"), any},
+      {GamePath(P_USER, "e_levels"), any},     {GamePath(P_USER, "paths"), any},
+      {GamePath(P_USER, "screenshots"), none}, {GamePath(P_GAME), posters},
+      {GamePath(P_GAME, "levels"), any},       {GamePath(P_GAME, "e_levels"), any},
+      {GamePath(P_GAME, "userlevels"), any},   {GamePath(P_GAME, "e_userlevels"), any},
+      {GamePath(P_GAME, "sprites"), any},      {GamePath(P_GAME, "fonts"), any},
+      {GamePath(P_GAME, "paths"), any},        {GamePath(P_GAME, "worlds"), any}};
   for (const std::string& team : GameData::list(GamePath(P_USER, "teams"))) {
-    dirs.push_back(GamePath(P_USER, "teams", team));
-    dirs.push_back(GamePath(P_USER, "teams", team, "paths"));
+    dirs.emplace_back(GamePath(P_USER, "teams", team), only("info"));
+    dirs.emplace_back(GamePath(P_USER, "teams", team, "paths"), any);
   }
   unsigned removed = 0;
-  for (const GamePath& dir : dirs) removed += GameData::remove_stale_saves(dir);
+  for (const auto& [dir, saved_here] : dirs)
+    removed += GameData::remove_stale_saves(dir, saved_here);
   if (removed > 0)
     log_info() << "Removed " << removed << " temporary files of interrupted saves." << std::endl;
 }

@@ -418,14 +418,37 @@ TEST_F(ConfigTest, UnreadableFileIsNamedAndNeverSavedOver) {
             1);
 }
 
-// The save names the file and why, once.
+// The save names the file and why, and the settings' line follows once.
 TEST_F(ConfigTest, UnwritableUserFolderIsReportedOnce) {
   setenv("HOME", (root + "/missing").c_str(), 1);
   CaptureStderr();
   EXPECT_FALSE(save_config());
   EXPECT_EQ(GetCapturedStderr(), "Base path (" + root +
                                      "/missing/.ormik) doesn't exist.\n"
-                                     "Could not create directories for: %USER%/ormik.conf\n");
+                                     "Could not create directories for: %USER%/ormik.conf\n"
+                                     "Failed to open config for writing.\n");
+}
+
+// So does a temporary file that cannot be made (in a folder the player
+// cannot write).
+TEST_F(ConfigTest, UncreatableTemporaryFileIsReportedOnce) {
+  put(root + "/probe", "");
+  std::filesystem::permissions(root + "/probe", std::filesystem::perms::none);
+  std::filesystem::permissions(
+      user(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const file_modes::Result r = file_modes::run_without_capabilities(
+      root + "/probe", root + "/child-err.txt", [] { return save_config() ? 1 : 0; });
+  std::filesystem::permissions(user(), std::filesystem::perms::owner_all);
+  ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
+  EXPECT_EQ(r.status, 0) << "saved in a read-only folder";
+  const std::string tail = ".tmp: Permission denied.\nFailed to open config for writing.\n";
+  EXPECT_EQ(
+      r.err.rfind("Error saving %USER%/ormik.conf: cannot create " + user() + "/.ormik.conf.", 0),
+      0u)
+      << r.err;
+  ASSERT_GE(r.err.size(), tail.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+  EXPECT_EQ(r.err.find("Failed to open"), r.err.rfind("Failed to open"));
 }
 
 TEST(ScancodeNames, FileFormOfKeys) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -556,14 +557,39 @@ TEST_F(SaveFileTest, FailedWritesAreCountedWithTheirReasons) {
   }
 }
 
-// A save to a symbolic link replaces the file it names, beside that file,
+namespace {
+// The temporary files of saves in a folder.
+long temps_in(const std::string& dir) {
+  long n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.' && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) ++n;
+  }
+  return n;
+}
+
+// Links from user()/PREFIX-0 to PREFIX-1 and on, `count` of them, the last
+// naming `target`.
+std::vector<std::pair<std::string, std::string>> chain(const std::string& prefix, int count,
+                                                       const std::string& target) {
+  std::vector<std::pair<std::string, std::string>> links;
+  for (int i = 0; i < count; ++i)
+    links.emplace_back(prefix + "-" + std::to_string(i),
+                       i + 1 < count ? prefix + "-" + std::to_string(i + 1) : target);
+  return links;
+}
+}  // namespace
+
+// A save to a symbolic link replaces the file it names, beside that file
+// (while it is open, its temporary file stands there, not beside the link),
 // and the link stays; a link that names nothing gets its file made. Links
-// that loop fail the save.
+// that loop fail the save, as more than 40 in a row do for the system.
 TEST_F(SaveFileTest, SavesGoThroughSymbolicLinks) {
   const std::string dots = root + "/dots";
   put(dots + "/abs", "old");
   put(dots + "/rel", "old");
   put(dots + "/chain", "old");
+  put(dots + "/deep", "old");
   std::filesystem::create_directories(user() + "/sub");
   const struct {
     const char* name;
@@ -575,15 +601,23 @@ TEST_F(SaveFileTest, SavesGoThroughSymbolicLinks) {
       {"chain", {{"chain", user() + "/sub/mid"}, {"sub/mid", "../../dots/chain"}}, dots + "/chain"},
       {"dangling", {{"dangling", "../dots/made"}}, dots + "/made"},
       {"loop", {{"loop", "sub/loop"}, {"sub/loop", "../loop"}}, ""},
+      {"c40-0", chain("c40", 40, dots + "/deep"), dots + "/deep"},
+      {"c41-0", chain("c41", 41, dots + "/deep"), ""},
   };
   for (const auto& c : cases)
     for (const auto& [link, target] : c.links)
       ASSERT_EQ(symlink(target.c_str(), (user() + "/" + link).c_str()), 0) << link;
   for (const auto& c : cases) {
     CaptureStderr();
-    GameData::SaveFile file(GamePath(P_USER, c.name));
-    file.stream() << "new " << c.name;
-    EXPECT_EQ(file.commit(), !c.file.empty()) << c.name;
+    {
+      GameData::SaveFile file(GamePath(P_USER, c.name));
+      file.stream() << "new " << c.name;
+      if (!c.file.empty()) {
+        EXPECT_EQ(temps_in(dots), 1) << c.name;
+        EXPECT_EQ(temps_in(user()) + temps_in(user() + "/sub"), 0) << c.name;
+      }
+      EXPECT_EQ(file.commit(), !c.file.empty()) << c.name;
+    }
     const std::string err = GetCapturedStderr();
     if (c.file.empty()) {
       EXPECT_EQ(err, std::string("Error saving %USER%/") + c.name +
@@ -596,8 +630,126 @@ TEST_F(SaveFileTest, SavesGoThroughSymbolicLinks) {
       EXPECT_EQ(std::filesystem::read_symlink(user() + "/" + link), target) << c.name;
   }
   // No temporary file is left on either side.
-  EXPECT_EQ(entries(dots), 4);
-  EXPECT_EQ(entries(user()), long(std::size(cases)) + 1);
+  EXPECT_EQ(entries(dots), 5);
+  EXPECT_EQ(temps_in(dots) + temps_in(user()) + temps_in(user() + "/sub"), 0);
+}
+
+// The link may stand in a folder the player cannot write: the save is made
+// beside the file it names.
+TEST_F(SaveFileTest, ALinkInAReadOnlyFolderSavesBesideItsFile) {
+  const std::string file = root + "/shared/settings", folder = user() + "/ro";
+  put(file, "old");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(symlink("../../shared/settings", (folder + "/settings").c_str()), 0);
+  put(root + "/probe", "");
+  std::filesystem::permissions(root + "/probe", std::filesystem::perms::none);
+  chmod(folder.c_str(), 0555);
+  const file_modes::Result r =
+      file_modes::run_without_capabilities(root + "/probe", root + "/child-err.txt", [&] {
+        if (access(folder.c_str(), W_OK) == 0) return 3;
+        return GameData::save(GamePath(P_USER, "ro", "settings"), "new") ? 0 : 1;
+      });
+  chmod(folder.c_str(), 0755);
+  ASSERT_NE(r.status, file_modes::kStillReadable) << "a mode-000 file could still be read";
+  EXPECT_EQ(r.status, 0) << "1 failed, 3 the folder was writable\n" << r.err;
+  EXPECT_EQ(slurp(file), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder + "/settings"));
+}
+
+// A save keeps the mode of the file it replaces, plain or through a link,
+// and its owner and group; while it is written, its temporary file is the
+// saver's alone. A new file gets 0666 less the umask.
+TEST_F(SaveFileTest, SavesKeepTheModeAndOwnerOfTheFileTheyReplace) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  // Only root can give a file to another user.
+  const bool root_user = geteuid() == 0;
+  const struct {
+    const char* name;
+    const char* link;  // to the file in root/dots, or null
+    mode_t mode;       // 0 for no file before the save
+    bool foreign;      // owned by another user and group
+  } cases[] = {
+      {"p600", nullptr, 0600, false},
+      {"p444", nullptr, 0444, false},
+      {"l600", "../dots/l600", 0600, false},
+      {"l444", "../dots/l444", 0444, false},
+      {"new", nullptr, 0, false},
+      {"theirs", "../dots/theirs", 0640, true},
+  };
+  for (const auto& c : cases) {
+    if (c.foreign && !root_user) continue;
+    const std::string file = c.link ? root + "/dots/" + c.name : user() + "/" + c.name;
+    if (c.link) {
+      ASSERT_EQ(symlink(c.link, (user() + "/" + c.name).c_str()), 0);
+    }
+    if (c.mode) {
+      put(file, "old");
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      if (c.foreign) {
+        ASSERT_EQ(chown(file.c_str(), 4321, 4322), 0);
+      }
+    }
+    GameData::SaveFile save(GamePath(P_USER, c.name));
+    save.stream() << "new";
+    const std::string folder = c.link ? root + "/dots" : user();
+    int temps = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name[0] != '.') continue;
+      ++temps;
+      struct stat st {};
+      ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name << " while written";
+    }
+    EXPECT_EQ(temps, 1) << c.name;
+    EXPECT_TRUE(save.commit()) << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode ? c.mode : 0666 & ~mask) << c.name;
+    EXPECT_EQ(st.st_uid, c.foreign ? 4321u : geteuid()) << c.name;
+    EXPECT_EQ(st.st_gid, c.foreign ? 4322u : getegid()) << c.name;
+    EXPECT_EQ(slurp(file), "new") << c.name;
+  }
+}
+
+// Whatever stands at the temporary file's next names (its process id and
+// count can be foretold) is passed over: a link planted there is neither
+// written through nor renamed over the target.
+TEST_F(SaveFileTest, LinksPlantedAtTheTemporaryNameAreLeftAlone) {
+  const std::string info = user() + "/info", victim = root + "/victim";
+  put(info, "old");
+  put(victim, "the victim's");
+  // The count of the next save: one more than this abandoned one's.
+  long next = -1;
+  {
+    GameData::SaveFile probe(GamePath(P_USER, "info"));
+    const std::string stem = ".info." + std::to_string(getpid()) + "-";
+    for (const auto& e : std::filesystem::directory_iterator(user())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem, 0) == 0) next = std::stol(name.substr(stem.size())) + 1;
+    }
+  }
+  ASSERT_GE(next, 1);
+  std::vector<std::pair<std::string, std::string>> planted;  // link, its target
+  for (long n = next; n < next + 6; ++n)
+    planted.emplace_back(
+        user() + "/.info." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp",
+        n % 2 ? victim : root + "/made-" + std::to_string(n));
+  for (const auto& [link, target] : planted)
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+  EXPECT_TRUE(GameData::save(GamePath(P_USER, "info"), "new"));
+  EXPECT_EQ(slurp(victim), "the victim's");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(info)));
+  EXPECT_EQ(slurp(info), "new");
+  for (const auto& [link, target] : planted) {
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    if (target != victim) {
+      EXPECT_FALSE(std::filesystem::exists(target)) << target;
+    }
+  }
+  EXPECT_EQ(entries(user()), 1 + long(planted.size()));
 }
 
 // A link and its file are one file to the refusal of saves over what could
@@ -623,7 +775,10 @@ TEST_F(SaveFileTest, UnreadableThroughALinkIsOneFile) {
 }
 
 // What a killed save leaves is removed once its process is gone; the files
-// of a running process and names of other forms stay.
+// of a running process and names of other forms stay. Beside a file that a
+// link at a saved name leads to (a folder others may share, where a pid may
+// belong to another machine's process), only that file's own leftovers go,
+// and only when over an hour old.
 TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
   const pid_t dead = fork();
   ASSERT_GE(dead, 0);
@@ -644,30 +799,59 @@ TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
       {"." + d + "-2.tmp", false},
       {".info.1-2.tmp", false},  // no save runs as process 1
       {".info.0-2.tmp", false},
-      {"ormik.conf", false},
+      {"info", false},
   };
   for (const auto& c : cases) put(user() + "/" + c.name, "x");
   std::filesystem::create_directories(user() + "/.dir." + d + "-1.tmp");
-  // Beside the file a link names, only that file's are taken.
-  const std::string dots = root + "/dots";
-  put(dots + "/linked", "x");
-  ASSERT_EQ(symlink("../dots/linked", (user() + "/linked").c_str()), 0);
+  // Links in the folder; the program saves to the first three names there.
+  const auto saved_here = [](const std::string& name) {
+    return name == "ormik.conf" || name == "linked" || name == "e_levels";
+  };
+  put(root + "/shared/ormik.conf", "x");
+  put(root + "/dots/linked", "x");
+  std::filesystem::create_directories(root + "/dot/mylevels");
+  put(root + "/other/notes.txt", "x");
+  for (const auto& [link, target] :
+       {std::pair<const char*, const char*>{"ormik.conf", "../shared/ormik.conf"},
+        {"linked", "../dots/linked"},
+        {"e_levels", "../dot/mylevels"},       // a folder
+        {"notes.txt", "../other/notes.txt"}})  // not saved here
+    ASSERT_EQ(symlink(target, (user() + "/" + link).c_str()), 0) << link;
   const struct {
-    std::string name;
+    std::string path;
+    bool old;
     bool removed;
   } beside[] = {
-      {".linked." + d + "-3.tmp", true},
-      {".linked." + me + "-3.tmp", false},
-      {".other." + d + "-3.tmp", false},
+      {"shared/.ormik.conf." + d + "-4.tmp", true, true},
+      {"shared/.ormik.conf." + d + "-5.tmp", false, false},  // a save elsewhere, under way
+      {"shared/.ormik.conf." + me + "-6.tmp", true, false},
+      {"shared/.ormik.confx." + d + "-3.tmp", true, false},
+      {"shared/.ormik.conf.x." + d + "-3.tmp", true, false},
+      {"shared/.other." + d + "-3.tmp", true, false},
+      {"dots/.linked." + d + "-3.tmp", true, true},
+      {"dot/.mylevels." + d + "-0.tmp", true, false},
+      {"other/.notes.txt." + d + "-7.tmp", true, false},
   };
-  for (const auto& c : beside) put(dots + "/" + c.name, "x");
-  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER)), 3u);
+  const time_t hours_ago = time(nullptr) - 3700;
+  for (const auto& c : beside) {
+    put(root + "/" + c.path, "x");
+    const timeval times[2] = {{hours_ago, 0}, {hours_ago, 0}};
+    if (c.old) {
+      ASSERT_EQ(utimes((root + "/" + c.path).c_str(), times), 0);
+    }
+  }
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER), saved_here), 4u);
   for (const auto& c : beside)
-    EXPECT_EQ(std::filesystem::exists(dots + "/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(std::filesystem::exists(root + "/" + c.path), !c.removed) << c.path;
   for (const auto& c : cases)
     EXPECT_EQ(std::filesystem::exists(user() + "/" + c.name), !c.removed) << c.name;
   EXPECT_TRUE(std::filesystem::is_directory(user() + "/.dir." + d + "-1.tmp"));
-  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "missing")), 0u);
+  const auto any = [](const std::string&) { return true; };
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "missing"), any), 0u);
+  // A linked folder is cleaned as itself.
+  put(root + "/dot/mylevels/.level." + d + "-1.tmp", "x");
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "e_levels"), any), 1u);
+  EXPECT_FALSE(std::filesystem::exists(root + "/dot/mylevels/.level." + d + "-1.tmp"));
 }
 
 }  // namespace core_game_data_test

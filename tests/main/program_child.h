@@ -97,9 +97,9 @@ inline pid_t spawn(const Child& c) {
     setenv("ORMIK_TEST_REPORT", report_file(getpid()).c_str(), 1);
   }
   // The program keeps this process's id through its own restart.
-  if (!c.hold_first_save_in.empty() &&
-      mkfifo(first_save_temp(c.hold_first_save_in, getpid()).c_str(), 0644) != 0)
-    _exit(126);
+  if (!c.hold_first_save_in.empty())
+    setenv("ORMIK_TEST_HOLD_SAVE",
+           first_save_temp(c.hold_first_save_in, getpid()).filename().c_str(), 1);
   std::vector<char*> args;
   for (const std::string& a : c.argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -208,10 +208,11 @@ inline void wait_took(pid_t pid, int sig) {
 }
 
 // The program's first save (its settings, early in its start-up) held
-// open: its temporary file is a FIFO made before the program starts, so the
-// program waits in the save's open until the test reads it, and then
-// finishes the save (report_waits.c removes the FIFO in place of renaming
-// it over the settings, which the program's next save then replaces).
+// open: report_waits.c makes its temporary file a FIFO as the program
+// creates it, so the program waits in the save's open until the test reads
+// it, and then finishes the save (report_waits.c removes the FIFO in place
+// of renaming it over the settings, which the program's next save then
+// replaces).
 struct HeldSave {
   fs::path fifo;
   pid_t pid = -1;

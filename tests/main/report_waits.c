@@ -8,9 +8,11 @@
  * The open of the file that ORMIK_TEST_BLOCKING_OPEN names waits as a plain
  * open does (a FIFO's until a writer comes), so that a test can hold the
  * program in a read.
- * A FIFO that a test made where the program saves (a held save) is not
- * renamed over the target: it is removed, and the target stays a file for
- * the program's next save. */
+ * A save whose temporary file has the name that ORMIK_TEST_HOLD_SAVE gives
+ * (a held save) gets a FIFO made at that name and opened in place of the
+ * file, so that the program waits in the save until the test reads it. The
+ * FIFO is not renamed over the target: it is removed, and the target stays
+ * a file for the program's next save. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -56,11 +58,26 @@ static int is_fifo(const char* path) {
   return fifo;
 }
 
+/* Whether path's file name is the one ORMIK_TEST_HOLD_SAVE gives. */
+static int is_held_save(const char* path) {
+  const char* held = getenv("ORMIK_TEST_HOLD_SAVE");
+  if (!held || !path) return 0;
+  const char* slash = strrchr(path, '/');
+  return strcmp(slash ? slash + 1 : path, held) == 0;
+}
+
 static int open_as(const char* name, const char* path, int flags, va_list args) {
   const OpenFn real = (OpenFn)dlsym(RTLD_NEXT, name);
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
+  /* Only these flags pass a mode (O_TMPFILE holds O_DIRECTORY's bits). */
+  const int has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  const mode_t mode = has_mode ? (mode_t)va_arg(args, int) : 0;
   const char* held = getenv("ORMIK_TEST_BLOCKING_OPEN");
   if (held && path && strcmp(path, held) == 0) flags &= ~O_NONBLOCK;
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && is_held_save(path)) {
+    const int saved = errno;
+    if (mkfifo(path, mode) == 0) flags &= ~(O_CREAT | O_EXCL);
+    errno = saved;
+  }
   const int fifo = is_fifo(path);
   if (fifo) report("open", path);
   const int fd = real(path, flags, mode);

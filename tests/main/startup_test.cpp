@@ -255,7 +255,9 @@ TEST_F(StartupTest, HostileSettingsStillStart) {
 }
 
 // What killed saves left is swept at start in the folders saves go to; the
-// files of a running process stay.
+// files of a running process stay. Beside a file that a link at a saved
+// name leads to, only that file's leftovers go, and only when over an hour
+// old; links to folders and links of other names are not followed.
 TEST_F(StartupTest, StaleTemporaryFilesAreRemovedAtStart) {
   const pid_t dead = fork();
   ASSERT_GE(dead, 0);
@@ -278,10 +280,44 @@ TEST_F(StartupTest, StaleTemporaryFilesAreRemovedAtStart) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x";
   }
+  const struct {
+    fs::path link;
+    std::string target;
+  } links[] = {
+      {user / "ormik.conf", "../../shared/ormik.conf"},
+      {user / "teams" / "A-B-C-D" / "paths" / "q", "../../../../../shared/q"},
+      {user / "e_levels", "../../dot/mylevels"},
+      {root / "game" / "notes.txt", "../other/notes.txt"},
+  };
+  for (const fs::path& file : {root / "shared" / "ormik.conf", root / "shared" / "q",
+                               root / "other" / "notes.txt"}) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+  }
+  fs::create_directories(root / "dot" / "mylevels");
+  for (const auto& l : links) ASSERT_EQ(symlink(l.target.c_str(), l.link.c_str()), 0) << l.link;
+  const struct {
+    fs::path file;
+    bool old;
+    bool removed;
+  } beside[] = {
+      {root / "shared" / (".ormik.conf." + d + "-4.tmp"), true, true},
+      {root / "shared" / (".q." + d + "-1.tmp"), true, true},
+      {root / "shared" / (".ormik.conf." + d + "-5.tmp"), false, false},
+      {root / "shared" / (".ormik.confx." + d + "-3.tmp"), true, false},
+      {root / "dot" / (".mylevels." + d + "-0.tmp"), true, false},
+      {root / "other" / (".notes.txt." + d + "-7.tmp"), true, false},
+  };
+  const auto hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const auto& b : beside) {
+    std::ofstream(b.file) << "x";
+    if (b.old) fs::last_write_time(b.file, hours_ago);
+  }
   Result r = run("", "");  // no display: the sweep comes before the window
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("Removed 5 temporary files of interrupted saves.\n"), std::string::npos)
+  EXPECT_NE(r.out.find("Removed 7 temporary files of interrupted saves.\n"), std::string::npos)
       << r.out;
+  for (const auto& b : beside) EXPECT_EQ(fs::exists(b.file), !b.removed) << b.file;
   for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
   for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
