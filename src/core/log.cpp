@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 #include <mutex>
+#include <new>
 #include <streambuf>
 #include <string>
 
@@ -12,6 +13,16 @@ namespace {
 std::mutex& write_mutex() {
   static std::mutex* const m = new std::mutex;
   return *m;
+}
+
+// Writes one whole line under the lock. A write that fails is dropped and
+// never reported to the stream, so the next line still goes out once the
+// output works again.
+void write_line(FILE* out, const char* text, size_t size) {
+  if (size == 0) return;
+  std::lock_guard<std::mutex> lock(write_mutex());
+  fwrite(text, 1, size, out);
+  fflush(out);
 }
 
 // Collects one thread's line and hands it to the file whole on flush.
@@ -30,10 +41,7 @@ class LineBuf : public std::streambuf {
     return n;
   }
   int sync() override {
-    if (line_.empty()) return 0;
-    std::lock_guard<std::mutex> lock(write_mutex());
-    fwrite(line_.data(), 1, line_.size(), out_);
-    fflush(out_);
+    write_line(out_, line_.data(), line_.size());
     line_.clear();
     return 0;
   }
@@ -43,43 +51,47 @@ class LineBuf : public std::streambuf {
   std::string line_;
 };
 
-// Hands each piece to the file at once. A write that fails is dropped and
-// never reported to the stream, so the next line still goes out once the
-// output works again.
-class DirectBuf : public std::streambuf {
+// The same for a line written after the thread's streams are gone: it is
+// collected in a fixed array (a line longer than that goes out in pieces)
+// and handed to the file whole on flush.
+class LateLineBuf : public std::streambuf {
  public:
-  explicit DirectBuf(FILE* out) : out_(out) {}
+  explicit LateLineBuf(FILE* out) : out_(out) { setp(line_, line_ + sizeof line_); }
 
  protected:
   int_type overflow(int_type ch) override {
+    sync();
     if (ch == traits_type::eof()) return traits_type::not_eof(ch);
-    std::lock_guard<std::mutex> lock(write_mutex());
-    fputc(ch, out_);
+    *pptr() = static_cast<char>(ch);
+    pbump(1);
     return ch;
   }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    std::lock_guard<std::mutex> lock(write_mutex());
-    fwrite(s, 1, static_cast<size_t>(n), out_);
-    return n;
-  }
   int sync() override {
-    std::lock_guard<std::mutex> lock(write_mutex());
-    fflush(out_);
+    write_line(out_, pbase(), static_cast<size_t>(pptr() - pbase()));
+    setp(line_, line_ + sizeof line_);
     return 0;
   }
 
  private:
   FILE* out_;
+  char line_[4096];
 };
 
-// The streams of a thread whose own are gone; never destroyed.
-std::ostream& late_err() {
-  static std::ostream* const s = new std::ostream(new DirectBuf(stderr));
-  return *s;
-}
-std::ostream& late_out() {
-  static std::ostream* const s = new std::ostream(new DirectBuf(stdout));
-  return *s;
+struct LateStreams {
+  LateLineBuf err_buf{stderr};
+  LateLineBuf out_buf{stdout};
+  std::ostream err{&err_buf};
+  std::ostream out{&out_buf};
+};
+
+// A thread's late streams, made at its first late line in storage that needs
+// no destruction and so stays usable until the thread ends. They are never
+// destroyed and own nothing that must be freed.
+LateStreams& late_streams() {
+  alignas(LateStreams) thread_local unsigned char storage[sizeof(LateStreams)];
+  thread_local LateStreams* streams = nullptr;
+  if (!streams) streams = new (storage) LateStreams;
+  return *streams;
 }
 
 // Set once this thread's streams are destroyed (thread exit, or static
@@ -101,11 +113,10 @@ ThreadStreams& streams() {
 
 }  // namespace
 
-// Messages written after the thread's streams are gone go straight to the
-// standard files.
-std::ostream& log_error() { return streams_gone ? late_err() : streams().err; }
-std::ostream& log_warning() { return streams_gone ? late_err() : streams().err; }
-std::ostream& log_info() { return streams_gone ? late_out() : streams().out; }
+// Messages written after the thread's streams are gone go to its late ones.
+std::ostream& log_error() { return streams_gone ? late_streams().err : streams().err; }
+std::ostream& log_warning() { return streams_gone ? late_streams().err : streams().err; }
+std::ostream& log_info() { return streams_gone ? late_streams().out : streams().out; }
 
 std::string shown_text(const std::string& text) {
   if (text.size() <= kShownBytes) return text;

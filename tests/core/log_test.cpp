@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -16,26 +17,22 @@
 
 namespace core_log_test {
 
-TEST(Log, LinesFromManyThreadsNeverMix) {
-  const int threads = 8, lines = 400;
-  StderrCapture capture;
-  {
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-      workers.emplace_back([t] {
-        for (int i = 0; i < lines; ++i) {
-          // Many small insertions per line, so an unguarded stream would
-          // interleave them.
-          std::ostream& out = (i % 2) ? log_error() : log_warning();
-          out << "thread " << t << " line " << i;
-          for (int k = 0; k < 10; ++k) out << " " << char('a' + t) << k;
-          out << std::endl;
-        }
-      });
-    }
-    for (auto& w : workers) w.join();
+constexpr int kThreads = 8, kLines = 400;
+
+// Writes thread t's lines, each in many small insertions so that an
+// unguarded stream would interleave them.
+void write_lines(int t) {
+  for (int i = 0; i < kLines; ++i) {
+    std::ostream& out = (i % 2) ? log_error() : log_warning();
+    out << "thread " << t << " line " << i;
+    for (int k = 0; k < 10; ++k) out << " " << char('a' + t) << k;
+    out << std::endl;
   }
-  std::istringstream text(capture.text());
+}
+
+// Every line of every thread whole, each thread's in its order.
+void expect_whole_lines(const std::string& log) {
+  std::istringstream text(log);
   std::map<int, int> next_line;
   std::string line;
   int total = 0;
@@ -47,7 +44,7 @@ TEST(Log, LinesFromManyThreadsNeverMix) {
     ASSERT_EQ(word, "thread") << line;
     in >> word >> i;
     ASSERT_EQ(word, "line") << line;
-    ASSERT_TRUE(t >= 0 && t < threads) << line;
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line;
     std::ostringstream expect;
     expect << "thread " << t << " line " << i;
     for (int k = 0; k < 10; ++k) expect << " " << char('a' + t) << k;
@@ -56,7 +53,17 @@ TEST(Log, LinesFromManyThreadsNeverMix) {
     EXPECT_EQ(i, next_line[t]++);
     ++total;
   }
-  EXPECT_EQ(total, threads * lines);
+  EXPECT_EQ(total, kThreads * kLines);
+}
+
+TEST(Log, LinesFromManyThreadsNeverMix) {
+  StderrCapture capture;
+  {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) workers.emplace_back([t] { write_lines(t); });
+    for (auto& w : workers) w.join();
+  }
+  expect_whole_lines(capture.text());
 }
 
 // Outside text is shown whole up to 100 bytes; longer text is cut after
@@ -119,14 +126,19 @@ class FdOn {
   int fd_, saved_;
 };
 
-// Logs one line with fd on a full device, then one with fd on `path`.
-void log_lost_then_kept(std::ostream& (*log)(), int fd, const std::string& path) {
+// Logs one line with fd on a full device, then one with fd on `path`;
+// returns what the file holds right after, before any flush of ours.
+std::string log_lost_then_kept(std::ostream& (*log)(), int fd, const std::string& path) {
   {
     FdOn full(fd, "/dev/full");
     log() << "lost " << 1 << std::endl;
   }
   FdOn file(fd, path);
   log() << "kept " << 2 << std::endl;
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // Runs at the end of a thread, after the thread's log streams are gone.
@@ -134,13 +146,14 @@ struct AtThreadExit {
   std::ostream& (*log)() = nullptr;
   int fd = -1;
   std::string path;
+  std::string* got = nullptr;
   ~AtThreadExit() {
-    if (log) log_lost_then_kept(log, fd, path);
+    if (log) *got = log_lost_then_kept(log, fd, path);
   }
 };
 
-// A line that cannot be written is dropped; the next one is written whole
-// once the output works again, also from a thread that is ending.
+// A line that cannot be written is dropped; the next one reaches its file
+// whole at once, also from a thread that is ending.
 TEST(Log, ALineThatCannotBeWrittenStopsNoLaterLine) {
   const struct {
     const char* what;
@@ -152,6 +165,7 @@ TEST(Log, ALineThatCannotBeWrittenStopsNoLaterLine) {
       {"warning", log_warning, 2, false},
       {"info", log_info, 1, false},
       {"error at thread exit", log_error, 2, true},
+      {"warning at thread exit", log_warning, 2, true},
       {"info at thread exit", log_info, 1, true},
   };
   int n = 0;
@@ -159,22 +173,53 @@ TEST(Log, ALineThatCannotBeWrittenStopsNoLaterLine) {
     SCOPED_TRACE(c.what);
     const std::string path =
         ::testing::TempDir() + "ormik_log_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+    std::string got;
     if (c.at_thread_exit) {
       std::thread([&] {
         // Made before the thread's log streams, so destroyed after them.
         thread_local AtThreadExit late;
-        late = {c.log, c.fd, path};
+        late = {c.log, c.fd, path, &got};
         c.log() << std::flush;
       }).join();
     } else {
-      log_lost_then_kept(c.log, c.fd, path);
+      got = log_lost_then_kept(c.log, c.fd, path);
     }
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "kept 2\n");
+    EXPECT_EQ(got, "kept 2\n");
     std::remove(path.c_str());
   }
+}
+
+// Writes its thread's lines once the thread's log streams are gone, when
+// every such thread has come that far.
+struct LinesAtThreadExit {
+  int thread = -1;
+  std::atomic<int>* ending = nullptr;
+  ~LinesAtThreadExit() {
+    if (!ending) return;
+    ++*ending;
+    while (*ending < kThreads) std::this_thread::yield();
+    write_lines(thread);
+  }
+};
+
+// Lines written as threads end, after their log streams are gone, never mix
+// either.
+TEST(Log, LateLinesFromManyThreadsNeverMix) {
+  StderrCapture capture;
+  {
+    std::atomic<int> ending{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+      workers.emplace_back([t, &ending] {
+        // Made before the thread's log streams, so destroyed after them.
+        thread_local LinesAtThreadExit late;
+        late = {t, &ending};
+        log_error() << std::flush;
+      });
+    }
+    for (auto& w : workers) w.join();
+  }
+  expect_whole_lines(capture.text());
 }
 
 }  // namespace core_log_test

@@ -184,10 +184,14 @@ inline std::pair<int, int> fifo_opens(pid_t pid, const fs::path& fifo = {}) {
 }
 
 // Whether pid waits in the open of a FIFO that has no other end, or is
-// about to.
+// about to: an open has started and not returned, and the same open is
+// still unreturned a while later. One look alone may land between the start
+// and the return of an open that does not wait (a non-blocking one).
 inline bool waits_in_fifo(pid_t pid) {
-  const auto [started, returned] = fifo_opens(pid);
-  return started > returned;
+  const auto first = fifo_opens(pid);
+  if (first.first <= first.second) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return fifo_opens(pid) == first;
 }
 
 // After sending sig to a program held in a FIFO's open: until it has taken
