@@ -9,8 +9,7 @@
 
 class OpenWatch {
  public:
-  explicit OpenWatch(const std::string& path)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
       close(fd_);
       fd_ = -1;
