@@ -1,10 +1,11 @@
 #pragma once
-// Opening a file by its file-system path for reading, never waiting. A plain
-// open of a FIFO waits for a writer, so the open here does not wait, and
+// Opening a file the program finds by itself, by its file-system path, for
+// reading, never waiting. What stands at the path is looked at first:
 // anything that is not a regular file (a FIFO, a socket, a device, a folder,
-// or a link to one) is refused at once with a line on the error stream
-// ("Error reading file 'PATH': Not a regular file."); the caller then goes on
-// as for a file it could not open. Readers that take a path, not a
+// or a link to one) is never opened (a FIFO's open would wait for a writer,
+// a device's may act) and is refused at once with a line on the error
+// stream ("Error reading file 'PATH': Not a regular file."); the caller then
+// goes on as for a file it could not open. Readers that take a path, not a
 // `GamePath`, open through here.
 //
 // A file a person names (on the command line) is read whatever it is: see
