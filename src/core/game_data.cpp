@@ -355,23 +355,28 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
   *size = 0;
   if (mtime) *mtime = 0;
   std::string fs = path.to_fs_path();
-  // Without waiting: a FIFO would hold the open until a writer came.
-  int fd = open(fs.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Looked at before it is opened: only a regular file is.
+  struct stat st {};
+  bool no_file = false;
+  int fd = open_when_regular(fs, &st, &no_file);
   if (fd < 0) {
     int e = errno;
-    if (e != ENOENT) {
+    if (no_file) {
+      // A folder, FIFO, socket or device where a file is looked for is not
+      // a file that cannot be read: it is neither counted nor kept from
+      // being saved over (saves refuse the odd entries themselves).
+      log_not_a_regular_file(path.to_string(), S_ISDIR(st.st_mode));
+    } else if (e != ENOENT) {
       // A name too long for the file system names no file; it may be any
-      // length, so it is cut. A socket cannot be opened at all; like other
-      // odd entries it is no file that cannot be read.
-      const bool no_file = e == ENOTDIR || e == ENAMETOOLONG || is_odd_entry(fs);
+      // length, so it is cut.
+      const bool names_no_file = e == ENOTDIR || e == ENAMETOOLONG;
       log_error() << "Error open()-ing file '"
                   << (e == ENAMETOOLONG ? shown_text(path.to_string()) : path.to_string())
                   << "' in GameData::read: " << errno_text(e) << "." << std::endl;
-      if (!no_file) read_failed(fs);
+      if (!names_no_file) read_failed(fs);
     }
     return nullptr;
   }
-  struct stat st;
   if (fstat(fd, &st) != 0) {
     int e = errno;
     log_error() << "Cannot stat file '" << path.to_string() << "' in GameData::read: "
@@ -381,9 +386,7 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
     return nullptr;
   }
   if (!S_ISREG(st.st_mode)) {
-    // A folder, FIFO, socket or device where a file is looked for is not a
-    // file that cannot be read: it is neither counted nor kept from being
-    // saved over (saves refuse the odd entries themselves).
+    // Swapped in since the look.
     log_not_a_regular_file(path.to_string(), S_ISDIR(st.st_mode));
     close(fd);
     return nullptr;

@@ -1,11 +1,13 @@
 #include "core/regular_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "core/log.h"
 
@@ -24,14 +26,35 @@ int refuse(const std::string& path, const struct stat& st) {
 
 }  // namespace
 
+int open_when_regular(const std::string& path, struct stat* st, bool* no_file) {
+  *no_file = false;
+  if (stat(path.c_str(), st) != 0) return -1;
+  if (!S_ISREG(st->st_mode)) {
+    *no_file = true;
+    errno = S_ISDIR(st->st_mode) ? EISDIR : ENXIO;
+    return -1;
+  }
+  // Without waiting: a FIFO swapped in since the look would hold the open
+  // until a writer came.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENXIO) {
+    // A socket swapped in cannot be opened at all.
+    struct stat now {};
+    if (stat(path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+      *st = now;
+      *no_file = true;
+    }
+    errno = ENXIO;
+  }
+  return fd;
+}
+
 int open_regular_file(const std::string& path) {
   struct stat st {};
-  // Without waiting: a FIFO would hold the open until a writer came.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  bool no_file = false;
+  const int fd = open_when_regular(path, &st, &no_file);
   if (fd < 0) {
-    // A socket cannot be opened at all; it is refused as the other entries.
-    int e = errno;
-    if (e == ENXIO && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) e = refuse(path, st);
+    const int e = no_file ? refuse(path, st) : errno;
     errno = e;
     return -1;
   }
@@ -90,4 +113,60 @@ RegularFileIn::Buffer::int_type RegularFileIn::Buffer::underflow() {
 // The stream keeps only the buffer's address until it is made.
 RegularFileIn::RegularFileIn(const std::string& path) : std::istream(&buffer_), buffer_(path) {
   if (!buffer_.is_open()) setstate(std::ios::failbit);
+}
+
+namespace {
+
+// How long one step of the wait for a named file's bytes lasts before stop
+// is asked again.
+constexpr int kNamedWaitStepMs = 100;
+
+}  // namespace
+
+NamedRead read_named_file(const std::string& path, const std::function<bool()>& stop,
+                          std::string* bytes) {
+  bytes->clear();
+  // Without waiting in the open: a FIFO's writer is waited for below, where
+  // stop is heard.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // A socket cannot be opened at all, and is no file to read.
+    struct stat st {};
+    if (errno == ENXIO && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+      log_not_a_regular_file(path, false);
+    return NamedRead::Failed;
+  }
+  const auto buffer = std::make_unique<char[]>(kBufferBytes);
+  NamedRead result = NamedRead::Read;
+  for (;;) {
+    if (stop && stop()) {
+      result = NamedRead::Stopped;
+      break;
+    }
+    // A FIFO is ready once its writer has written or gone, a pipe or a
+    // terminal once it holds something; a file or a folder at once (a
+    // folder's read then says "Is a directory").
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, kNamedWaitStepMs);
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    const ssize_t n = polled < 0 ? -1 : ::read(fd, buffer.get(), kBufferBytes);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0) {
+      log_error() << "Error reading file '" << path << "': " << std::strerror(errno) << "."
+                  << std::endl;
+      result = NamedRead::Failed;
+      break;
+    }
+    if (n == 0) break;
+    if (bytes->size() + static_cast<size_t>(n) > kNamedFileMaxBytes) {
+      log_error() << "Error reading file '" << path << "': " << std::strerror(EFBIG) << " (over "
+                  << (kNamedFileMaxBytes >> 20) << " MiB)." << std::endl;
+      result = NamedRead::Failed;
+      break;
+    }
+    bytes->append(buffer.get(), static_cast<size_t>(n));
+  }
+  close(fd);
+  if (result != NamedRead::Read) std::string().swap(*bytes);
+  return result;
 }

@@ -1,16 +1,33 @@
 #pragma once
-// Opening a file by its file-system path for reading, never waiting. A plain
-// open of a FIFO waits for a writer, so the open here does not wait, and
+// Opening a file the program finds by itself, by its file-system path, for
+// reading, never waiting. What stands at the path is looked at first:
 // anything that is not a regular file (a FIFO, a socket, a device, a folder,
-// or a link to one) is refused at once with a line on the error stream
-// ("Error reading file 'PATH': Not a regular file."); the caller then goes on
-// as for a file it could not open. Readers that take a path, not a
+// or a link to one) is never opened (a FIFO's open would wait for a writer,
+// a device's may act) and is refused at once with a line on the error
+// stream ("Error reading file 'PATH': Not a regular file."); the caller then
+// goes on as for a file it could not open. Readers that take a path, not a
 // `GamePath`, open through here.
+//
+// A file a person names (on the command line) is read whatever it is: see
+// read_named_file.
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <streambuf>
 #include <string>
+
+// Opens path without waiting, closed on exec and never as a controlling
+// terminal, only when a look at it finds a regular file, so that nothing
+// else is ever opened (a device's open may act). -1 with errno set where
+// the look or the open failed; where something else stands (a folder, a
+// FIFO, a socket, a device, or a link to one), -1 with *no_file set and st
+// its status. The caller checks the kind again on the descriptor: an entry
+// swapped in between is opened without waiting, never read.
+int open_when_regular(const std::string& path, struct stat* st, bool* no_file);
 
 // A descriptor for blocking reads of the regular file at path, closed on
 // exec; -1 with errno set when the open failed (ENOENT for a missing file,
@@ -56,3 +73,20 @@ class RegularFileIn : public std::istream {
   };
   Buffer buffer_;
 };
+
+// How a read of a named file ended.
+enum class NamedRead { Read, Failed, Stopped };
+
+// At most this much of a named file is read: a device without end
+// (/dev/zero) would otherwise fill the memory.
+constexpr size_t kNamedFileMaxBytes = size_t(16) << 20;
+
+// Reads the whole file a person named into bytes: a regular file, a pipe, a
+// FIFO (waiting for its writer, as any reader does) or a device. The wait
+// goes in short steps, and ends with Stopped once stop (when given) says
+// so. A file that cannot be opened fails without a word, as a missing one
+// does; a folder or a socket is logged as by log_not_a_regular_file, a read
+// error ("Error reading file 'PATH': REASON.") and a file over
+// kNamedFileMaxBytes ("...: File too large (over 16 MiB).") are logged too.
+NamedRead read_named_file(const std::string& path, const std::function<bool()>& stop,
+                          std::string* bytes);

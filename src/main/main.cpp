@@ -285,6 +285,8 @@ void run_editor_or_cut_scene(const Args& args) {
 void run_svg_view(const Args& args) {
   if (!run_load_screen(0, nullptr)) return;
   SVGTest screen(args.mode, args.second);
+  // An end signal while the file was awaited ends the mode as a quit.
+  if (Basis::end_requested()) return;
   if (!screen.loaded()) {
     exit_status = 1;
     return;

@@ -30,7 +30,8 @@ void run_intro_mode(const WaitForPhase& wait);
 // "message" and "intro-message": the file's text on a light card until a
 // key (after the intros: shown and taken away by fades, Space ends it).
 // False, with "Pass a message to message mode." on the error stream, when
-// the file gives no text.
+// the file gives no text. An end requested while the file is awaited ends
+// the mode as a quit.
 bool run_message_mode(const std::string& file_name, bool after_intros, const WaitForPhase& wait);
 // "tutorial": phase 5, then the tutorial.
 void run_tutorial_mode(const WaitForPhase& wait);

@@ -1,6 +1,7 @@
 #pragma once
 // A text typeset once and shown centred on a white (or black) window until
 // a key other than F9 or F10 is pressed.
+#include <functional>
 #include <string>
 
 #include "sprites/sprite.h"
@@ -20,6 +21,8 @@ class TitleCard : public Basis::Screen {
   bool dark;
 };
 
-// The text of a message file: each line followed by "\n". Empty when the
-// file cannot be read.
-std::string read_message_text(const std::string& file_name);
+// The text of a message file, whatever the file is (a pipe or a FIFO too,
+// see read_named_file): each line followed by "\n". Empty when the file
+// cannot be read, or when stop (when given) ended the wait for it.
+std::string read_message_text(const std::string& file_name,
+                              const std::function<bool()>& stop = {});

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <sstream>
+
 #include "core/regular_file.h"
 #include "sprites/typeset.h"
 #include "util/Basis/Basis.h"
@@ -50,8 +52,10 @@ void TitleCard::draw() {
   Framebuffer::output().resolve_screen();
 }
 
-std::string read_message_text(const std::string& file_name) {
-  RegularFileIn in(file_name);
+std::string read_message_text(const std::string& file_name, const std::function<bool()>& stop) {
+  std::string bytes;
+  if (read_named_file(file_name, stop, &bytes) != NamedRead::Read) return "";
+  std::istringstream in(bytes);
   std::string text, line;
   while (std::getline(in, line)) text += line + "\n";
   return text;

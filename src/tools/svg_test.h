@@ -17,7 +17,9 @@ class SVGTest : public Basis::Screen {
  public:
   // selection: selectors joined by '-' (may be empty). When nothing loads,
   // "Failed to load sprite from <file>." is logged and loaded() is false;
-  // such a screen must not be run.
+  // such a screen must not be run. The file is read whatever it is (a pipe
+  // or a FIFO too); an end requested while it is awaited leaves nothing
+  // loaded and nothing said.
   SVGTest(const std::string& file, const std::string& selection);
   ~SVGTest() override;
 

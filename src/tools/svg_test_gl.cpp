@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "Scene/text_draw.h"
 #include "core/assert.h"
@@ -10,16 +11,23 @@
 #include "sprites/loadable_sprite.h"
 #include "tools/svg_test.h"
 #include "tools/viewer_model.h"
+#include "util/Basis/Basis.h"
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 
 SVGTest::SVGTest(const std::string& file, const std::string& selection) {
-  RegularFileIn in(file);
+  // The file is read whatever it is, a pipe or a FIFO too; an end signal
+  // while its writer is awaited leaves nothing loaded and nothing said.
+  std::string bytes;
+  const NamedRead read = read_named_file(file, Basis::end_requested, &bytes);
+  title = svg_view_title(file, selection);
+  if (read == NamedRead::Stopped) return;
+  std::istringstream in(bytes);
+  if (read == NamedRead::Failed) in.setstate(std::ios::failbit);
   const std::vector<std::string> sel = split_selection(selection);
   const uint32_t before = SDL_GetTicks();
   sprite.reset(LoadableSprite::load_svg_mesh_sprite(in, sel));
   const uint32_t after = SDL_GetTicks();
-  title = svg_view_title(file, selection);
   if (!sprite) {
     log_warning() << "Failed to load sprite from " << file << "." << std::endl;
     return;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "core/file_modes.h"
+#include "core/open_watch.h"
 #include "core/user_dir_fixture.h"
 
 namespace core_game_data_test {
@@ -191,9 +192,9 @@ bool make_socket(const std::string& path) {
 // A file that is there but cannot be read is named, counted, and never
 // written over in that run, by a save, a write or a move; one that is
 // missing, whose folder is a file, or that is a folder, is neither. A FIFO,
-// a socket or a link to one is logged and never waited on, counted or
-// saved over. Once a file reads again, or has been removed (in the game or
-// outside it), it may be saved.
+// a socket, a device or a link to one is logged with one line and never
+// opened, counted or saved over. Once a file reads again, or has been
+// removed (in the game or outside it), it may be saved.
 TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
   put(user() + "/locked", "the player's");
   put(user() + "/other", "other");
@@ -201,7 +202,10 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
   std::filesystem::create_directories(user() + "/folder");
   ASSERT_EQ(mkfifo((user() + "/fifo").c_str(), 0644), 0);
   ASSERT_EQ(symlink("fifo", (user() + "/fifo-link").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (user() + "/device-link").c_str()), 0);
   ASSERT_TRUE(make_socket(".ormik/socket"));
+  OpenWatch fifo_opens(user() + "/fifo");
+  ASSERT_TRUE(fifo_opens.watching());
   const std::string odd = "it is not a regular file";
   const struct {
     GamePath path;
@@ -223,9 +227,10 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
        odd},
       {GamePath(P_USER, "fifo-link"),
        "Error reading file '%USER%/fifo-link': Not a regular file.\n", false, odd},
-      {GamePath(P_USER, "socket"),
-       "Error open()-ing file '%USER%/socket' in GameData::read: No such device or address.\n",
+      {GamePath(P_USER, "socket"), "Error reading file '%USER%/socket': Not a regular file.\n",
        false, odd},
+      {GamePath(P_USER, "device-link"),
+       "Error reading file '%USER%/device-link': Not a regular file.\n", false, odd},
   };
   // A read that waited on a FIFO would never return: the alarm ends it.
   alarm(60);
@@ -237,6 +242,8 @@ TEST_F(GamePathFs, UnreadableFilesAreNamedAndLeftAlone) {
     EXPECT_FALSE(GameData::read(path)) << name;
     EXPECT_EQ(GetCapturedStderr(), k.message);
     EXPECT_EQ(GameData::failed_reads() - reads, k.counted ? 1u : 0u) << name;
+    // Looked at, never opened.
+    EXPECT_EQ(fifo_opens.opens(), 0) << name;
     CaptureStderr();
     GameData::SaveFile file(path);
     const std::string err = GetCapturedStderr();

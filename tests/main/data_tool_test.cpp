@@ -3,6 +3,7 @@
 // it did and counts what it did not do; what is no file is skipped and fails
 // nothing; a tool ended while a level builds says only that it was ended.
 #include "core/file_modes.h"
+#include "main/held_read.h"
 #include "main/program_child.h"
 
 namespace main_data_tool_test {
@@ -218,9 +219,9 @@ TEST_F(DataToolTest, AToolThatCouldNotDoItsWorkFails) {
 }
 
 // A data tool ended while a level's art is computed says it was ended, and
-// nothing more of the level. The art is held in the read of its rock
-// texture, a FIFO opened as a plain open would (report_waits.c), until the end
-// was said.
+// nothing more of the level. The art is held in the open of its rock
+// texture (see HeldRead) until the end was said; the texture then reads
+// empty.
 TEST_F(DataToolTest, AnEndDuringALevelBuildSaysOnlyTheEnd) {
   ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
   const fs::path at = root;
@@ -229,15 +230,14 @@ TEST_F(DataToolTest, AnEndDuringALevelBuildSaysOnlyTheEnd) {
   fs::create_directories(at / "game" / "e_levels");
   fs::copy_file(shipped() / "e_levels" / "p-bowl", at / "game" / "e_levels" / "p-bowl");
   copy_tree(shipped() / "e_textures", at / "game" / "e_textures");
-  const fs::path texture = at / "game" / "e_textures" / "rock.png";
-  fs::remove(texture);
-  ASSERT_EQ(mkfifo(texture.c_str(), 0644), 0);
+  HeldRead texture;
+  ASSERT_TRUE(texture.take(at / "game" / "e_textures" / "rock.png"));
 
   game = spawn(program);
   auto log = [&] { return read_file(at / "game.log"); };
   ASSERT_TRUE(wait_until(
       [&] {
-        return waits_in_fifo(game) &&
+        return texture.waited_on() &&
                log().find("Regenerating level %GAME%/levels/p-bowl.") != std::string::npos;
       },
       ShowLimit))
@@ -245,14 +245,8 @@ TEST_F(DataToolTest, AnEndDuringALevelBuildSaysOnlyTheEnd) {
   kill(game, SIGTERM);
   const std::string said = "Claims not updated: interrupted.\n";
   const bool ended_said = wait_until([&] { return log().find(said) != std::string::npos; }, ShowLimit);
-  // Every read of the texture gets an empty file until the program ends.
-  int status = -1;
-  const auto end = Clock::now() + ShowLimit;
-  while (status == -1 && Clock::now() < end) {
-    const int fd = open(texture.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) close(fd);
-    status = wait_for(game, std::chrono::milliseconds(50));
-  }
+  texture.let_go();
+  const int status = wait_for(game, ShowLimit);
   const std::string out = log();
   ASSERT_NE(status, -1) << "still running\n" << out;
   game = -1;

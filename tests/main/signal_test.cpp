@@ -6,6 +6,7 @@
 // a pipe closed early ends nothing; and the end of its X server must be
 // reported and end it with status 1 after its threads stopped.
 #include "main/handled_keys.h"
+#include "main/held_read.h"
 
 namespace main_signal_test {
 
@@ -131,8 +132,8 @@ TEST_F(ProcessEndTest, SignalEndsTheEditor) {
 
 // A data tool that a signal ends while the data loads fails and says what
 // it did not do: its work may be half done (a build's caches half built), or
-// not done at all. The program is held in the read of a font's source, a
-// FIFO whose open is made to wait, until the signal was taken.
+// not done at all. The program is held in the open of a font's source (see
+// HeldRead) until it said so; the source then reads empty.
 TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
   const struct {
     const char* mode;
@@ -149,13 +150,12 @@ TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
     at = root / c.mode;
     Child program = child(at, c.mode, false);
     program.env.push_back("ORMIK_TEST_BLOCKING_OPEN=./e_fonts/control.svg");
-    const fs::path source = at / "game" / "e_fonts" / "control.svg";
-    fs::remove(source);
-    ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+    HeldRead source;
+    ASSERT_TRUE(source.take(at / "game" / "e_fonts" / "control.svg"));
     game = spawn(program);
     ASSERT_TRUE(wait_until(
         [&] {
-          return waits_in_fifo(game) &&
+          return source.waited_on() &&
                  read_file(trace()).find(" main first frame LoadScreen") != std::string::npos;
         },
         ShowLimit))
@@ -163,13 +163,10 @@ TEST_F(ProcessEndTest, SignalFailsEveryDataTool) {
     expect_orderly_end(
         SIGTERM,
         [&] {
-          wait_took(game, SIGTERM);
-          // The program stops its loader, which first reads the source
-          // (empty: the FIFO is closed at once).
+          // The program stops its loader, which first reads the source.
           wait_until([&] { return log().find(c.says) != std::string::npos; },
                      std::chrono::seconds(30));
-          const int fd = open(source.c_str(), O_WRONLY | O_NONBLOCK);
-          if (fd >= 0) close(fd);
+          source.let_go();
         },
         1);
     EXPECT_NE(log().find(c.says), std::string::npos) << log();

@@ -388,13 +388,7 @@ TEST_F(StartupTest, BuildDataCompilesHandNamedTextsAndFailsOnUnreadableOnes) {
         "Data built, but 1 file could not be read.\n"}},
       {"a FIFO", Fifo, false, 0, {odd_line, "Data built.\n"}},
       {"a link to a FIFO", FifoLink, false, 0, {odd_line, "Data built.\n"}},
-      {"a socket",
-       Socket,
-       false,
-       0,
-       {"Error open()-ing file '%USER%/e_levels/odd' in GameData::read: No such device or "
-        "address.\n",
-        "Data built.\n"}},
+      {"a socket", Socket, false, 0, {odd_line, "Data built.\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -463,8 +457,7 @@ TEST_F(OddLevelTextStart, ReachesTheMenuAndEndsOnOneSignal) {
        },
        refused},
       {"socket", [](const fs::path& user) { return make_socket(user / "e_levels" / "odd"); },
-       "Error open()-ing file '%USER%/e_levels/odd' in GameData::read: No such device or "
-       "address.\n"},
+       refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

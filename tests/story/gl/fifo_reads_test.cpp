@@ -1,7 +1,7 @@
-// Readers of the program's files, each handed a FIFO where its file should
-// be: the story's tests link every one of them, from the image and font
-// readers to the music. Each read fails at once, as for a file it cannot
-// open, never waiting for a writer.
+// Readers of the files the program finds by itself, each handed a FIFO
+// where its file should be: the story's tests link every one of them, from
+// the image and font readers to the gem's mesh and the music. Each read
+// fails at once, as for a file it cannot open, never waiting for a writer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include "Sound/vorbis_node.h"
 #include "fifo_watchdog.h"
 #include "geometry/svg.h"
-#include "story/title_card.h"
+#include "render/vert_norm.h"
 #include "util/Graphics/GLSLShader.h"
 #include "util/Graphics/TexFont.h"
 #include "util/Graphics/Texture.h"
@@ -88,8 +88,6 @@ TEST_F(FifoReads, EachReaderFailsAtOnce) {
          return Graphics::get_shader_object_from_file(p, GL_VERTEX_SHADER_ARB).ref != nullptr;
        },
        refused("odd.vert") + "Can't open file 'odd.vert' while loading shader.\n"},
-      {"a message text", "odd.txt",
-       [](const std::string& p) { return !read_message_text(p).empty(); }, refused("odd.txt")},
       {"a music track", "music/odd.ogg",
        [](const std::string&) { return Sound::VorbisNode("odd").playing(); },
        refused("%GAME%/music/odd.ogg") + "Error getting music file 'odd'.\n"},
@@ -105,6 +103,17 @@ TEST_F(FifoReads, EachReaderFailsAtOnce) {
     EXPECT_FALSE(read);
     EXPECT_EQ(log, c.log);
   }
+}
+
+// The gem's mesh is read alike; without it the installation is broken.
+TEST_F(FifoReads, TheGemsMeshFailsAtOnce) {
+  fs::create_directory("gems");
+  ASSERT_EQ(mkfifo("gems/odd.blob", 0644), 0);
+  EXPECT_TRUE(returns_without_a_writer("gems/odd.blob", [] {
+    EXPECT_DEATH(VertNorm("odd"),
+                 "Error reading file '\\./gems/odd\\.blob': Not a regular file\\.\n"
+                 "ERROR: missing file '\\./gems/odd\\.blob'");
+  }));
 }
 
 }  // namespace story_gl_fifo_reads_test

@@ -1,13 +1,17 @@
 #include "tools/svg_test.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "Scene/scene_fixture.h"
-#include "fifo_watchdog.h"
 #include "tools_gl_fixture.h"
 
 namespace tools_gl_svg_test_test {
@@ -70,17 +74,49 @@ TEST_F(SVGViewerTest, SelectionTextGoesToTheLoaderAndTheTitle) {
 
 TEST_F(SVGViewerTest, MissingOrBrokenFileIsReportedAndNothingIsShown) {
   std::ofstream("broken.svg") << "<svg";
-  ASSERT_EQ(mkfifo("fifo.svg", 0644), 0);  // never waited on
-  for (const char* name : {"nope.svg", "broken.svg", "fifo.svg"}) {
+  for (const char* name : {"nope.svg", "broken.svg"}) {
     std::unique_ptr<SVGTest> view;
-    Logs logs;
-    EXPECT_TRUE(returns_without_a_writer(
-        "fifo.svg", [&] { logs = capture([&] { view = std::make_unique<SVGTest>(name, ""); }); }))
-        << name;
+    Logs logs = capture([&] { view = std::make_unique<SVGTest>(name, ""); });
     EXPECT_FALSE(view->loaded()) << name;
     EXPECT_TRUE(contains(logs.err, std::string("Failed to load sprite from ") + name + "."))
         << logs.err;
   }
+}
+
+// The file named is read whatever it is: a pipe, or a FIFO whose writer
+// comes once the viewer waits on it.
+TEST_F(SVGViewerTest, AFileFromAPipeOrAFifoLoads) {
+  const std::string art = svg_doc(rect(0, 0, 90, 90, "", "#ff0000"));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], art.data(), art.size()), ssize_t(art.size()));
+  close(fds[1]);
+  ASSERT_EQ(mkfifo("fifo.svg", 0644), 0);
+  std::atomic<bool> done{false};
+  // Its open succeeds only while a reader holds the FIFO.
+  std::thread writer([&] {
+    while (!done) {
+      const int fd = open("fifo.svg", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      EXPECT_EQ(write(fd, art.data(), art.size()), ssize_t(art.size()));
+      close(fd);
+      return;
+    }
+  });
+  for (const std::string& name : {"/dev/fd/" + std::to_string(fds[0]), std::string("fifo.svg")}) {
+    std::unique_ptr<SVGTest> view;
+    capture([&] { view = std::make_unique<SVGTest>(name, ""); });
+    EXPECT_TRUE(view->loaded()) << name;
+    if (!view->loaded()) continue;
+    view->draw();
+    EXPECT_RGB(pixel(32, 24), 255, 0, 0, 2);
+  }
+  done = true;
+  writer.join();
+  close(fds[0]);
 }
 
 TEST_F(SVGViewerTest, KeysStepThroughBoxesAndToggleTheEdges) {
