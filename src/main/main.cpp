@@ -50,6 +50,7 @@
 #include "tools/svg_test.h"
 #include "tools/trim_paths.h"
 #include "tools/update_claims.h"
+#include "tools/viewer_model.h"
 #include "util/Basis/Basis.h"
 #include "util/Basis/ProgramHooks.h"
 #include "util/Graphics/Framebuffer.h"
@@ -395,14 +396,7 @@ void remove_stale_saves() {
     return SavedHere([saved](const std::string& name) { return name == saved; });
   };
   // The game folder holds the posters among the files of others.
-  const SavedHere posters = [](const std::string& name) {
-    const std::string png = ".png";
-    if (name.size() < png.size() || name.compare(name.size() - png.size(), png.size(), png) != 0)
-      return false;
-    for (const char* kind : {"ormik-teams-", "ormik-vehicles-", "ormik-people-"})
-      if (name.rfind(kind, 0) == 0) return true;
-    return false;
-  };
+  const SavedHere posters = is_poster_file_name;
   std::vector<std::pair<GamePath, SavedHere>> dirs = {
       {GamePath(P_USER), only("ormik.conf")},  {GamePath(P_USER, "levels"), any},
       {GamePath(P_USER, "e_levels"), any},     {GamePath(P_USER, "paths"), any},

@@ -122,12 +122,11 @@ BoxShot2::BoxShot2(const std::vector<Letter>& letters_in, const std::string& siz
 BoxShot2::~BoxShot2() { BackgroundMusic::fade_to(""); }
 
 bool BoxShot2::render_posters() {
-  static const char* const names[3] = {"ormik-teams", "ormik-vehicles", "ormik-people"};
   bool ok = true;
   for (uint8_t k = 0; k < 3; ++k) {
     kind = k;
     poster_layout();
-    ok = render_tiles(names[k] + suffix) && ok;
+    ok = render_tiles(PosterNames[k] + suffix) && ok;
   }
   return ok;
 }

@@ -113,6 +113,15 @@ std::string poster_suffix(const PosterSize& size) {
          std::to_string(size.ppi) + ".png";
 }
 
+bool is_poster_file_name(const std::string& name) {
+  const std::string png = ".png";
+  if (name.size() < png.size() || name.compare(name.size() - png.size(), png.size(), png) != 0)
+    return false;
+  for (const char* poster : PosterNames)
+    if (name.rfind(std::string(poster) + "-", 0) == 0) return true;
+  return false;
+}
+
 uint32_t poster_rows(uint32_t height, uint32_t ppi) {
   return (height - 1) / (ppi * 60 / 100) + 1;
 }

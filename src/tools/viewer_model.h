@@ -84,6 +84,10 @@ struct PosterSize {
 bool parse_poster_size(const std::string& text, PosterSize& out);
 // "-WxH-PPI.png".
 std::string poster_suffix(const PosterSize& size);
+// The posters' names, each followed by a suffix, in the order of their kinds.
+inline constexpr const char* PosterNames[3] = {"ormik-teams", "ormik-vehicles", "ormik-people"};
+// Whether a file name in the game folder is one a poster is saved under.
+bool is_poster_file_name(const std::string& name);
 // One row per 0.6 inch of height, a remainder adding one.
 uint32_t poster_rows(uint32_t height, uint32_t ppi);
 // Each row is a crowd of freshly made sprites; sizes asking for more rows

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "core/file_modes.h"
 #include "core/open_watch.h"
 #include "core/user_dir_fixture.h"
+#include "make_socket.h"
 
 namespace core_game_data_test {
 
@@ -172,22 +171,6 @@ TEST_F(GamePathFs, ReadOfMissingFileIsSilentAndOfFolderLogs) {
   EXPECT_FALSE(GameData::read(GamePath(P_USER, "d")));
   EXPECT_EQ(GetCapturedStderr(), "Error reading file '%USER%/d': Is a directory.\n");
 }
-
-namespace {
-// A socket at path (relative to the current folder, which keeps it short);
-// false when it could not be made.
-bool make_socket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
-  path.copy(addr.sun_path, path.size());
-  const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return made;
-}
-}  // namespace
 
 // A file that is there but cannot be read is named, counted, and never
 // written over in that run, by a save, a write or a move; one that is

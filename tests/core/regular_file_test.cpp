@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +15,7 @@
 #include "core/open_watch.h"
 #include "core/user_dir_fixture.h"
 #include "fifo_watchdog.h"
+#include "make_socket.h"
 
 namespace core_regular_file_test {
 
@@ -24,18 +23,6 @@ using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
 using RegularFile = UserDirTest;
-
-// A socket at a path relative to the current folder, which keeps it short.
-bool make_socket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-  const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return made;
-}
 
 // Anything but a regular file is refused at once, never opened or waited
 // on, with the line a read of the file layer logs; a missing file is left

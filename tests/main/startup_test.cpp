@@ -2,9 +2,7 @@
 // the test's display, and checks its messages, exit status and saved
 // configuration.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 
 #include "core/file_modes.h"
 #include "main/program_child.h"
+#include "make_socket.h"
 #include "test_data.h"
 
 namespace main_startup_test {
@@ -339,22 +338,6 @@ TEST_F(StartupTest, BuildDataFailsWhenACacheCannotBeWritten) {
   Result again = run("build-data", display);
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_NE(again.out.find("Data built.\n"), std::string::npos) << again.out;
-}
-
-// A socket at path; false when it could not be made. Bound from its folder,
-// so that a long path still fits the address.
-bool make_socket(const fs::path& path) {
-  const fs::path here = fs::current_path();
-  fs::current_path(path.parent_path());
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  path.filename().string().copy(addr.sun_path, sizeof addr.sun_path - 1);
-  const bool made =
-      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  if (fd >= 0) close(fd);
-  fs::current_path(here);
-  return made;
 }
 
 // A level text the player named by hand is compiled under its name; one
