@@ -661,8 +661,7 @@ bool SaveFile::commit() {
       }
     }
     if (fchmod(buf_->fd(), mode) != 0) {
-      ok = false;
-      e = errno;
+      // A file system without modes: the content matters more than its mode.
     }
   }
   out_.rdbuf(nullptr);
