@@ -178,7 +178,11 @@ TEST(Log, ALineThatCannotBeWrittenStopsNoLaterLine) {
       std::thread([&] {
         // Made before the thread's log streams, so destroyed after them.
         thread_local AtThreadExit late;
-        late = {c.log, c.fd, path, &got};
+        // Set in place: a temporary's destructor would write now.
+        late.fd = c.fd;
+        late.path = path;
+        late.got = &got;
+        late.log = c.log;
         c.log() << std::flush;
       }).join();
     } else {
@@ -213,7 +217,9 @@ TEST(Log, LateLinesFromManyThreadsNeverMix) {
       workers.emplace_back([t, &ending] {
         // Made before the thread's log streams, so destroyed after them.
         thread_local LinesAtThreadExit late;
-        late = {t, &ending};
+        // Set in place: a temporary's destructor would write now.
+        late.thread = t;
+        late.ending = &ending;
         log_error() << std::flush;
       });
     }

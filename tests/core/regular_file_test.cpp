@@ -5,16 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
-#include <thread>
 
 #include "core/open_watch.h"
 #include "core/user_dir_fixture.h"
 #include "fifo_watchdog.h"
+#include "late_fifo_writer.h"
 #include "make_socket.h"
 
 namespace core_regular_file_test {
@@ -158,26 +157,12 @@ TEST_F(RegularFile, ReadsANamedFileWhateverItIs) {
 // writer that comes late is read, and a wait without one ends when asked.
 TEST_F(RegularFile, ANamedFifoWaitsForItsWriterUntilStopped) {
   ASSERT_EQ(mkfifo("late", 0644), 0);
-  std::atomic<bool> done{false};
-  // Its open succeeds only while a reader holds the FIFO.
-  std::thread writer([&] {
-    while (!done) {
-      const int fd = open("late", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      EXPECT_EQ(write(fd, "late\n", 5), 5);
-      close(fd);
-      return;
-    }
-  });
   std::string bytes;
   int asked = 0;
-  EXPECT_EQ(read_named_file("late", [&] { return ++asked > 1000; }, &bytes), NamedRead::Read);
-  done = true;
-  writer.join();
+  {
+    LateFifoWriter writer("late", "late\n", std::chrono::milliseconds(300));
+    EXPECT_EQ(read_named_file("late", [&] { return ++asked > 1000; }, &bytes), NamedRead::Read);
+  }
   EXPECT_EQ(bytes, "late\n");
   EXPECT_GT(asked, 1);
 

@@ -39,9 +39,15 @@ class MessageModeStart : public ProgramTest {
     return wait_until([&] { return has_ended(game) || shown(); }, ShowLimit) && shown();
   }
 
-  // Waits until the program has begun to open the FIFO, or ended.
-  void wait_opening(const fs::path& fifo) {
+  // The program in message mode on a new FIFO, a second after it began to
+  // open it (or ended); the FIFO's path.
+  fs::path spawn_on_a_fifo() {
+    const fs::path fifo = root / "msg.fifo";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    game = spawn(message_mode(fifo.string()));
     wait_until([&] { return has_ended(game) || fifo_opens(game, fifo).first > 0; }, ShowLimit);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return fifo;
   }
 
   // The end of a quit: status 0, no complaint of a missing message, the
@@ -82,11 +88,7 @@ TEST_F(MessageModeStart, ShowsTheTextOfAPipe) {
 // The writer comes a second after the program began to wait on the FIFO.
 TEST_F(MessageModeStart, ShowsTheTextOfAFifoWhoseWriterComesLater) {
   ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
-  const fs::path fifo = root / "msg.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  game = spawn(message_mode(fifo.string()));
-  wait_opening(fifo);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const fs::path fifo = spawn_on_a_fifo();
   // Opens only while the program holds the FIFO open for reading.
   const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0) << "the program does not wait on the FIFO\n" << log();
@@ -100,11 +102,7 @@ TEST_F(MessageModeStart, ShowsTheTextOfAFifoWhoseWriterComesLater) {
 // No writer ever comes: one SIGTERM ends the wait and the program.
 TEST_F(MessageModeStart, OneSignalEndsTheWaitForAFifosWriter) {
   ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
-  const fs::path fifo = root / "msg.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  game = spawn(message_mode(fifo.string()));
-  wait_opening(fifo);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  spawn_on_a_fifo();
   ASSERT_FALSE(has_ended(game)) << "did not wait for a writer\n" << log();
   kill(game, SIGTERM);
   expect_quit_end();

@@ -5,13 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "Scene/scene_fixture.h"
+#include "late_fifo_writer.h"
 #include "tools_gl_fixture.h"
 
 namespace tools_gl_svg_test_test {
@@ -92,20 +90,7 @@ TEST_F(SVGViewerTest, AFileFromAPipeOrAFifoLoads) {
   ASSERT_EQ(write(fds[1], art.data(), art.size()), ssize_t(art.size()));
   close(fds[1]);
   ASSERT_EQ(mkfifo("fifo.svg", 0644), 0);
-  std::atomic<bool> done{false};
-  // Its open succeeds only while a reader holds the FIFO.
-  std::thread writer([&] {
-    while (!done) {
-      const int fd = open("fifo.svg", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      EXPECT_EQ(write(fd, art.data(), art.size()), ssize_t(art.size()));
-      close(fd);
-      return;
-    }
-  });
+  LateFifoWriter writer("fifo.svg", art);
   for (const std::string& name : {"/dev/fd/" + std::to_string(fds[0]), std::string("fifo.svg")}) {
     std::unique_ptr<SVGTest> view;
     capture([&] { view = std::make_unique<SVGTest>(name, ""); });
@@ -114,8 +99,6 @@ TEST_F(SVGViewerTest, AFileFromAPipeOrAFifoLoads) {
     view->draw();
     EXPECT_RGB(pixel(32, 24), 255, 0, 0, 2);
   }
-  done = true;
-  writer.join();
   close(fds[0]);
 }
 
