@@ -369,11 +369,10 @@ std::unique_ptr<char[]> read_as_blob(const GamePath& path, size_t* size, uint64_
     } else if (e != ENOENT) {
       // A name too long for the file system names no file; it may be any
       // length, so it is cut.
-      const bool names_no_file = e == ENOTDIR || e == ENAMETOOLONG;
       log_error() << "Error open()-ing file '"
                   << (e == ENAMETOOLONG ? shown_text(path.to_string()) : path.to_string())
                   << "' in GameData::read: " << errno_text(e) << "." << std::endl;
-      if (!names_no_file) read_failed(fs);
+      if (!names_nothing(e)) read_failed(fs);
     }
     return nullptr;
   }
@@ -502,7 +501,7 @@ bool list_or_report(const GamePath& dir, std::vector<std::string>& names) {
   }
   const int e = errno;
   // Missing, or no folder at all: nothing to list.
-  if (e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG) return true;
+  if (names_nothing(e)) return true;
   log_error() << "Error listing folder '" << dir.to_string() << "': " << errno_text(e) << "."
               << std::endl;
   ++failed_read_count;
@@ -695,6 +694,10 @@ bool SaveFile::commit() {
 unsigned failed_saves() { return failed_save_count; }
 
 unsigned failed_reads() { return failed_read_count; }
+
+bool names_nothing(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
 
 namespace {
 

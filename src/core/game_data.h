@@ -153,6 +153,11 @@ unsigned remove_stale_saves(const GamePath& dir,
 // run or is not a regular file, or commit failed).
 unsigned failed_saves();
 
+// Whether an error of a look at or an open of a path means that nothing is
+// there to read (the file is missing, a folder on its way is a file, or the
+// name is too long to name one), rather than something that cannot be read.
+bool names_nothing(int error);
+
 // How many files that exist could not be read in this process (reads that
 // failed for another reason than the file or its folder being missing, or
 // the name being a folder), folders that list_or_report could not list

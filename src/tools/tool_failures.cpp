@@ -7,7 +7,7 @@
 bool could_not_be_read(const GamePath& file) {
   struct stat st {};
   if (stat(file.to_fs_path().c_str(), &st) != 0)
-    return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
+    return !GameData::names_nothing(errno);
   return S_ISREG(st.st_mode);
 }
 

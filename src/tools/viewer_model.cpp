@@ -114,11 +114,9 @@ std::string poster_suffix(const PosterSize& size) {
 }
 
 bool is_poster_file_name(const std::string& name) {
-  const std::string png = ".png";
-  if (name.size() < png.size() || name.compare(name.size() - png.size(), png.size(), png) != 0)
-    return false;
+  if (!name.ends_with(".png")) return false;
   for (const char* poster : PosterNames)
-    if (name.rfind(std::string(poster) + "-", 0) == 0) return true;
+    if (name.starts_with(std::string(poster) + "-")) return true;
   return false;
 }
 
