@@ -1,6 +1,9 @@
 #include "core/log.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <mutex>
 #include <new>
@@ -52,27 +55,42 @@ class LineBuf : public std::streambuf {
 };
 
 // The same for a line written after the thread's streams are gone: it is
-// collected in a fixed array (a line longer than that goes out in pieces)
-// and handed to the file whole on flush.
+// collected in a fixed array, moved to the heap when it grows past that, and
+// handed to the file whole on flush. Only a line whose heap copy cannot be
+// had goes out in pieces.
 class LateLineBuf : public std::streambuf {
  public:
   explicit LateLineBuf(FILE* out) : out_(out) { setp(line_, line_ + sizeof line_); }
 
  protected:
   int_type overflow(int_type ch) override {
-    sync();
     if (ch == traits_type::eof()) return traits_type::not_eof(ch);
+    if (!grow()) sync();
     *pptr() = static_cast<char>(ch);
     pbump(1);
     return ch;
   }
   int sync() override {
     write_line(out_, pbase(), static_cast<size_t>(pptr() - pbase()));
+    if (pbase() != line_) std::free(pbase());
     setp(line_, line_ + sizeof line_);
     return 0;
   }
 
  private:
+  // Doubles the room for the line, keeping what it holds.
+  bool grow() {
+    const size_t used = static_cast<size_t>(pptr() - pbase());
+    const size_t room = static_cast<size_t>(epptr() - pbase()) * 2;
+    if (room > size_t(INT_MAX)) return false;
+    const bool on_heap = pbase() != line_;
+    char* bigger = static_cast<char*>(on_heap ? std::realloc(pbase(), room) : std::malloc(room));
+    if (!bigger) return false;
+    if (!on_heap) std::memcpy(bigger, line_, used);
+    setp(bigger, bigger + room);
+    pbump(static_cast<int>(used));
+    return true;
+  }
   FILE* out_;
   char line_[4096];
 };
@@ -86,7 +104,7 @@ struct LateStreams {
 
 // A thread's late streams, made at its first late line in storage that needs
 // no destruction and so stays usable until the thread ends. They are never
-// destroyed and own nothing that must be freed.
+// destroyed, and hold heap memory only while a long line is written.
 LateStreams& late_streams() {
   alignas(LateStreams) thread_local unsigned char storage[sizeof(LateStreams)];
   thread_local LateStreams* streams = nullptr;

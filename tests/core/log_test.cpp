@@ -20,18 +20,20 @@ namespace core_log_test {
 constexpr int kThreads = 8, kLines = 400;
 
 // Writes thread t's lines, each in many small insertions so that an
-// unguarded stream would interleave them.
-void write_lines(int t) {
-  for (int i = 0; i < kLines; ++i) {
+// unguarded stream would interleave them, each ending in `tail` bytes.
+void write_lines(int t, int lines = kLines, size_t tail = 0) {
+  const std::string end(tail, char('a' + t));
+  for (int i = 0; i < lines; ++i) {
     std::ostream& out = (i % 2) ? log_error() : log_warning();
     out << "thread " << t << " line " << i;
     for (int k = 0; k < 10; ++k) out << " " << char('a' + t) << k;
-    out << std::endl;
+    out << end << std::endl;
   }
 }
 
 // Every line of every thread whole, each thread's in its order.
-void expect_whole_lines(const std::string& log) {
+void expect_whole_lines(const std::string& log, int threads = kThreads, int lines = kLines,
+                        size_t tail = 0) {
   std::istringstream text(log);
   std::map<int, int> next_line;
   std::string line;
@@ -44,16 +46,17 @@ void expect_whole_lines(const std::string& log) {
     ASSERT_EQ(word, "thread") << line;
     in >> word >> i;
     ASSERT_EQ(word, "line") << line;
-    ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+    ASSERT_TRUE(t >= 0 && t < threads) << line.substr(0, 100);
     std::ostringstream expect;
     expect << "thread " << t << " line " << i;
     for (int k = 0; k < 10; ++k) expect << " " << char('a' + t) << k;
-    ASSERT_EQ(line, expect.str());
+    expect << std::string(tail, char('a' + t));
+    ASSERT_TRUE(line == expect.str()) << line.substr(0, 100) << "... (" << line.size() << " bytes)";
     // Each thread's own lines keep their order.
     EXPECT_EQ(i, next_line[t]++);
     ++total;
   }
-  EXPECT_EQ(total, kThreads * kLines);
+  EXPECT_EQ(total, threads * lines);
 }
 
 TEST(Log, LinesFromManyThreadsNeverMix) {
@@ -196,36 +199,53 @@ TEST(Log, ALineThatCannotBeWrittenStopsNoLaterLine) {
 // Writes its thread's lines once the thread's log streams are gone, when
 // every such thread has come that far.
 struct LinesAtThreadExit {
-  int thread = -1;
+  int thread = -1, threads = 0, lines = 0;
+  size_t tail = 0;
   std::atomic<int>* ending = nullptr;
   ~LinesAtThreadExit() {
     if (!ending) return;
     ++*ending;
-    while (*ending < kThreads) std::this_thread::yield();
-    write_lines(thread);
+    while (*ending < threads) std::this_thread::yield();
+    write_lines(thread, lines, tail);
   }
 };
 
 // Lines written as threads end, after their log streams are gone, never mix
-// either.
+// either: short ones, and ones longer than a late line's first room, which
+// go out whole all the same.
 TEST(Log, LateLinesFromManyThreadsNeverMix) {
-  StderrCapture capture;
-  {
-    std::atomic<int> ending{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t) {
-      workers.emplace_back([t, &ending] {
-        // Made before the thread's log streams, so destroyed after them.
-        thread_local LinesAtThreadExit late;
-        // Set in place: a temporary's destructor would write now.
-        late.thread = t;
-        late.ending = &ending;
-        log_error() << std::flush;
-      });
+  const struct {
+    const char* what;
+    int threads, lines;
+    size_t tail;
+  } cases[] = {
+      {"short lines", kThreads, kLines, 0},
+      {"lines of 6,000 bytes", 4, 200, 5950},
+      {"lines of 100,000 bytes", 4, 20, 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StderrCapture capture;
+    {
+      std::atomic<int> ending{0};
+      std::vector<std::thread> workers;
+      for (int t = 0; t < c.threads; ++t) {
+        workers.emplace_back([t, &c, &ending] {
+          // Made before the thread's log streams, so destroyed after them.
+          thread_local LinesAtThreadExit late;
+          // Set in place: a temporary's destructor would write now.
+          late.thread = t;
+          late.threads = c.threads;
+          late.lines = c.lines;
+          late.tail = c.tail;
+          late.ending = &ending;
+          log_error() << std::flush;
+        });
+      }
+      for (auto& w : workers) w.join();
     }
-    for (auto& w : workers) w.join();
+    expect_whole_lines(capture.text(), c.threads, c.lines, c.tail);
   }
-  expect_whole_lines(capture.text());
 }
 
 }  // namespace core_log_test
