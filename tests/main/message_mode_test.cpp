@@ -185,14 +185,15 @@ TEST_F(MessageModeStart, RefusesMoreTextThanACardShows) {
   }
 }
 
-// A message at the bound is typeset (shrunk many times over to fit); one
-// SIGTERM while it is ends the program before the card is shown.
+// A message of ordinary lines, as long as is read, is typeset (shrunk many
+// times over to fit); one SIGTERM while it is ends the program before the
+// card is shown.
 TEST_F(MessageModeStart, OneSignalDuringTheTypesettingEndsTheMode) {
   ASSERT_TRUE(build_caches()) << read_file(suite / "build.log");
   std::string text;
   while (text.size() + 45 <= kMessageMaxBytes)
     text += "A message line of ordinary words, 45 bytes..\n";
-  ASSERT_EQ(text.size() % 45, 0u);
+  text += std::string(kMessageMaxBytes - text.size() - 1, '.') + "\n";
   std::ofstream(root / "long.txt") << text;
   game = spawn(message_mode((root / "long.txt").string()));
   ASSERT_TRUE(wait_until(
