@@ -81,7 +81,8 @@ typedef int (*StatFn)(const char*, struct stat*);
 
 int stat(const char* path, struct stat* st) {
   static int swapped = 0;
-  const StatFn real = (StatFn)dlsym(RTLD_NEXT, "stat");
+  static StatFn real;
+  if (!real) real = (StatFn)dlsym(RTLD_NEXT, "stat");
   const int got = real(path, st);
   if (got == 0 && !swapped && S_ISREG(st->st_mode) && is_swap_target(path)) {
     swapped = 1;
