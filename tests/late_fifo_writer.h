@@ -1,21 +1,23 @@
 #pragma once
 // Plays a FIFO's writer that comes only once a reader holds the FIFO open:
-// after a delay, it writes the bytes and closes, which gives the reader its
-// end. Stopped and joined when destroyed.
+// once ready says so (or, should it never, after a guard time), it writes
+// the bytes and closes, which gives the reader its end. Stopped and joined
+// when destroyed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 class LateFifoWriter {
  public:
   LateFifoWriter(const std::string& fifo, const std::string& bytes,
-                 std::chrono::milliseconds delay = std::chrono::milliseconds(0))
-      : thread_([this, fifo, bytes, delay] {
+                 std::function<bool()> ready = [] { return true; })
+      : thread_([this, fifo, bytes, ready = std::move(ready)] {
           while (!done_) {
             // Its open succeeds only while a reader holds the FIFO.
             const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -23,7 +25,9 @@ class LateFifoWriter {
               std::this_thread::sleep_for(std::chrono::milliseconds(10));
               continue;
             }
-            std::this_thread::sleep_for(delay);
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done_ && !ready() && std::chrono::steady_clock::now() < guard)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
             EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
             close(fd);
             return;

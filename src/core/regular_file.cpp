@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -121,21 +122,44 @@ namespace {
 // is asked again.
 constexpr int kNamedWaitStepMs = 100;
 
+// "File too large (over 16 MiB)." for a named file over max bytes.
+void log_too_large(const std::string& path, size_t max) {
+  const bool whole_mib = max % (size_t(1) << 20) == 0;
+  log_error() << "Error reading file '" << path << "': " << std::strerror(EFBIG) << " (over "
+              << (whole_mib ? max >> 20 : max >> 10) << (whole_mib ? " MiB" : " KiB") << ")."
+              << std::endl;
+}
+
 }  // namespace
 
 NamedRead read_named_file(const std::string& path, const std::function<bool()>& stop,
-                          std::string* bytes) {
+                          std::string* bytes, std::optional<size_t> max_bytes) {
   bytes->clear();
   // Without waiting in the open: a FIFO's writer is waited for below, where
   // stop is heard.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
+    const int e = errno;
     // A socket cannot be opened at all, and is no file to read.
     struct stat st {};
-    if (errno == ENXIO && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+    if (e == ENXIO && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
       log_not_a_regular_file(path, false);
+      return NamedRead::Failed;
+    }
+    errno = e;
+    return NamedRead::Unopened;
+  }
+  // A regular file has an end of its own: it is read whole unless bounded,
+  // and one over the bound is refused by its size.
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const size_t max = max_bytes ? *max_bytes : regular ? SIZE_MAX : kNamedFileMaxBytes;
+  if (regular && static_cast<uint64_t>(st.st_size) > max) {
+    close(fd);
+    log_too_large(path, max);
     return NamedRead::Failed;
   }
+  if (regular) bytes->reserve(static_cast<size_t>(st.st_size));
   const auto buffer = std::make_unique<char[]>(kBufferBytes);
   NamedRead result = NamedRead::Read;
   for (;;) {
@@ -149,7 +173,10 @@ NamedRead read_named_file(const std::string& path, const std::function<bool()>& 
     pollfd ready{fd, POLLIN, 0};
     const int polled = poll(&ready, 1, kNamedWaitStepMs);
     if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
-    const ssize_t n = polled < 0 ? -1 : ::read(fd, buffer.get(), kBufferBytes);
+    // One byte past the bound is enough to know the file is over it.
+    const size_t left = max - bytes->size();
+    const size_t want = left < kBufferBytes ? left + 1 : kBufferBytes;
+    const ssize_t n = polled < 0 ? -1 : ::read(fd, buffer.get(), want);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n < 0) {
       log_error() << "Error reading file '" << path << "': " << std::strerror(errno) << "."
@@ -158,9 +185,8 @@ NamedRead read_named_file(const std::string& path, const std::function<bool()>& 
       break;
     }
     if (n == 0) break;
-    if (bytes->size() + static_cast<size_t>(n) > kNamedFileMaxBytes) {
-      log_error() << "Error reading file '" << path << "': " << std::strerror(EFBIG) << " (over "
-                  << (kNamedFileMaxBytes >> 20) << " MiB)." << std::endl;
+    if (static_cast<size_t>(n) > left) {
+      log_too_large(path, max);
       result = NamedRead::Failed;
       break;
     }

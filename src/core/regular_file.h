@@ -17,6 +17,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -74,19 +75,23 @@ class RegularFileIn : public std::istream {
   Buffer buffer_;
 };
 
-// How a read of a named file ended.
-enum class NamedRead { Read, Failed, Stopped };
+// How a read of a named file ended: Unopened when the open failed (nothing
+// is logged; errno says why).
+enum class NamedRead { Read, Failed, Unopened, Stopped };
 
-// At most this much of a named file is read: a device without end
-// (/dev/zero) would otherwise fill the memory.
+// At most this much of a named file that has no end of its own (a pipe, a
+// FIFO, a device) is read: /dev/zero would otherwise fill the memory.
 constexpr size_t kNamedFileMaxBytes = size_t(16) << 20;
 
-// Reads the whole file a person named into bytes: a regular file, a pipe, a
-// FIFO (waiting for its writer, as any reader does) or a device. The wait
-// goes in short steps, and ends with Stopped once stop (when given) says
-// so. A file that cannot be opened fails without a word, as a missing one
-// does; a folder or a socket is logged as by log_not_a_regular_file, a read
-// error ("Error reading file 'PATH': REASON.") and a file over
-// kNamedFileMaxBytes ("...: File too large (over 16 MiB).") are logged too.
+// Reads the file a person named into bytes: a regular file, a pipe, a FIFO
+// (waiting for its writer, as any reader does) or a device, opened never as
+// a controlling terminal. The wait goes in short steps, and ends with
+// Stopped once stop (when given) says so. A regular file is read whole
+// unless max_bytes is given; anything else up to max_bytes, else up to
+// kNamedFileMaxBytes. A folder or a socket is logged as by
+// log_not_a_regular_file, a read error ("Error reading file 'PATH':
+// REASON.") and a file over the bound ("...: File too large (over 16
+// MiB).") are logged too; a regular file over max_bytes is refused by its
+// size, unread.
 NamedRead read_named_file(const std::string& path, const std::function<bool()>& stop,
-                          std::string* bytes);
+                          std::string* bytes, std::optional<size_t> max_bytes = std::nullopt);

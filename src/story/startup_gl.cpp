@@ -54,9 +54,9 @@ void run_intro_mode(const WaitForPhase& wait) {
 }
 
 bool run_message_mode(const std::string& file_name, bool after_intros, const WaitForPhase& wait) {
-  // A FIFO's writer is waited for until an end signal; the mode then ends
-  // as after a quit.
-  const std::string text = read_message_text(file_name, Basis::end_requested);
+  // A FIFO's writer is waited for until an end signal or a window close;
+  // the mode then ends as after a quit.
+  const std::string text = read_message_text(file_name, Basis::end_or_close_requested);
   if (Basis::end_requested()) return true;
   if (text.empty()) {
     log_error() << "Pass a message to message mode." << std::endl;

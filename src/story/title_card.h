@@ -1,6 +1,7 @@
 #pragma once
 // A text typeset once and shown centred on a white (or black) window until
 // a key other than F9 or F10 is pressed.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -21,8 +22,13 @@ class TitleCard : public Basis::Screen {
   bool dark;
 };
 
+// At most this much of a message file is read, already more than a card
+// shows legibly: the card shrinks the whole text until it fits.
+constexpr size_t kMessageMaxBytes = size_t(16) << 10;
+
 // The text of a message file, whatever the file is (a pipe or a FIFO too,
 // see read_named_file): each line followed by "\n". Empty when the file
-// cannot be read, or when stop (when given) ended the wait for it.
+// cannot be read or is over kMessageMaxBytes (logged), or when stop (when
+// given) ended the wait for it.
 std::string read_message_text(const std::string& file_name,
                               const std::function<bool()>& stop = {});

@@ -54,7 +54,7 @@ void TitleCard::draw() {
 
 std::string read_message_text(const std::string& file_name, const std::function<bool()>& stop) {
   std::string bytes;
-  if (read_named_file(file_name, stop, &bytes) != NamedRead::Read) return "";
+  if (read_named_file(file_name, stop, &bytes, kMessageMaxBytes) != NamedRead::Read) return "";
   std::istringstream in(bytes);
   std::string text, line;
   while (std::getline(in, line)) text += line + "\n";

@@ -1,7 +1,9 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "Scene/text_draw.h"
@@ -16,18 +18,26 @@
 #include "util/Graphics/Graphics.h"
 
 SVGTest::SVGTest(const std::string& file, const std::string& selection) {
-  // The file is read whatever it is, a pipe or a FIFO too; an end signal
-  // while its writer is awaited leaves nothing loaded and nothing said.
+  // The file is read whatever it is, a pipe or a FIFO too, and a regular
+  // one whole; an end signal or a window close while its writer is awaited
+  // leaves nothing loaded and nothing said.
   std::string bytes;
-  const NamedRead read = read_named_file(file, Basis::end_requested, &bytes);
+  const NamedRead read = read_named_file(file, Basis::end_or_close_requested, &bytes);
   title = svg_view_title(file, selection);
   if (read == NamedRead::Stopped) return;
-  std::istringstream in(bytes);
-  if (read == NamedRead::Failed) in.setstate(std::ios::failbit);
-  const std::vector<std::string> sel = split_selection(selection);
-  const uint32_t before = SDL_GetTicks();
-  sprite.reset(LoadableSprite::load_svg_mesh_sprite(in, sel));
-  const uint32_t after = SDL_GetTicks();
+  // A file that could not be read is named as such, not parsed.
+  if (read == NamedRead::Unopened) {
+    const int e = errno;
+    log_error() << "Error reading file '" << file << "': " << std::strerror(e) << "." << std::endl;
+  }
+  uint32_t before = 0, after = 0;
+  if (read == NamedRead::Read) {
+    std::istringstream in(std::move(bytes));
+    const std::vector<std::string> sel = split_selection(selection);
+    before = SDL_GetTicks();
+    sprite.reset(LoadableSprite::load_svg_mesh_sprite(in, sel));
+    after = SDL_GetTicks();
+  }
   if (!sprite) {
     log_warning() << "Failed to load sprite from " << file << "." << std::endl;
     return;

@@ -14,38 +14,6 @@ using namespace program_child;
 
 constexpr std::chrono::milliseconds EndLimit(30000);
 
-// Asks every top-level window that takes it to close, as a window manager's
-// close button does; false when none takes it.
-bool close_windows(Display* dpy) {
-  const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  const Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-  Window root = 0, parent = 0;
-  Window* kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) return false;
-  bool sent = false;
-  for (unsigned i = 0; i < n; ++i) {
-    Atom* list = nullptr;
-    int count = 0;
-    if (!XGetWMProtocols(dpy, kids[i], &list, &count)) continue;
-    for (int j = 0; j < count; ++j) {
-      if (list[j] != del) continue;
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = kids[i];
-      e.xclient.message_type = protocols;
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = long(del);
-      e.xclient.data.l[1] = CurrentTime;
-      sent = XSendEvent(dpy, kids[i], False, NoEventMask, &e) != 0 || sent;
-    }
-    XFree(list);
-  }
-  if (kids) XFree(kids);
-  XSync(dpy, False);
-  return sent;
-}
-
 // The program's data: the shipped data but for the recorded paths and the
 // tools' sources, built once for the suite.
 class PendingSaveAtEnd : public ProgramTest {
@@ -129,7 +97,7 @@ TEST_F(PendingSaveAtEnd, TheEndWritesASaveThatFailedUntilThen) {
     play_a_team_whose_save_fails();
     if (HasFatalFailure()) return;
     fs::remove(teams());
-    ASSERT_TRUE(c.signal ? kill(game, SIGTERM) == 0 : close_windows(x.dpy));
+    ASSERT_TRUE(c.signal ? kill(game, SIGTERM) == 0 : x.close_windows());
     const int status = wait_for(game, EndLimit);
     ASSERT_NE(status, -1) << "still running\n" << log();
     game = -1;

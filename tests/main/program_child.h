@@ -309,6 +309,37 @@ struct XServer {
     return share([](unsigned r, unsigned g, unsigned b) { return r > 200 && g < 140 && b < 140; },
                  ScreenW * 9 / 10, ScreenH * 8 / 10) > 0.005;
   }
+  // Asks every top-level window that takes it to close, as a window
+  // manager's close button (or its Alt+F4) does; false when none takes it.
+  bool close_windows() {
+    const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    const Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    Window root = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) return false;
+    bool sent = false;
+    for (unsigned i = 0; i < n; ++i) {
+      Atom* list = nullptr;
+      int count = 0;
+      if (!XGetWMProtocols(dpy, kids[i], &list, &count)) continue;
+      for (int j = 0; j < count; ++j) {
+        if (list[j] != del) continue;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = kids[i];
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(del);
+        e.xclient.data.l[1] = CurrentTime;
+        sent = XSendEvent(dpy, kids[i], False, NoEventMask, &e) != 0 || sent;
+      }
+      XFree(list);
+    }
+    if (kids) XFree(kids);
+    XSync(dpy, False);
+    return sent;
+  }
   void tap(KeySym sym) {
     const KeyCode code = XKeysymToKeycode(dpy, sym);
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);

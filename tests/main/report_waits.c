@@ -12,7 +12,9 @@
  * (a held save) gets a FIFO made at that name and opened in place of the
  * file, so that the program waits in the save until the test reads it. The
  * FIFO is not renamed over the target: it is removed, and the target stays
- * a file for the program's next save. */
+ * a file for the program's next save.
+ * The file that ORMIK_TEST_FIFO_AFTER_LOOK names becomes a FIFO right after
+ * the program's first look at it (see stat below). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -66,6 +68,39 @@ static int is_held_save(const char* path) {
   return strcmp(slash ? slash + 1 : path, held) == 0;
 }
 
+/* A FIFO swapped in between a look and an open: the first stat of the file
+ * that ORMIK_TEST_FIFO_AFTER_LOOK names that finds a regular file replaces
+ * it with a FIFO. Once the program has opened the FIFO, a writer that never
+ * writes holds it, so that a read of it would wait for ever. */
+static int is_swap_target(const char* path) {
+  const char* target = getenv("ORMIK_TEST_FIFO_AFTER_LOOK");
+  return target && path && strcmp(path, target) == 0;
+}
+
+typedef int (*StatFn)(const char*, struct stat*);
+
+int stat(const char* path, struct stat* st) {
+  static int swapped = 0;
+  static StatFn real;
+  if (!real) real = (StatFn)dlsym(RTLD_NEXT, "stat");
+  const int got = real(path, st);
+  if (got == 0 && !swapped && S_ISREG(st->st_mode) && is_swap_target(path)) {
+    swapped = 1;
+    const int saved = errno;
+    if (unlink(path) == 0) mkfifo(path, 0644);
+    errno = saved;
+  }
+  return got;
+}
+
+static void hold_swapped_fifo(OpenFn real, const char* path) {
+  if (!is_swap_target(path)) return;
+  const int saved = errno;
+  /* Kept open for the program's life. */
+  real(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  errno = saved;
+}
+
 static int open_as(const char* name, const char* path, int flags, va_list args) {
   const OpenFn real = (OpenFn)dlsym(RTLD_NEXT, name);
   /* Only these flags pass a mode (O_TMPFILE holds O_DIRECTORY's bits). */
@@ -82,6 +117,7 @@ static int open_as(const char* name, const char* path, int flags, va_list args) 
   if (fifo) report("open", path);
   const int fd = real(path, flags, mode);
   if (fifo) report("opened", path);
+  if (fd >= 0 && fifo) hold_swapped_fifo(real, path);
   return fd;
 }
 

@@ -162,6 +162,30 @@ void request_end() { end_flag.store(true); }
 
 bool end_requested() { return end_flag.load(); }
 
+namespace {
+
+// Whether the queue holds a window close.
+bool close_queued() {
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event events[32];
+  const int n = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < n; ++i)
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+  return false;
+}
+
+}  // namespace
+
+bool end_or_close_requested() {
+  if (end_flag.load()) return true;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+  SDL_PumpEvents();
+  if (!close_queued()) return false;
+  trace::event("close taken as an end");
+  request_end();
+  return true;
+}
+
 void run(Screen* screen, bool* quit_all) {
   layers.push_back(Layer{screen, false});
   // Only by index: nested runs grow the stack and move its storage.

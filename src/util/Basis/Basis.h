@@ -36,6 +36,12 @@ void run(Screen* screen, bool* quit_all);
 void request_end();
 bool end_requested();
 
+// The stop check of a wait outside any run (a named file's writer awaited):
+// true once the process is to end. A window close meanwhile is taken as an
+// end request; the window's events are pumped for it, and no other event is
+// taken from the queue.
+bool end_or_close_requested();
+
 // Marks screen's layer quit: it must be the topmost layer not yet marked.
 // Anything else is reported and changes nothing.
 void quit(Screen* screen);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "Scene/scene_fixture.h"
@@ -70,15 +71,51 @@ TEST_F(SVGViewerTest, SelectionTextGoesToTheLoaderAndTheTitle) {
             a->sprite->mesh.bounds.max.x - a->sprite->mesh.bounds.min.x);
 }
 
+// A file that cannot be read is named with the reason; only one that was
+// read is parsed, and a parse error is named as such. Either way nothing
+// loads.
 TEST_F(SVGViewerTest, MissingOrBrokenFileIsReportedAndNothingIsShown) {
   std::ofstream("broken.svg") << "<svg";
-  for (const char* name : {"nope.svg", "broken.svg"}) {
+  std::ofstream("plain") << "a file, not a folder";
+  std::filesystem::create_directory("folder.svg");
+  const struct {
+    const char* name;
+    const char* line;  // said first
+  } cases[] = {
+      {"nope.svg", "Error reading file 'nope.svg': No such file or directory.\n"},
+      {"plain/art.svg", "Error reading file 'plain/art.svg': Not a directory.\n"},
+      {"folder.svg", "Error reading file 'folder.svg': Is a directory.\n"},
+      {"broken.svg", "Error parsing SVG: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::unique_ptr<SVGTest> view;
-    Logs logs = capture([&] { view = std::make_unique<SVGTest>(name, ""); });
-    EXPECT_FALSE(view->loaded()) << name;
-    EXPECT_TRUE(contains(logs.err, std::string("Failed to load sprite from ") + name + "."))
+    Logs logs = capture([&] { view = std::make_unique<SVGTest>(c.name, ""); });
+    EXPECT_FALSE(view->loaded());
+    EXPECT_EQ(logs.err.rfind(c.line, 0), 0u) << logs.err;
+    EXPECT_EQ(contains(logs.err, "Error parsing SVG"), std::string(c.name) == "broken.svg")
+        << logs.err;
+    EXPECT_TRUE(contains(logs.err, std::string("Failed to load sprite from ") + c.name + "."))
         << logs.err;
   }
+}
+
+// A regular file is read whole, however large: the bound of what has no end
+// of its own is not its.
+TEST_F(SVGViewerTest, ARegularFileOverTheBoundOfAPipeLoads) {
+  std::string art = svg_doc(rect(0, 0, 90, 90, "", "#ff0000"));
+  // Padded with comments of a kilobyte each (a parser takes one huge token slowly).
+  std::string padding;
+  const std::string comment = "<!-- " + std::string(1014, 'x') + " -->\n";
+  while (padding.size() <= size_t(17) << 20) padding += comment;
+  art.insert(art.find("<svg"), padding);
+  std::ofstream("large.svg") << art;
+  ASSERT_GT(std::filesystem::file_size("large.svg"), size_t(17) << 20);
+  std::unique_ptr<SVGTest> view;
+  const Logs logs = capture([&] { view = std::make_unique<SVGTest>("large.svg", ""); });
+  ASSERT_TRUE(view->loaded()) << logs.err;
+  view->draw();
+  EXPECT_RGB(pixel(32, 24), 255, 0, 0, 2);
 }
 
 // The file named is read whatever it is: a pipe, or a FIFO whose writer
