@@ -261,7 +261,8 @@ ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
   log_info() << "Updating claims..." << std::endl;
   const GamePath dir = levels_folder(levels);
   Counts total;
-  for (const std::string& name : tool_list(dir, failed.unread)) {
+  bool texts_listed = true;
+  for (const std::string& name : tool_list(dir, failed.unread, &texts_listed)) {
     if (!is_level_text(name)) continue;
     log_info() << "  ...for " << name << std::endl;
     GamePath file = dir;
@@ -281,7 +282,8 @@ ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
     }
     failed.some_done = true;
   }
-  if (write == REPORT_RESULTS)
+  // No totals of texts that could not be listed.
+  if (write == REPORT_RESULTS && texts_listed)
     log_info() << "Total same: " << total.same << " better: " << total.better
                << " missing: " << total.missing << std::endl;
   return failed;
