@@ -57,8 +57,8 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/Unseen.h"
-#include "world/screens/level_menu.h"
 #include "world/load_zones.h"
+#include "world/screens/level_menu.h"
 #include "world/screens/world_viewer.h"
 #include "world/zone.h"
 

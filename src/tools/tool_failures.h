@@ -12,7 +12,7 @@ struct ToolFailures {
   unsigned unwritten = 0;  // files that could not be saved
   unsigned unremoved = 0;  // files that could not be removed
   // Some of the work was done all the same: a level text written or
-  // compared, a path file trimmed, a level built.
+  // compared, a path file trimmed, a cache written or found up to date.
   bool some_done = false;
 
   bool any() const { return unread + unloaded + unwritten + unremoved > 0; }
