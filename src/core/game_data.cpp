@@ -500,8 +500,10 @@ bool list_or_report(const GamePath& dir, std::vector<std::string>& names) {
     return true;
   }
   const int e = errno;
-  // Missing, or no folder at all: nothing to list.
-  if (names_nothing(e)) return true;
+  // Nothing at all at the path: nothing to list. Anything there (a dangling
+  // link, a loop, a file in the folder's place) is a folder not listed.
+  struct stat st {};
+  if (lstat(dir.to_fs_path().c_str(), &st) != 0 && names_nothing(errno)) return true;
   log_error() << "Error listing folder '" << dir.to_string() << "': " << errno_text(e) << "."
               << std::endl;
   ++failed_read_count;

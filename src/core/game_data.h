@@ -87,9 +87,11 @@ std::vector<std::string> list(const GamePath& dir);
 
 // The same for the readers that must tell an empty folder from one they could
 // not list (the data tools, the level discovery): false, with the folder
-// named on the error stream and counted among the failed reads, when the
-// directory is there and cannot be opened (no permission, a loop of links).
-// A directory that is missing, or a name that is no directory, lists empty.
+// named on the error stream and counted among the failed reads, when
+// something is at the path and cannot be listed (a folder without
+// permission, a dangling link, a loop of links, a file in the folder's
+// place). Nothing at the path (missing, a component on the way no folder, a
+// name too long) lists empty.
 bool list_or_report(const GamePath& dir, std::vector<std::string>& names);
 
 // Replaces a file safely: the content goes to a hidden temporary file in the

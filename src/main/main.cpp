@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,7 @@
 #include "util/Graphics/Framebuffer.h"
 #include "util/Graphics/Graphics.h"
 #include "util/Graphics/Unseen.h"
+#include "world/load_zones.h"
 #include "world/screens/level_menu.h"
 #include "world/screens/world_viewer.h"
 #include "world/zone.h"
@@ -166,12 +168,27 @@ void report_failures(const DataTool& tool, const ToolFailures& failed) {
   exit_status = 1;
 }
 
+// Whether a font or sprite cache was written since `since` (whole seconds).
+bool art_cache_written(time_t since) {
+  for (const char* dir : {"fonts", "sprites"}) {
+    for (const std::string& name : GameData::list(GamePath(P_GAME, dir))) {
+      struct stat st {};
+      if (stat(GamePath(P_GAME, dir, name).to_fs_path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          st.st_mtime >= since)
+        return true;
+    }
+  }
+  return false;
+}
+
 // The data tools need every level loaded, and no team. Every cache is
 // rebuilt as the phases load; a cache that could not be read or written
-// fails the build, which did part of its work when a level is there.
+// fails the build, which did part of its work when a cache was written or
+// found up to date.
 void run_data_tool(const DataTool& tool) {
   const unsigned failed_before = GameData::failed_saves();
   const unsigned unread_before = GameData::failed_reads();
+  const time_t start = time(nullptr);
   if (!run_load_screen(kLoadAll, nullptr)) {
     report_interrupted(tool);
     return;
@@ -182,7 +199,7 @@ void run_data_tool(const DataTool& tool) {
   } else {
     failed.unread = GameData::failed_reads() - unread_before;
     failed.unwritten = GameData::failed_saves() - failed_before;
-    failed.some_done = !Zone::all_zones.empty();
+    failed.some_done = LoadZones::caches_in_place > 0 || art_cache_written(start);
   }
   report_failures(tool, failed);
   if (!failed.any() && !tool.work) log_info() << "Data built." << std::endl;

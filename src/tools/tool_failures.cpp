@@ -11,8 +11,10 @@ bool could_not_be_read(const GamePath& file) {
   return S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> tool_list(const GamePath& dir, unsigned& unread) {
+std::vector<std::string> tool_list(const GamePath& dir, unsigned& unread, bool* listed) {
   std::vector<std::string> names;
-  if (!GameData::list_or_report(dir, names)) ++unread;
+  const bool ok = GameData::list_or_report(dir, names);
+  if (!ok) ++unread;
+  if (listed) *listed = ok;
   return names;
 }

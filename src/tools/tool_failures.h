@@ -12,7 +12,7 @@ struct ToolFailures {
   unsigned unwritten = 0;  // files that could not be saved
   unsigned unremoved = 0;  // files that could not be removed
   // Some of the work was done all the same: a level text written or
-  // compared, a path file trimmed, a level built.
+  // compared, a path file trimmed, a cache written or found up to date.
   bool some_done = false;
 
   bool any() const { return unread + unloaded + unwritten + unremoved > 0; }
@@ -25,6 +25,6 @@ struct ToolFailures {
 // or device, which the read named and skipped), is not.
 bool could_not_be_read(const GamePath& file);
 
-// The names in dir; a folder that is there and could not be listed is named
-// and counted in unread.
-std::vector<std::string> tool_list(const GamePath& dir, unsigned& unread);
+// The names in dir; something at its path that could not be listed is named
+// and counted in unread, and *listed (when given) is set false.
+std::vector<std::string> tool_list(const GamePath& dir, unsigned& unread, bool* listed = nullptr);

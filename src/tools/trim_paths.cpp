@@ -211,9 +211,9 @@ PathInfo::PathInfo(const GamePath& where, std::shared_ptr<Path> p)
   if (rewrite) valid = true;
 }
 
-unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir) {
+unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir, bool* listed) {
   unsigned unread = 0;
-  for (const std::string& name : tool_list(dir, unread)) {
+  for (const std::string& name : tool_list(dir, unread, listed)) {
     GamePath file = dir;
     file.path.push_back(name);
     std::string error, notes;
@@ -269,7 +269,8 @@ void mark_redundant(std::vector<PathInfo>& list) {
 ToolFailures trim_paths() {
   std::vector<PathInfo> list;
   Counters n;
-  n.failed.unread += load_paths(list, GamePath(P_GAME, "paths"));
+  bool game_listed = true;
+  n.failed.unread += load_paths(list, GamePath(P_GAME, "paths"), &game_listed);
   n.failed.unread += load_paths(list, GamePath(P_USER, "paths"));
   for (const std::string& team : tool_list(GamePath(P_USER, "teams"), n.failed.unread))
     n.failed.unread += load_paths(list, GamePath(P_USER, "teams", team, "paths"));
@@ -279,8 +280,10 @@ ToolFailures trim_paths() {
   report("In game paths:\n", list, true);
   report("In other paths:\n", list, false);
 
-  // What goes without a replacement goes first; a file that is re-simulated
-  // is removed only once its replacement is written.
+  // What is removed, rewritten or copied is judged against the game's paths:
+  // without them nothing is. What goes without a replacement goes first; a
+  // file that is re-simulated is removed only once its replacement is written.
+  if (!game_listed) list.clear();
   for (PathInfo& p : list) {
     const bool resim = !p.valid || p.rewrite || (!p.in_game_dir() && !p.redundant);
     if (!resim && p.redundant && p.in_game_dir()) remove_file(p.game_path, n);

@@ -26,8 +26,9 @@ struct PathInfo {
 
 // Appends an entry for every path file of the directory that loads, and
 // prints a progress dot or the file's flaw for each. Returns how many files
-// (and folders) are there but could not be read.
-unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir);
+// (and folders) are there but could not be read; *listed (when given) is
+// set false when the directory could not be listed.
+unsigned load_paths(std::vector<PathInfo>& list, const GamePath& dir, bool* listed = nullptr);
 
 // Marks every entry that a valid game path dominates (in either mirror
 // state where the zone does not care).

@@ -24,11 +24,12 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 
 // Every game path that loads cleanly and leaves its zone, as a claim under
 // its zone's name, in listing order. A path file (or the folder) that is
-// there but cannot be read is counted in `unread`.
-PathClaims read_path_claims(unsigned& unread) {
+// there but cannot be read is counted in `unread`; `listed` is false when
+// the folder could not be listed.
+PathClaims read_path_claims(unsigned& unread, bool& listed) {
   PathClaims claims;
   const GamePath dir(P_GAME, "paths");
-  for (const std::string& name : tool_list(dir, unread)) {
+  for (const std::string& name : tool_list(dir, unread, &listed)) {
     GamePath file = dir;
     file.path.push_back(name);
     std::unique_ptr<std::istream> in = GameData::read(file);
@@ -251,13 +252,17 @@ void insert_better(Edit& edit, const E_Claim& claim) {
 ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
   ToolFailures failed;
   log_info() << "Reading paths..." << std::endl;
-  const PathClaims path_claims = read_path_claims(failed.unread);
+  bool paths_listed = true;
+  const PathClaims path_claims = read_path_claims(failed.unread, paths_listed);
+  // Every level's claims are built from the paths: none is without them.
+  if (!paths_listed) return failed;
   log_info() << "  Have " << path_claims.size() << " claims from paths." << std::endl;
 
   log_info() << "Updating claims..." << std::endl;
   const GamePath dir = levels_folder(levels);
   Counts total;
-  for (const std::string& name : tool_list(dir, failed.unread)) {
+  bool texts_listed = true;
+  for (const std::string& name : tool_list(dir, failed.unread, &texts_listed)) {
     if (!is_level_text(name)) continue;
     log_info() << "  ...for " << name << std::endl;
     GamePath file = dir;
@@ -277,7 +282,8 @@ ToolFailures do_claims(WriteResultsEnum write, UserLevelsEnum levels) {
     }
     failed.some_done = true;
   }
-  if (write == REPORT_RESULTS)
+  // No totals of texts that could not be listed.
+  if (write == REPORT_RESULTS && texts_listed)
     log_info() << "Total same: " << total.same << " better: " << total.better
                << " missing: " << total.missing << std::endl;
   return failed;

@@ -16,6 +16,7 @@
 
 Loadable* LoadZones::teams_loader = nullptr;
 std::function<void()> LoadZones::start_shared_paths;
+std::atomic<unsigned> LoadZones::caches_in_place{0};
 
 namespace {
 
@@ -37,16 +38,14 @@ const LevelDirs kLevelDirs[] = {
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The names of both directories, each once, sorted byte-wise. Without a text
-// directory only the compiled levels count. A directory that is there and
-// cannot be listed is named and counted by the file layer (it fails
-// build-data) and lists empty.
+// directory only the compiled levels count. Something at a directory's path
+// that cannot be listed (a dangling link, a file in its place) is named and
+// counted by the file layer (it fails build-data) and lists empty.
 std::vector<std::string> list_names(const LevelDirs& dirs) {
   std::vector<std::string> names;
   GameData::list_or_report(GamePath(dirs.root, dirs.compiled), names);
-  GamePath texts(dirs.root, dirs.texts);
-  if (!texts.exists()) return names;
   std::vector<std::string> text_names;
-  GameData::list_or_report(texts, text_names);
+  GameData::list_or_report(GamePath(dirs.root, dirs.texts), text_names);
   std::vector<std::string> both;
   std::set_union(names.begin(), names.end(), text_names.begin(), text_names.end(),
                  std::back_inserter(both));
@@ -92,6 +91,7 @@ class LevelFiles {
       log_warning() << " Cache for " << name_ << " is missing!" << std::endl;
       return false;
     }
+    ++LoadZones::caches_in_place;
     if (compiled_time_ <= text_time_)
       log_warning() << "After regen, " << name_ << "'s cache is still younger." << std::endl;
     return true;
@@ -122,7 +122,9 @@ class LevelFiles {
 // dropped.
 std::unique_ptr<Zone> load_level(const LevelDirs& dirs, const std::string& name) {
   LevelFiles files(dirs, name);
-  if (!files.fresh()) {
+  if (files.fresh()) {
+    ++LoadZones::caches_in_place;
+  } else {
     // Nothing to rebuild from: dropped without a word.
     if (!files.has_text() || !files.regenerate()) return nullptr;
   }

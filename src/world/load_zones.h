@@ -5,6 +5,7 @@
 // applies the user-level rules; its main-thread clean-up publishes them as
 // Zone::all_zones and the challenge tiers, then starts what needs the zones:
 // the teams and the recorded paths that belong to no team.
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,10 @@ class LoadZones : public Loadable {
   // Starts loading the recorded paths that belong to no team; skipped with
   // the start-up option skip_level_loading. Set by the path store; empty: nothing to start.
   static std::function<void()> start_shared_paths;
+
+  // Levels whose compiled file was found up to date or written in this
+  // process (a level built only in memory is not).
+  static std::atomic<unsigned> caches_in_place;
 
   // The zones read so far, in load order; owned until published.
   std::vector<Zone*> zones;

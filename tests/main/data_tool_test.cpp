@@ -64,6 +64,13 @@ enum Extra {
   BrokenPath,      // the first game path's ticks one short: it needs a rewrite
   OddGameTexts,    // a folder and a FIFO, listed first, among the game's texts and paths
   OddUserTexts,    // the same among the player's texts and the game's paths
+  DanglingPaths,   // the game's paths a link to a folder that is not there
+  DanglingTexts,   // the game's level texts the same
+  BadText,         // a game level text that does not load
+  ThirdCopy,       // a third copy of the path, kPath-2
+  LevelsFolder,    // the game's compiled levels folder, empty
+  GameLevelsOnly,  // the same, and no level text of the player's
+  StaleTextFont,   // no level text; one font's cache older than its source
 };
 
 void lay_out(const fs::path& at, Extra extra) {
@@ -102,6 +109,31 @@ void lay_out(const fs::path& at, Extra extra) {
     case OddUserTexts:
       add_odd(at / "home" / ".ormik" / "e_levels");
       add_odd(paths);
+      break;
+    case DanglingPaths:
+    case DanglingTexts: {
+      const fs::path dir = extra == DanglingPaths ? paths : texts;
+      fs::remove_all(dir);
+      fs::create_symlink(at / "unmounted" / dir.filename(), dir);
+      break;
+    }
+    case BadText:
+      std::ofstream(texts / "bad") << "p nonsense\n";
+      break;
+    case ThirdCopy:
+      fs::copy_file(paths / kPath, paths / (std::string(kPath) + "-2"));
+      break;
+    case LevelsFolder:
+    case GameLevelsOnly:
+      fs::create_directories(at / "game" / "levels");
+      if (extra == GameLevelsOnly) fs::remove(at / "home" / ".ormik" / "e_levels" / "mine");
+      break;
+    case StaleTextFont:
+      fs::remove(texts / kLevel);
+      fs::remove(at / "home" / ".ormik" / "e_levels" / "mine");
+      fs::last_write_time(at / "game" / "fonts" / "blank_check",
+                          fs::last_write_time(at / "game" / "e_fonts" / "blank_check.svg") -
+                              std::chrono::hours(1));
       break;
   }
 }
@@ -167,6 +199,30 @@ TEST_F(DataToolTest, AToolThatCouldNotDoItsWorkFails) {
       {"build_data_unlisted", "build-data", Plain, "game/e_levels", fs::perms::none, 1,
        "Data built, but 1 file could not be read.",
        {"Error listing folder '%GAME%/e_levels': Permission denied.\n"}},
+      // Something that cannot be listed where a folder is read from: nothing
+      // is built without it.
+      {"update_claims_dangling_paths", "update-claims", DanglingPaths, "", fs::perms::none, 1,
+       "Claims not updated: 1 file could not be read.",
+       {"Error listing folder '%GAME%/paths': No such file or directory.\n"}},
+      {"check_claims_dangling_texts", "check-claims", DanglingTexts, "", fs::perms::none, 1,
+       "Claims not checked: 1 file could not be read.",
+       {"Error listing folder '%GAME%/e_levels': No such file or directory.\n"}},
+      // Each failure of a run is counted, after what was done.
+      {"update_claims_unloaded_text", "update-claims", BadText, "", fs::perms::none, 1,
+       "Claims updated, but 1 file could not be loaded.", {}},
+      {"trim_paths_partly", "trim-paths", ThirdCopy, path + "-2", fs::perms::none, 1,
+       "Paths trimmed, but 1 file could not be read.", {}},
+      // The folder, and the level in it the build looked for; the level is
+      // built, and cannot be written there.
+      {"build_data_unlisted_levels", "build-data", LevelsFolder, "game/levels", fs::perms::none, 1,
+       "Data built, but 2 files could not be read and 1 file could not be written.",
+       {"Error listing folder '%GAME%/levels': Permission denied.\n"}},
+      // A cache written or found up to date is work done; a level built
+      // only in memory is not.
+      {"build_data_levels_read_only", "build-data", GameLevelsOnly, "game/levels", fs::perms(0555), 1,
+       "Data not built: 1 file could not be written.", {}},
+      {"build_data_font_unread", "build-data", StaleTextFont, "game/e_fonts/control.svg",
+       fs::perms::none, 1, "Data built, but 1 file could not be read.", {}},
       // What is no file is named and skipped, and fails nothing.
       {"update_claims_odd", "update-claims", OddGameTexts, "", fs::perms::none, 0,
        "    Mixed in ", {odd_game, odd_paths}},
@@ -190,6 +246,10 @@ TEST_F(DataToolTest, AToolThatCouldNotDoItsWorkFails) {
     fs::copy_file(shipped() / "paths" / kPath, at / "game" / "paths" / (std::string(kPath) + "-1"));
     ASSERT_NO_FATAL_FAILURE(lay_out(at, c.extra));
 
+    // The level texts a tool that did nothing leaves as they were.
+    const fs::path texts[] = {at / "game" / "e_levels" / kLevel, at / "home" / ".ormik" / "e_levels" / "mine"};
+    std::vector<fs::file_time_type> times;
+    for (const fs::path& t : texts) times.push_back(fs::exists(t) ? fs::last_write_time(t) : fs::file_time_type());
     const fs::path locked = at / c.locked;
     const bool is_dir = !c.locked.empty() && fs::is_directory(locked);
     if (!c.locked.empty()) fs::permissions(locked, c.perms);
@@ -206,7 +266,16 @@ TEST_F(DataToolTest, AToolThatCouldNotDoItsWorkFails) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status << "\n" << out;
     EXPECT_EQ(last_line(out).rfind(c.last, 0), 0u) << out;
     for (const std::string& line : c.said) EXPECT_NE(out.find(line), std::string::npos) << line << out;
-    if (c.mode == std::string("trim-paths")) {
+    if (std::string(c.last).find(" not updated") != std::string::npos) {
+      for (size_t i = 0; i < 2; ++i) {
+        if (!fs::exists(texts[i])) continue;
+        EXPECT_EQ(fs::last_write_time(texts[i]), times[i]) << texts[i];
+        EXPECT_EQ(read_file(texts[i]), read_file(shipped() / "e_levels" / kLevel)) << texts[i];
+      }
+    }
+    if (c.extra == ThirdCopy) {
+      EXPECT_NE(out.find("\nDeleted: 1\n"), std::string::npos) << out;
+    } else if (c.mode == std::string("trim-paths")) {
       // Only what was removed counts as deleted; both copies are still there.
       EXPECT_NE(out.find("\nDeleted: 0\n"), std::string::npos) << out;
       EXPECT_TRUE(fs::exists(at / "game" / "paths" / kPath));

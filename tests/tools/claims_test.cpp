@@ -2,12 +2,17 @@
 // scratch game and player directories (level texts rebuilt from recorded
 // paths, return claims, symmetries, special levels, and the report mode).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
+#include "core/file_modes.h"
 #include "sim/paths_fixture.h"
 #include "tools/tools_fixture.h"
 #include "tools/update_claims.h"
@@ -313,6 +318,102 @@ TEST_F(ClaimsTools, UserLevelsTakeTheirPathsAndNoReturnClaims) {
   put(in_game, text);
   run(update_user_claims);
   EXPECT_EQ(keys(claims_in(in_game)), keys(expected));
+}
+
+// A folder the claims are built from is nothing at its path (an empty list,
+// the texts rewritten) or must be listed: what cannot be is named and
+// counted, and no level text is written or compared without it.
+TEST_F(ClaimsTools, AFolderThatCannotBeListedBuildsNothing) {
+  namespace fs = std::filesystem;
+  const GamePath text(P_GAME, "e_levels", "lvl");
+  const fs::path game = fs::current_path();
+  const std::string stale =
+      level_text(kLvlPortals, {gem("g"), gem("h")}, {claim(0, false, "in", "out", {"h"}, 5)});
+  const std::string listing = "Error listing folder '%GAME%/";
+  const struct {
+    const char* what;
+    ToolFailures (*tool)();
+    std::function<void()> twist;  // on the laid-out game folder
+    bool without_capabilities;     // the twist binds only without them
+    std::string said;              // on the error stream; empty: nothing
+  } cases[] = {
+      {"paths a dangling link", update_claims,
+       [&] {
+         fs::remove_all(game / "paths");
+         fs::create_symlink(game / "unmounted" / "paths", game / "paths");
+       },
+       false, listing + "paths': No such file or directory.\n"},
+      {"a file in the place of paths", update_claims,
+       [&] {
+         fs::remove_all(game / "paths");
+         std::ofstream(game / "paths") << "x";
+       },
+       false, listing + "paths': Not a directory.\n"},
+      {"paths at mode 000", update_claims,
+       [&] { fs::permissions(game / "paths", fs::perms::none); }, true,
+       listing + "paths': Permission denied.\n"},
+      {"check: paths a dangling link", check_claims,
+       [&] {
+         fs::remove_all(game / "paths");
+         fs::create_symlink("gone", game / "paths");
+       },
+       false, listing + "paths': No such file or directory.\n"},
+      {"check: the level texts a dangling link", check_claims,
+       [&] {
+         fs::rename(game / "e_levels", game / "elsewhere");
+         fs::create_symlink("gone", game / "e_levels");
+       },
+       false, listing + "e_levels': No such file or directory.\n"},
+      // Nothing at all there: the texts are rebuilt without path claims.
+      {"no paths", update_claims, [&] { fs::remove_all(game / "paths"); }, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* dir : {"paths", "e_levels", "elsewhere"}) {
+      if (fs::exists(game / dir)) fs::permissions(game / dir, fs::perms::owner_all);
+      fs::remove_all(game / dir);
+    }
+    put(text, stale);
+    put_path("1", lvl, "in", 0, {"g"}, "out", 100);
+    const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimes(text.to_fs_path().c_str(), old), 0);
+    c.twist();
+
+    const bool listed = c.said.empty();
+    auto as_it_should = [&] {
+      const ToolFailures f = c.tool();
+      return f.unread == (listed ? 0u : 1u) && f.some_done == listed && f.unwritten == 0;
+    };
+    std::string err;
+    if (c.without_capabilities) {
+      const file_modes::Result r = file_modes::run_without_capabilities(
+          (game / "paths").string(), (game / "err.txt").string(), [&] { return as_it_should() ? 0 : 1; });
+      fs::permissions(game / "paths", fs::perms::owner_all);
+      ASSERT_NE(r.status, file_modes::kStillReadable) << "the mode did not bind";
+      EXPECT_EQ(r.status, 0) << r.err;
+      err = r.err;
+    } else {
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(as_it_should());
+      err = testing::internal::GetCapturedStderr();
+      const std::string out = testing::internal::GetCapturedStdout();
+      // Nothing compared without the paths.
+      if (!listed) {
+        EXPECT_EQ(out.find("Total"), std::string::npos) << out;
+      }
+    }
+    EXPECT_EQ(err.find(c.said), 0u) << err;
+    if (!listed) {
+      EXPECT_EQ(err.size(), c.said.size()) << err;
+    }
+    if (fs::is_symlink(game / "e_levels")) continue;
+    struct stat st {};
+    ASSERT_EQ(stat(text.to_fs_path().c_str(), &st), 0);
+    const bool rewritten = c.tool == update_claims && listed;
+    EXPECT_EQ(st.st_mtime != 1000000000, rewritten);
+    EXPECT_EQ(get(text) == stale, !rewritten);
+  }
 }
 
 }  // namespace tools_claims_test

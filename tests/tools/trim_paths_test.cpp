@@ -252,4 +252,48 @@ TEST_F(TrimPaths, LongKeysAreShortenedLikeThePathStore) {
   EXPECT_EQ(names_in(GamePath(P_GAME, "paths")), (std::vector<std::string>{name}));
 }
 
+// A folder of paths that cannot be listed is named and counted; without the
+// game's paths, against which everything is judged, nothing is written.
+TEST_F(TrimPaths, AFolderThatCannotBeListedIsNamedAndCounted) {
+  namespace fs = std::filesystem;
+  auto w = record_run(start_of(floor), {{thrust(0, 1), 3000}});
+  ASSERT_TRUE(w->to_portal);
+  const fs::path home = root / "home" / ".ormik";
+  const fs::path game = root / "game";
+  const struct {
+    const char* what;
+    const char* dangling;  // made a dangling link
+    const char* named;
+    bool copied;  // the player's path copied to the game's paths
+  } cases[] = {
+      {"the player's teams", "teams", "%USER%/teams", true},
+      {"the game's paths", "paths", "%GAME%/paths", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home / "paths");
+    fs::remove_all(game / "paths");
+    put(GamePath(P_USER, "paths", "mine"), bytes_of(*w));
+    const fs::path link = (c.dangling == std::string("teams") ? home : game) / c.dangling;
+    fs::remove_all(link);
+    fs::create_symlink("gone", link);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const ToolFailures failed = trim_paths();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, std::string("Error listing folder '") + c.named + "': No such file or directory.\n");
+    EXPECT_EQ(failed.unread, 1u);
+    EXPECT_EQ(failed.unwritten, 0u);
+    EXPECT_EQ(failed.some_done, c.copied);
+    EXPECT_NE(out.find(std::string("Copy: ") + (c.copied ? "1" : "0")), std::string::npos) << out;
+    if (c.copied) {
+      EXPECT_EQ(names_in(GamePath(P_GAME, "paths")), (std::vector<std::string>{w->key()}));
+    }
+    EXPECT_EQ(names_in(GamePath(P_USER, "paths")), (std::vector<std::string>{"mine"}));
+    fs::remove(link);
+  }
+}
+
 }  // namespace tools_trim_paths_test

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/file_modes.h"
 #include "core/frame_hooks.h"
 #include "core/game_data.h"
 #include "core/startup_options.h"
@@ -387,6 +389,7 @@ TEST_F(LoadZonesTest, GenLevelWritesTheBuiltZoneAndReleasesTheText) {
 // A cache that cannot be written (a read-only or full game folder) still
 // gives this run the level as built from its text.
 TEST_F(LoadZonesTest, UnwritableCacheUsesTheLevelBuiltInMemory) {
+  const unsigned in_place = LoadZones::caches_in_place;
   put_file(GamePath(P_GAME, "e_levels", "stale"), "", T);
   // No place to write: a file stands where the cache folder should be.
   put_file(GamePath(P_GAME, "levels"), "", std::nullopt);
@@ -397,6 +400,11 @@ TEST_F(LoadZonesTest, UnwritableCacheUsesTheLevelBuiltInMemory) {
             std::string::npos)
       << err;
   EXPECT_EQ(built, (std::vector<std::string>{"stale"}));
+  // The file where the folder should be is named; the level built in memory
+  // is no cache in place.
+  EXPECT_NE(err.find("Error listing folder '%GAME%/levels': Not a directory.\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(LoadZones::caches_in_place, in_place);
 
   // gen_level hands back the bytes the file would have held.
   std::unique_ptr<std::istream> text = std::make_unique<std::istringstream>("");
@@ -463,5 +471,59 @@ TEST_F(LoadZonesTest, QuittingStopsAfterTheLevelInHand) {
 }
 
 }  // namespace
+
+// A compiled levels folder there that cannot be listed is named and counted
+// among the failed reads; the other pairs load, and their caches, found up
+// to date or written, count as in place.
+TEST_F(LoadZonesTest, AnUnlistableLevelsFolderIsNamedAndCounted) {
+  namespace fs = std::filesystem;
+  const fs::path levels = GamePath(P_GAME, "levels").to_fs_path();
+  put_level(P_USER, "levels", "fresh", make_level("fresh", "m"), T + 10);
+  put_file(GamePath(P_USER, "e_levels", "fresh"), "", T);
+  put_file(GamePath(P_USER, "e_levels", "stale"), "", T);
+  const struct {
+    const char* what;
+    bool locked;  // mode 000, else a dangling link
+    const char* reason;
+  } cases[] = {
+      {"a dangling link", false, "No such file or directory"},
+      {"mode 000", true, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(levels);
+    GameData::remove(GamePath(P_USER, "levels", "stale"));
+    if (c.locked) {
+      fs::create_directories(levels);
+      fs::permissions(levels, fs::perms::none);
+    } else {
+      fs::create_symlink("gone", levels);
+    }
+    const std::string said = "Error listing folder '%GAME%/levels': " + std::string(c.reason) + ".\n";
+    // Ends with the number of the first check that failed, 0 when none did.
+    auto check = [&] {
+      const unsigned reads = GameData::failed_reads(), in_place = LoadZones::caches_in_place;
+      load();
+      if (err.find(said) == std::string::npos) return 1;
+      if (GameData::failed_reads() - reads != 1) return 2;
+      if (names(Zone::all_zones) != std::vector<std::string>{"u-fresh", "u-stale"}) return 3;
+      if (LoadZones::caches_in_place - in_place != 2) return 4;
+      return 0;
+    };
+    if (!c.locked) {
+      EXPECT_EQ(check(), 0) << err;
+      for (Zone* z : Zone::all_zones) delete z;
+      Zone::all_zones.clear();
+      fs::remove(levels);
+      continue;
+    }
+    // In a child without the capabilities that list any folder.
+    const file_modes::Result r = file_modes::run_without_capabilities(
+        levels.string(), (fs::path(::testing::TempDir()) / "lz-err").string(), check);
+    fs::permissions(levels, fs::perms::owner_all);
+    ASSERT_NE(r.status, file_modes::kStillReadable) << "the mode did not bind";
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
 
 }  // namespace world_load_zones_test
