@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "core/assert.h"
 #include "core/log.h"
@@ -164,13 +165,16 @@ bool end_requested() { return end_flag.load(); }
 
 namespace {
 
-// Whether the queue holds a window close.
+// Whether the queue holds a window close, among however many window events.
 bool close_queued() {
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
-  SDL_Event events[32];
-  const int n = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  if (queued <= 0) return false;
+  std::vector<SDL_Event> events(static_cast<size_t>(queued));
+  const int n = SDL_PeepEvents(events.data(), queued, SDL_PEEKEVENT, SDL_WINDOWEVENT,
+                               SDL_WINDOWEVENT);
   for (int i = 0; i < n; ++i)
-    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    if (events[static_cast<size_t>(i)].window.event == SDL_WINDOWEVENT_CLOSE) return true;
   return false;
 }
 
