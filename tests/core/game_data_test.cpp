@@ -665,10 +665,14 @@ TEST_F(SaveFileTest, SavesKeepTheModeAndOwnerOfTheFileTheyReplace) {
     const char* link;  // to the file in root/dots, or null
     mode_t mode;       // 0 for no file before the save
   } cases[] = {
-      {"p600", nullptr, 0600},         {"p444", nullptr, 0444},
-      {"l600", "../dots/l600", 0600},  {"l444", "../dots/l444", 0444},
-      {"new", nullptr, 0},             {"setgid", nullptr, 02664},
-      {"setuid", nullptr, 04744},      {"sticky", "../dots/sticky", 01644},
+      {"p600", nullptr, 0600},
+      {"p444", nullptr, 0444},
+      {"l600", "../dots/l600", 0600},
+      {"l444", "../dots/l444", 0444},
+      {"new", nullptr, 0},
+      {"setgid", nullptr, 02664},
+      {"setuid", nullptr, 04744},
+      {"sticky", "../dots/sticky", 01644},
   };
   for (const auto& c : cases) {
     const std::string file = c.link ? root + "/dots/" + c.name : user() + "/" + c.name;
@@ -718,7 +722,7 @@ TEST_F(SaveFileOwnerTest, SavesKeepTheOwnerAndGroupWhereTheProcessMay) {
   constexpr gid_t kTheirGroup = 4322;
   const struct {
     const char* name;
-    bool may_chown;      // runs with root's capabilities
+    bool may_chown;       // runs with root's capabilities
     bool in_their_group;  // the saver is a member of the file's group
     uid_t uid;
     gid_t gid;
@@ -844,31 +848,54 @@ TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
     return name == "ormik.conf" || name == "linked" || name == "e_levels" || name == "same" ||
            name == long_link;
   };
-  const struct {
-    std::string name;
+  struct Leftover {
+    std::string path;  // below root
     time_t age;
     bool removed;
-  } cases[] = {
-      {".ormik.conf." + d + "-0.tmp", kHours, true},
-      {".ormik.conf." + d + "-1.tmp", kFresh, false},    // a save elsewhere, under way
-      {".ormik.conf." + d + "-2.tmp", kMinutes, false},  // the same
-      {".notes." + d + "-0.tmp", kHours, false},         // no save here
-      {".p-ledge." + d + "-12.tmp", kHours, false},
-      {".ormik.conf." + me + "-2.tmp", kHours, false},  // its process runs
-      {"ormik.conf." + d + "-2.tmp", kHours, false},    // not hidden
-      {".ormik.conf." + d + "-2.tmp.bak", kHours, false},
-      {".ormik.conf." + d + ".tmp", kHours, false},
-      {".ormik.conf." + d + "-x.tmp", kHours, false},
-      {"." + d + "-2.tmp", kHours, false},
-      {".ormik.conf.1-2.tmp", kHours, false},  // no save runs as process 1
-      {".ormik.conf.0-2.tmp", kHours, false},
-      {"info", kHours, false},
-      {".same.real." + d + "-1.tmp", kHours, true},  // beside a link's file here
   };
-  for (const auto& c : cases) {
-    put(user() + "/" + c.name, "x");
-    ASSERT_TRUE(make_older(user() + "/" + c.name, c.age)) << c.name;
-  }
+  const auto plant = [&](const std::vector<Leftover>& files) {
+    for (const Leftover& f : files) {
+      put(root + "/" + f.path, "x");
+      ASSERT_TRUE(make_older(root + "/" + f.path, f.age)) << f.path;
+    }
+  };
+  const auto check = [&](const std::vector<Leftover>& files) {
+    for (const Leftover& f : files)
+      EXPECT_EQ(std::filesystem::exists(root + "/" + f.path), !f.removed) << f.path;
+  };
+  const std::string u = ".ormik/";
+  const std::vector<Leftover> leftovers = {
+      {u + ".ormik.conf." + d + "-0.tmp", kHours, true},
+      {u + ".ormik.conf." + d + "-1.tmp", kFresh, false},    // a save elsewhere, under way
+      {u + ".ormik.conf." + d + "-2.tmp", kMinutes, false},  // the same
+      {u + ".notes." + d + "-0.tmp", kHours, false},         // no save here
+      {u + ".p-ledge." + d + "-12.tmp", kHours, false},
+      {u + ".ormik.conf." + me + "-2.tmp", kHours, false},  // its process runs
+      {u + "ormik.conf." + d + "-2.tmp", kHours, false},    // not hidden
+      {u + ".ormik.conf." + d + "-2.tmp.bak", kHours, false},
+      {u + ".ormik.conf." + d + ".tmp", kHours, false},
+      {u + ".ormik.conf." + d + "-x.tmp", kHours, false},
+      {u + "." + d + "-2.tmp", kHours, false},
+      {u + ".ormik.conf.1-2.tmp", kHours, false},  // no save runs as process 1
+      {u + ".ormik.conf.0-2.tmp", kHours, false},
+      {u + "info", kHours, false},
+      {u + ".same.real." + d + "-1.tmp", kHours, true},  // beside a link's file here
+      // Beside the files that links lead to.
+      {"shared/.ormik.conf." + d + "-4.tmp", kHours, true},
+      {"shared/.ormik.conf." + d + "-5.tmp", kFresh, false},
+      {"shared/.ormik.conf." + d + "-8.tmp", kMinutes, false},
+      {"shared/.ormik.conf." + me + "-6.tmp", kHours, false},
+      {"shared/.ormik.confx." + d + "-3.tmp", kHours, false},
+      {"shared/.ormik.conf.x." + d + "-3.tmp", kHours, false},
+      {"shared/.other." + d + "-3.tmp", kHours, false},
+      {"dots/.linked." + d + "-3.tmp", kHours, true},
+      // A long name is cut at 100 bytes in its temporary name.
+      {"long/." + long_file.substr(0, 100) + "." + d + "-1.tmp", kHours, true},
+      {"long/." + long_file + "." + d + "-1.tmp", kHours, false},
+      {"dot/.mylevels." + d + "-0.tmp", kHours, false},
+      {"other/.notes.txt." + d + "-7.tmp", kHours, false},
+  };
+  plant(leftovers);
   std::filesystem::create_directories(user() + "/.ormik.conf." + d + "-9.tmp");
   ASSERT_TRUE(make_older(user() + "/.ormik.conf." + d + "-9.tmp", kHours));
   // Links in the folder; the program saves to all but the last name there.
@@ -886,57 +913,22 @@ TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
         {"e_levels", "../dot/mylevels"},       // a folder
         {"notes.txt", "../other/notes.txt"}})  // not saved here
     ASSERT_EQ(symlink(target.c_str(), (user() + "/" + link).c_str()), 0) << link;
-  const struct {
-    std::string path;
-    time_t age;
-    bool removed;
-  } beside[] = {
-      {"shared/.ormik.conf." + d + "-4.tmp", kHours, true},
-      {"shared/.ormik.conf." + d + "-5.tmp", kFresh, false},  // a save elsewhere, under way
-      {"shared/.ormik.conf." + d + "-8.tmp", kMinutes, false},
-      {"shared/.ormik.conf." + me + "-6.tmp", kHours, false},
-      {"shared/.ormik.confx." + d + "-3.tmp", kHours, false},
-      {"shared/.ormik.conf.x." + d + "-3.tmp", kHours, false},
-      {"shared/.other." + d + "-3.tmp", kHours, false},
-      {"dots/.linked." + d + "-3.tmp", kHours, true},
-      // A long name is cut at 100 bytes in its temporary name.
-      {"long/." + long_file.substr(0, 100) + "." + d + "-1.tmp", kHours, true},
-      {"long/." + long_file + "." + d + "-1.tmp", kHours, false},
-      {"dot/.mylevels." + d + "-0.tmp", kHours, false},
-      {"other/.notes.txt." + d + "-7.tmp", kHours, false},
-  };
-  for (const auto& c : beside) {
-    put(root + "/" + c.path, "x");
-    ASSERT_TRUE(make_older(root + "/" + c.path, c.age)) << c.path;
-  }
   EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER), saved_here), 5u);
-  for (const auto& c : beside)
-    EXPECT_EQ(std::filesystem::exists(root + "/" + c.path), !c.removed) << c.path;
-  for (const auto& c : cases)
-    EXPECT_EQ(std::filesystem::exists(user() + "/" + c.name), !c.removed) << c.name;
+  check(leftovers);
   EXPECT_TRUE(std::filesystem::is_directory(user() + "/.ormik.conf." + d + "-9.tmp"));
   const auto visible = [](const std::string& name) { return !name.empty() && name[0] != '.'; };
   EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "missing"), visible), 0u);
   // A linked folder is cleaned as itself; a visible name cut at 100 bytes
   // is still visible.
-  const struct {
-    std::string name;
-    time_t age;
-    bool removed;
-  } in_folder[] = {
-      {".level." + d + "-1.tmp", kHours, true},
-      {"." + std::string(100, 'n') + "." + d + "-3.tmp", kHours, true},
-      {".level." + d + "-2.tmp", kFresh, false},
-      {"..hidden." + d + "-1.tmp", kHours, false},
+  const std::vector<Leftover> in_folder = {
+      {"dot/mylevels/.level." + d + "-1.tmp", kHours, true},
+      {"dot/mylevels/." + std::string(100, 'n') + "." + d + "-3.tmp", kHours, true},
+      {"dot/mylevels/.level." + d + "-2.tmp", kFresh, false},
+      {"dot/mylevels/..hidden." + d + "-1.tmp", kHours, false},
   };
-  const std::string mylevels = root + "/dot/mylevels/";
-  for (const auto& c : in_folder) {
-    put(mylevels + c.name, "x");
-    ASSERT_TRUE(make_older(mylevels + c.name, c.age)) << c.name;
-  }
+  plant(in_folder);
   EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "e_levels"), visible), 2u);
-  for (const auto& c : in_folder)
-    EXPECT_EQ(std::filesystem::exists(mylevels + c.name), !c.removed) << c.name;
+  check(in_folder);
 }
 
 }  // namespace core_game_data_test

@@ -279,10 +279,10 @@ TEST_F(StartupTest, StaleTemporaryFilesAreRemovedAtStart) {
       {user / "ormik.conf", "../../shared/ormik.conf"},
       {team / "info", "../../../../shared/info"},
       {team / "paths" / "q", "../../../../../shared/q"},
-      {user / "e_levels", "../../dot/mylevels"},                // a folder
-      {game / "notes.txt", "../other/notes.txt"},                // not saved there
+      {user / "e_levels", "../../dot/mylevels"},   // a folder
+      {game / "notes.txt", "../other/notes.txt"},  // not saved there
       {game / "ormik-people-10x10-5.png", "../shared/poster.png"},
-      {game / "ormik-teams.png", "../shared/teams.png"},         // no poster's name
+      {game / "ormik-teams.png", "../shared/teams.png"},  // no poster's name
       {game / "levels" / long_level, "../../shared/" + long_file},
   };
   for (const fs::path& file : {shared / "ormik.conf", shared / "info", shared / "q",
