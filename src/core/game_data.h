@@ -113,4 +113,4 @@ bool list_files_with_suffix(const std::string& dir, std::vector<std::string>& ou
                             const std::string& suffix);
 
 // Saving: SaveFile, save and the start's clean-up of what killed saves left.
-#include "core/save_file.h"  // IWYU pragma: export
+#include "core/save_file.h"

@@ -61,18 +61,18 @@ class SaveFile {
 // Saves a whole byte string through a SaveFile; false on failure (logged).
 bool save(const GamePath& path, const std::string& bytes);
 
-// Removes in `dir` the temporary files that saves killed by their end left
-// (hidden names ".NAME.PID-N.tmp"), and only those of the program's own
-// saves there: NAME is one for which `saved_here` holds (a file the program
-// saves in that folder), the process PID does not run here, and the file
-// was last written over an hour ago. Game folders are shared by users and
-// containers, whose processes do not run here, and tools save beside a
-// game. NAME is kept to its first 100 bytes in a temporary name, and
-// saved_here is asked about it as kept: a cut visible name is still
-// visible, and the program's other saved names are shorter. A symbolic link
-// in `dir` to a regular file, at a name for which `saved_here` holds, has
-// the leftovers of that file's own saves removed beside it by the same
-// rule. Returns how many it removed.
+// Removes in `dir` what saves that were killed left behind (hidden
+// temporary files ".NAME.PID-N.tmp"), and only the program's own: NAME is
+// one for which `saved_here` holds (a file the program saves in that
+// folder), the process PID does not run here, and the file was last written
+// over an hour ago. Game folders are shared by users and containers, whose
+// processes do not run here, and tools save beside a game. A temporary name
+// keeps only the first 100 bytes of NAME, and saved_here is asked about
+// them as kept: a cut visible name is still visible, and the single names
+// saved in the other folders (the settings, a team's info, the posters) are
+// shorter. A symbolic link in `dir` to a regular file, at a name for which
+// `saved_here` holds, has the leftovers of that file's own saves removed
+// beside it by the same rule. Returns how many it removed.
 unsigned remove_stale_saves(const GamePath& dir,
                             const std::function<bool(const std::string& name)>& saved_here);
 
