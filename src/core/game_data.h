@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -94,67 +93,6 @@ std::vector<std::string> list(const GamePath& dir);
 // name too long) lists empty.
 bool list_or_report(const GamePath& dir, std::vector<std::string>& names);
 
-// Replaces a file safely: the content goes to a hidden temporary file in the
-// target's folder, which is checked after flush and close and then renamed
-// over the target. Until commit() succeeds the old file stays intact; a
-// SaveFile destroyed without a successful commit removes its temporary file.
-// The temporary file is made afresh (never an existing name, never through a
-// link) at mode 0600, and takes the mode of the file it replaces, and its
-// owner and group where the process may, before the rename; a new file gets
-// 0666 less the umask.
-// A target that is a symbolic link is saved through: the file it names is
-// replaced (made, for a dangling link) and the link stays.
-// Every failure is logged on the error stream with its reason.
-class SaveFile {
- public:
-  explicit SaveFile(const GamePath& target);
-  ~SaveFile();
-  SaveFile(const SaveFile&) = delete;
-  SaveFile& operator=(const SaveFile&) = delete;
-
-  // False when the folder could not be made, the temporary file not opened,
-  // or the target exists but could not be read in this run or is not a
-  // regular file (nor a folder).
-  bool is_open() const { return open_; }
-  // Whether the save did not begin because the target is left as it is (it
-  // could not be read in this run, or is not a regular file).
-  bool left_alone() const { return left_alone_; }
-  // The stream to write to; valid while the SaveFile lives.
-  std::ostream& stream() { return out_; }
-  // Flushes, closes, checks and renames. False (and the target untouched)
-  // when anything failed, including a stream already in a failed state.
-  bool commit();
-  // Why the save failed, in the system's words (empty while nothing failed).
-  const std::string& reason() const { return reason_; }
-
- private:
-  class FdBuf;
-  GamePath target_;
-  std::string reason_;
-  std::string target_fs_;
-  std::string temp_fs_;
-  std::unique_ptr<FdBuf> buf_;
-  std::ostream out_{nullptr};
-  bool open_ = false;
-  bool left_alone_ = false;
-  bool done_ = false;
-};
-
-// Removes the temporary files of SaveFiles in `dir` (hidden names of the form
-// ".NAME.PID-N.tmp") whose process no longer runs: what saves that were
-// killed left behind. A symbolic link in `dir` to a regular file, at a name
-// for which `saved_here` holds (a file the program saves in that folder), has
-// the leftovers of its file's own saves removed beside that file as well,
-// only those written over an hour ago: that folder may be shared with other
-// machines, whose processes do not run here. Returns how many it removed.
-unsigned remove_stale_saves(const GamePath& dir,
-                            const std::function<bool(const std::string& name)>& saved_here);
-
-// How many saves through a SaveFile have failed in this process (the folder
-// or temporary file could not be made, the target could not be read in this
-// run or is not a regular file, or commit failed).
-unsigned failed_saves();
-
 // Whether an error of a look at or an open of a path means that nothing is
 // there to read (the file is missing, a folder on its way is a file, or the
 // name is too long to name one), rather than something that cannot be read.
@@ -166,9 +104,6 @@ bool names_nothing(int error);
 // included.
 unsigned failed_reads();
 
-// Saves a whole byte string through a SaveFile; false on failure (logged).
-bool save(const GamePath& path, const std::string& bytes);
-
 }  // namespace GameData
 
 // File-system helpers on plain paths.
@@ -178,3 +113,6 @@ bool file_exists(const std::string& fs_path);
 // opened.
 bool list_files_with_suffix(const std::string& dir, std::vector<std::string>& out,
                             const std::string& suffix);
+
+// Saving: SaveFile, save and the start's clean-up of what killed saves left.
+#include "core/save_file.h"

@@ -399,9 +399,10 @@ void run_mode(const Args& args) {
 }
 
 // Temporary files of saves that were killed, in every folder the program
-// saves to; those of a process that still runs are left alone. Each folder
-// comes with the names the program saves over in it: a link at such a name
-// is followed, to clean beside the file it names.
+// saves to. Each folder comes with the names the program saves in it: only
+// their leftovers go, an hour after their last write and when their process
+// does not run here, and a link at such a name is followed, to clean beside
+// the file it names.
 void remove_stale_saves() {
   using SavedHere = std::function<bool(const std::string&)>;
   // Levels, their texts, caches and paths: every name the program stores

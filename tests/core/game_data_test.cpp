@@ -1,10 +1,10 @@
 #include "core/game_data.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +12,11 @@
 #include <filesystem>
 
 #include "core/file_modes.h"
+#include "core/log.h"
 #include "core/open_watch.h"
 #include "core/user_dir_fixture.h"
 #include "make_socket.h"
+#include "save_leftovers.h"
 
 namespace core_game_data_test {
 
@@ -509,14 +511,19 @@ TEST_F(SaveFileTest, FailuresAreCountedWithTheirReasons) {
 // A write that fails (here past a file-size limit, in a child) fails the
 // save: counted, with the system's reason, the old file kept and no
 // temporary left. Short content fails at the flush in commit, long content
-// while it is being written.
+// while it is being written. The reason is the first write's error, not
+// what errno holds by the commit or after its message (here a log that
+// cannot be written, on a full device).
 TEST_F(SaveFileTest, FailedWritesAreCountedWithTheirReasons) {
   const struct {
     const char* name;
     size_t bytes;
+    const char* log;  // where the error stream goes
   } cases[] = {
-      {"flushed at commit", 100},
-      {"written in passing", 1 << 20},
+      {"flushed at commit", 100, "/dev/null"},
+      {"written in passing", 1 << 20, "/dev/null"},
+      {"flushed at commit, the log full", 100, "/dev/full"},
+      {"written in passing, the log full", 1 << 20, "/dev/full"},
   };
   for (const auto& c : cases) {
     put(user() + "/info", "old");
@@ -527,12 +534,13 @@ TEST_F(SaveFileTest, FailedWritesAreCountedWithTheirReasons) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{16, 16};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
-      const int null_fd = open("/dev/null", O_WRONLY);
-      if (null_fd < 0 || dup2(null_fd, 2) < 0) _exit(100);
+      const int log_fd = open(c.log, O_WRONLY);
+      if (log_fd < 0 || dup2(log_fd, 2) < 0) _exit(100);
       const unsigned before = GameData::failed_saves();
       GameData::SaveFile file(GamePath(P_USER, "info"));
       if (!file.is_open()) _exit(101);
       file.stream() << std::string(c.bytes, 'x');
+      log_error() << "written" << std::endl;
       if (file.commit()) _exit(102);
       if (file.reason() != "File too large") _exit(103);
       _exit(GameData::failed_saves() - before == 1 ? 0 : 104);
@@ -647,28 +655,26 @@ TEST_F(SaveFileTest, ALinkInAReadOnlyFolderSavesBesideItsFile) {
 }
 
 // A save keeps the mode of the file it replaces, plain or through a link,
-// and its owner and group; while it is written, its temporary file is the
-// saver's alone. A new file gets 0666 less the umask.
+// set-id and sticky bits included; while it is written, its temporary file
+// is the saver's alone. A new file gets 0666 less the umask.
 TEST_F(SaveFileTest, SavesKeepTheModeAndOwnerOfTheFileTheyReplace) {
   const mode_t mask = umask(0);
   umask(mask);
-  // Only root can give a file to another user.
-  const bool root_user = geteuid() == 0;
   const struct {
     const char* name;
     const char* link;  // to the file in root/dots, or null
     mode_t mode;       // 0 for no file before the save
-    bool foreign;      // owned by another user and group
   } cases[] = {
-      {"p600", nullptr, 0600, false},
-      {"p444", nullptr, 0444, false},
-      {"l600", "../dots/l600", 0600, false},
-      {"l444", "../dots/l444", 0444, false},
-      {"new", nullptr, 0, false},
-      {"theirs", "../dots/theirs", 0640, true},
+      {"p600", nullptr, 0600},
+      {"p444", nullptr, 0444},
+      {"l600", "../dots/l600", 0600},
+      {"l444", "../dots/l444", 0444},
+      {"new", nullptr, 0},
+      {"setgid", nullptr, 02664},
+      {"setuid", nullptr, 04744},
+      {"sticky", "../dots/sticky", 01644},
   };
   for (const auto& c : cases) {
-    if (c.foreign && !root_user) continue;
     const std::string file = c.link ? root + "/dots/" + c.name : user() + "/" + c.name;
     if (c.link) {
       ASSERT_EQ(symlink(c.link, (user() + "/" + c.name).c_str()), 0);
@@ -676,9 +682,6 @@ TEST_F(SaveFileTest, SavesKeepTheModeAndOwnerOfTheFileTheyReplace) {
     if (c.mode) {
       put(file, "old");
       ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
-      if (c.foreign) {
-        ASSERT_EQ(chown(file.c_str(), 4321, 4322), 0);
-      }
     }
     GameData::SaveFile save(GamePath(P_USER, c.name));
     save.stream() << "new";
@@ -698,8 +701,72 @@ TEST_F(SaveFileTest, SavesKeepTheModeAndOwnerOfTheFileTheyReplace) {
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0) << c.name;
     EXPECT_EQ(st.st_mode & 07777, c.mode ? c.mode : 0666 & ~mask) << c.name;
-    EXPECT_EQ(st.st_uid, c.foreign ? 4321u : geteuid()) << c.name;
-    EXPECT_EQ(st.st_gid, c.foreign ? 4322u : getegid()) << c.name;
+    EXPECT_EQ(st.st_uid, geteuid()) << c.name;
+    EXPECT_EQ(st.st_gid, getegid()) << c.name;
+    EXPECT_EQ(slurp(file), "new") << c.name;
+  }
+}
+
+// A file of another user and group, which only root can make: a save gives
+// the new file its owner and group with root's capabilities; without the
+// capability to give files away, its group alone when the saver is in that
+// group, else neither (the file is then the saver's own), and the save
+// still goes through.
+using SaveFileOwnerTest = SaveFileTest;
+
+TEST_F(SaveFileOwnerTest, SavesKeepTheOwnerAndGroupWhereTheProcessMay) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "not run by root: only root can make the file of another user and group "
+                    "that these saves replace";
+  constexpr uid_t kTheirUser = 4321;
+  constexpr gid_t kTheirGroup = 4322;
+  const struct {
+    const char* name;
+    bool may_chown;       // runs with root's capabilities
+    bool in_their_group;  // the saver is a member of the file's group
+    uid_t uid;
+    gid_t gid;
+  } cases[] = {
+      {"root", true, false, kTheirUser, kTheirGroup},
+      {"group-only", false, true, 0, kTheirGroup},
+      {"neither", false, false, 0, getegid()},
+  };
+  put(root + "/probe", "");
+  std::filesystem::create_directories(user());
+  for (const auto& c : cases) {
+    const std::string file = root + "/dots/" + c.name, link = user() + "/" + c.name;
+    put(file, "old");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(chown(file.c_str(), kTheirUser, kTheirGroup), 0);
+    ASSERT_EQ(symlink(("../dots/" + std::string(c.name)).c_str(), link.c_str()), 0);
+    const auto saves = [&] { return GameData::save(GamePath(P_USER, c.name), "new"); };
+    if (c.may_chown) {
+      EXPECT_TRUE(saves()) << c.name;
+    } else {
+      fflush(stderr);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        const gid_t groups[] = {kTheirGroup};
+        if (setgroups(c.in_their_group ? 1 : 0, groups) != 0) _exit(100);
+        if (!file_modes::drop_capabilities()) _exit(101);
+        // The capability is gone: the probe cannot be given away.
+        if (chown((root + "/probe").c_str(), kTheirUser, static_cast<gid_t>(-1)) == 0 ||
+            errno != EPERM)
+          _exit(102);
+        _exit(saves() ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status)) << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), 0)
+          << c.name << ": 1 the save failed, 100-102 the child could not drop its capabilities";
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.name;
+    EXPECT_EQ(st.st_uid, c.uid) << c.name;
+    EXPECT_EQ(st.st_gid, c.gid) << c.name;
     EXPECT_EQ(slurp(file), "new") << c.name;
   }
 }
@@ -764,84 +831,104 @@ TEST_F(SaveFileTest, UnreadableThroughALinkIsOneFile) {
   EXPECT_TRUE(std::filesystem::is_symlink(user() + "/alias"));
 }
 
-// What a killed save leaves is removed once its process is gone; the files
-// of a running process and names of other forms stay. Beside a file that a
-// link at a saved name leads to (a folder others may share, where a pid may
-// belong to another machine's process), only that file's own leftovers go,
-// and only when over an hour old.
+// What a killed save leaves is removed only when it is of a name saved in
+// its folder, its process does not run here and it was last written over an
+// hour ago (a folder may be shared with processes that do not run here);
+// the files of a running process, fresh ones and names of other forms stay.
+// Beside a file that a link at a saved name leads to, only that file's own
+// leftovers go, by the same rule.
 TEST_F(SaveFileTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
-  const pid_t dead = fork();
-  ASSERT_GE(dead, 0);
-  if (dead == 0) _exit(0);
-  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-  const std::string d = std::to_string(dead), me = std::to_string(getpid());
-  const struct {
-    std::string name;
+  ASSERT_GT(unused_pid(), 1);
+  const std::string d = std::to_string(unused_pid()), me = std::to_string(getpid());
+  constexpr time_t kFresh = 0, kMinutes = 600, kHours = 3700;
+  const std::string long_link = "long-" + std::string(120, 'l');
+  const std::string long_file = std::string(130, 'f');
+  // The program saves to these names in the folder.
+  const auto saved_here = [&](const std::string& name) {
+    return name == "ormik.conf" || name == "linked" || name == "e_levels" || name == "same" ||
+           name == long_link;
+  };
+  struct Leftover {
+    std::string path;  // below root
+    time_t age;
     bool removed;
-  } cases[] = {
-      {".ormik.conf." + d + "-0.tmp", true},
-      {".p-ledge." + d + "-12.tmp", true},
-      {".info." + me + "-2.tmp", false},  // its process runs
-      {"info." + d + "-2.tmp", false},    // not hidden
-      {".info." + d + "-2.tmp.bak", false},
-      {".info." + d + ".tmp", false},
-      {".info." + d + "-x.tmp", false},
-      {"." + d + "-2.tmp", false},
-      {".info.1-2.tmp", false},  // no save runs as process 1
-      {".info.0-2.tmp", false},
-      {"info", false},
   };
-  for (const auto& c : cases) put(user() + "/" + c.name, "x");
-  std::filesystem::create_directories(user() + "/.dir." + d + "-1.tmp");
-  // Links in the folder; the program saves to the first three names there.
-  const auto saved_here = [](const std::string& name) {
-    return name == "ormik.conf" || name == "linked" || name == "e_levels";
+  const auto plant = [&](const std::vector<Leftover>& files) {
+    for (const Leftover& f : files) {
+      put(root + "/" + f.path, "x");
+      ASSERT_TRUE(make_older(root + "/" + f.path, f.age)) << f.path;
+    }
   };
+  const auto check = [&](const std::vector<Leftover>& files) {
+    for (const Leftover& f : files)
+      EXPECT_EQ(std::filesystem::exists(root + "/" + f.path), !f.removed) << f.path;
+  };
+  const std::string u = ".ormik/";
+  const std::vector<Leftover> leftovers = {
+      {u + ".ormik.conf." + d + "-0.tmp", kHours, true},
+      {u + ".ormik.conf." + d + "-1.tmp", kFresh, false},    // a save elsewhere, under way
+      {u + ".ormik.conf." + d + "-2.tmp", kMinutes, false},  // the same
+      {u + ".notes." + d + "-0.tmp", kHours, false},         // no save here
+      {u + ".p-ledge." + d + "-12.tmp", kHours, false},
+      {u + ".ormik.conf." + me + "-2.tmp", kHours, false},  // its process runs
+      {u + "ormik.conf." + d + "-2.tmp", kHours, false},    // not hidden
+      {u + ".ormik.conf." + d + "-2.tmp.bak", kHours, false},
+      {u + ".ormik.conf." + d + ".tmp", kHours, false},
+      {u + ".ormik.conf." + d + "-x.tmp", kHours, false},
+      {u + "." + d + "-2.tmp", kHours, false},
+      {u + ".ormik.conf.1-2.tmp", kHours, false},  // no save runs as process 1
+      {u + ".ormik.conf.0-2.tmp", kHours, false},
+      {u + "info", kHours, false},
+      {u + ".same.real." + d + "-1.tmp", kHours, true},  // beside a link's file here
+      // Beside the files that links lead to.
+      {"shared/.ormik.conf." + d + "-4.tmp", kHours, true},
+      {"shared/.ormik.conf." + d + "-5.tmp", kFresh, false},
+      {"shared/.ormik.conf." + d + "-8.tmp", kMinutes, false},
+      {"shared/.ormik.conf." + me + "-6.tmp", kHours, false},
+      {"shared/.ormik.confx." + d + "-3.tmp", kHours, false},
+      {"shared/.ormik.conf.x." + d + "-3.tmp", kHours, false},
+      {"shared/.other." + d + "-3.tmp", kHours, false},
+      {"dots/.linked." + d + "-3.tmp", kHours, true},
+      // A long name is cut at 100 bytes in its temporary name.
+      {"long/." + long_file.substr(0, 100) + "." + d + "-1.tmp", kHours, true},
+      {"long/." + long_file + "." + d + "-1.tmp", kHours, false},
+      {"dot/.mylevels." + d + "-0.tmp", kHours, false},
+      {"other/.notes.txt." + d + "-7.tmp", kHours, false},
+  };
+  plant(leftovers);
+  std::filesystem::create_directories(user() + "/.ormik.conf." + d + "-9.tmp");
+  ASSERT_TRUE(make_older(user() + "/.ormik.conf." + d + "-9.tmp", kHours));
+  // Links in the folder; the program saves to all but the last name there.
   put(root + "/shared/ormik.conf", "x");
   put(root + "/dots/linked", "x");
+  put(user() + "/same.real", "x");
+  put(root + "/long/" + long_file, "x");
   std::filesystem::create_directories(root + "/dot/mylevels");
   put(root + "/other/notes.txt", "x");
   for (const auto& [link, target] :
-       {std::pair<const char*, const char*>{"ormik.conf", "../shared/ormik.conf"},
+       {std::pair<std::string, std::string>{"ormik.conf", "../shared/ormik.conf"},
         {"linked", "../dots/linked"},
+        {"same", "same.real"},
+        {long_link, "../long/" + long_file},
         {"e_levels", "../dot/mylevels"},       // a folder
         {"notes.txt", "../other/notes.txt"}})  // not saved here
-    ASSERT_EQ(symlink(target, (user() + "/" + link).c_str()), 0) << link;
-  const struct {
-    std::string path;
-    bool old;
-    bool removed;
-  } beside[] = {
-      {"shared/.ormik.conf." + d + "-4.tmp", true, true},
-      {"shared/.ormik.conf." + d + "-5.tmp", false, false},  // a save elsewhere, under way
-      {"shared/.ormik.conf." + me + "-6.tmp", true, false},
-      {"shared/.ormik.confx." + d + "-3.tmp", true, false},
-      {"shared/.ormik.conf.x." + d + "-3.tmp", true, false},
-      {"shared/.other." + d + "-3.tmp", true, false},
-      {"dots/.linked." + d + "-3.tmp", true, true},
-      {"dot/.mylevels." + d + "-0.tmp", true, false},
-      {"other/.notes.txt." + d + "-7.tmp", true, false},
+    ASSERT_EQ(symlink(target.c_str(), (user() + "/" + link).c_str()), 0) << link;
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER), saved_here), 5u);
+  check(leftovers);
+  EXPECT_TRUE(std::filesystem::is_directory(user() + "/.ormik.conf." + d + "-9.tmp"));
+  const auto visible = [](const std::string& name) { return !name.empty() && name[0] != '.'; };
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "missing"), visible), 0u);
+  // A linked folder is cleaned as itself; a visible name cut at 100 bytes
+  // is still visible.
+  const std::vector<Leftover> in_folder = {
+      {"dot/mylevels/.level." + d + "-1.tmp", kHours, true},
+      {"dot/mylevels/." + std::string(100, 'n') + "." + d + "-3.tmp", kHours, true},
+      {"dot/mylevels/.level." + d + "-2.tmp", kFresh, false},
+      {"dot/mylevels/..hidden." + d + "-1.tmp", kHours, false},
   };
-  const time_t hours_ago = time(nullptr) - 3700;
-  for (const auto& c : beside) {
-    put(root + "/" + c.path, "x");
-    const timeval times[2] = {{hours_ago, 0}, {hours_ago, 0}};
-    if (c.old) {
-      ASSERT_EQ(utimes((root + "/" + c.path).c_str(), times), 0);
-    }
-  }
-  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER), saved_here), 4u);
-  for (const auto& c : beside)
-    EXPECT_EQ(std::filesystem::exists(root + "/" + c.path), !c.removed) << c.path;
-  for (const auto& c : cases)
-    EXPECT_EQ(std::filesystem::exists(user() + "/" + c.name), !c.removed) << c.name;
-  EXPECT_TRUE(std::filesystem::is_directory(user() + "/.dir." + d + "-1.tmp"));
-  const auto any = [](const std::string&) { return true; };
-  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "missing"), any), 0u);
-  // A linked folder is cleaned as itself.
-  put(root + "/dot/mylevels/.level." + d + "-1.tmp", "x");
-  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "e_levels"), any), 1u);
-  EXPECT_FALSE(std::filesystem::exists(root + "/dot/mylevels/.level." + d + "-1.tmp"));
+  plant(in_folder);
+  EXPECT_EQ(GameData::remove_stale_saves(GamePath(P_USER, "e_levels"), visible), 2u);
+  check(in_folder);
 }
 
 }  // namespace core_game_data_test

@@ -14,7 +14,10 @@
  * FIFO is not renamed over the target: it is removed, and the target stays
  * a file for the program's next save.
  * The file that ORMIK_TEST_FIFO_AFTER_LOOK names becomes a FIFO right after
- * the program's first look at it (see stat below). */
+ * the program's first look at it (see stat below).
+ * A close of a file whose name starts with what ORMIK_TEST_FAIL_CLOSE gives
+ * closes it and then fails with EIO, as on a network file system whose
+ * close writes the file out. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -32,6 +35,7 @@ typedef int (*OpenFn)(const char*, int, ...);
 typedef FILE* (*FopenFn)(const char*, const char*);
 typedef int (*FlockFn)(int, int);
 typedef int (*RenameFn)(const char*, const char*);
+typedef int (*CloseFn)(int);
 
 static void report(const char* what, const char* text) {
   const char* to = getenv("ORMIK_TEST_REPORT");
@@ -167,4 +171,31 @@ int rename(const char* from, const char* to) {
   if (is_fifo(from)) return unlink(from);
   const RenameFn real = (RenameFn)dlsym(RTLD_NEXT, "rename");
   return real(from, to);
+}
+
+/* Whether fd's file name starts with what ORMIK_TEST_FAIL_CLOSE gives. */
+static int fails_to_close(int fd) {
+  const char* start = getenv("ORMIK_TEST_FAIL_CLOSE");
+  if (!start || !*start) return 0;
+  char link[64];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const int saved = errno;
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  errno = saved;
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  const char* slash = strrchr(path, '/');
+  return strncmp(slash ? slash + 1 : path, start, strlen(start)) == 0;
+}
+
+int close(int fd) {
+  const CloseFn real = (CloseFn)dlsym(RTLD_NEXT, "close");
+  const int fail = fails_to_close(fd);
+  const int got = real(fd);
+  if (got == 0 && fail) {
+    errno = EIO;
+    return -1;
+  }
+  return got;
 }

@@ -17,6 +17,7 @@
 #include "core/file_modes.h"
 #include "main/program_child.h"
 #include "make_socket.h"
+#include "save_leftovers.h"
 #include "test_data.h"
 
 namespace main_startup_test {
@@ -42,15 +43,17 @@ class StartupTest : public ::testing::Test {
     const fs::path data = fs::path(ORMIK_TEST_DATA) / ".." / ".." / "data";
     for (const char* item : {"e_fonts", "gems", "textures"})
       fs::copy(data / item, root / "game" / item, fs::copy_options::recursive);
+    folder = root / "game";
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Runs ormik in the game folder; display empty runs it without one. With
+  // Runs ormik in `folder` (the game folder unless changed), after the shell
+  // commands in `prelude`; display empty runs it without one. With
   // modes_bind, it runs without the capabilities that let root read any
   // file, so file modes bind as they do for a player.
   Result run(const std::string& args, const std::string& display, bool modes_bind = false) {
     const fs::path log = root / "log.txt";
-    std::string cmd = "cd '" + (root / "game").string() + "' && env -u SDL_VIDEODRIVER ";
+    std::string cmd = "cd '" + folder.string() + "' && " + prelude + "env -u SDL_VIDEODRIVER ";
     cmd += display.empty() ? "-u DISPLAY " : "DISPLAY='" + display + "' ";
     // A program that waits for ever (on a FIFO, say) is ended.
     cmd += "HOME='" + (root / "home").string() + "' SDL_AUDIODRIVER=dummy timeout -s KILL 600 '" ORMIK_BIN "' " + args +
@@ -99,6 +102,8 @@ class StartupTest : public ::testing::Test {
   }
 
   fs::path root;
+  fs::path folder;
+  std::string prelude;  // each command followed by " && "
 };
 
 // Position of text in out after from, or npos.
@@ -253,72 +258,144 @@ TEST_F(StartupTest, HostileSettingsStillStart) {
   }
 }
 
-// What killed saves left is swept at start in the folders saves go to; the
-// files of a running process stay. Beside a file that a link at a saved
-// name leads to, only that file's leftovers go, and only when over an hour
-// old; links to folders and links of other names are not followed.
+// What killed saves left is swept at start in the folders saves go to,
+// and only the program's own: of a name it saves in that folder, of a
+// process that does not run here, last written over an hour ago. Beside a
+// file that a link at a saved name leads to, only that file's leftovers go,
+// by the same rule; links to folders and links of other names are not
+// followed. Started from a folder that is not a game folder, it takes
+// nothing of others' there.
 TEST_F(StartupTest, StaleTemporaryFilesAreRemovedAtStart) {
-  const pid_t dead = fork();
-  ASSERT_GE(dead, 0);
-  if (dead == 0) _exit(0);
-  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-  const std::string d = std::to_string(dead), me = std::to_string(getpid());
-  const fs::path user = root / "home" / ".ormik";
-  const fs::path stale[] = {user / (".ormik.conf." + d + "-0.tmp"),
-                            user / "teams" / "A-B-C-D" / (".info." + d + "-2.tmp"),
-                            user / "teams" / "A-B-C-D" / "paths" / (".p." + d + "-3.tmp"),
-                            root / "game" / "levels" / (".p-ledge." + d + "-2.tmp"),
-                            root / "game" / "sprites" / (".s." + d + "-1.tmp")};
-  const fs::path kept[] = {user / (".ormik.conf." + me + "-0.tmp"),
-                           root / "game" / "levels" / "p-ledge"};
-  for (const fs::path& p : stale) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
-  }
-  for (const fs::path& p : kept) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
-  }
+  ASSERT_GT(unused_pid(), 1);
+  const std::string d = std::to_string(unused_pid()), me = std::to_string(getpid());
+  constexpr time_t kFresh = 0, kMinutes = 600, kHours = 3700;
+  const fs::path user = root / "home" / ".ormik", team = user / "teams" / "A-B-C-D";
+  const fs::path game = root / "game", shared = root / "shared";
+  const std::string long_level = std::string(120, 'l'), long_file = std::string(130, 'f');
   const struct {
     fs::path link;
     std::string target;
   } links[] = {
       {user / "ormik.conf", "../../shared/ormik.conf"},
-      {user / "teams" / "A-B-C-D" / "paths" / "q", "../../../../../shared/q"},
-      {user / "e_levels", "../../dot/mylevels"},
-      {root / "game" / "notes.txt", "../other/notes.txt"},
+      {team / "info", "../../../../shared/info"},
+      {team / "paths" / "q", "../../../../../shared/q"},
+      {user / "e_levels", "../../dot/mylevels"},   // a folder
+      {game / "notes.txt", "../other/notes.txt"},  // not saved there
+      {game / "ormik-people-10x10-5.png", "../shared/poster.png"},
+      {game / "ormik-teams.png", "../shared/teams.png"},  // no poster's name
+      {game / "levels" / long_level, "../../shared/" + long_file},
   };
-  for (const fs::path& file : {root / "shared" / "ormik.conf", root / "shared" / "q",
-                               root / "other" / "notes.txt"}) {
+  for (const fs::path& file : {shared / "ormik.conf", shared / "info", shared / "q",
+                               shared / "poster.png", shared / "teams.png", shared / long_file,
+                               root / "other" / "notes.txt", game / "levels" / "p-ledge"}) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
   }
   fs::create_directories(root / "dot" / "mylevels");
-  for (const auto& l : links) ASSERT_EQ(symlink(l.target.c_str(), l.link.c_str()), 0) << l.link;
+  for (const auto& l : links) {
+    fs::create_directories(l.link.parent_path());
+    ASSERT_EQ(symlink(l.target.c_str(), l.link.c_str()), 0) << l.link;
+  }
   const struct {
     fs::path file;
-    bool old;
+    time_t age;
     bool removed;
-  } beside[] = {
-      {root / "shared" / (".ormik.conf." + d + "-4.tmp"), true, true},
-      {root / "shared" / (".q." + d + "-1.tmp"), true, true},
-      {root / "shared" / (".ormik.conf." + d + "-5.tmp"), false, false},
-      {root / "shared" / (".ormik.confx." + d + "-3.tmp"), true, false},
-      {root / "dot" / (".mylevels." + d + "-0.tmp"), true, false},
-      {root / "other" / (".notes.txt." + d + "-7.tmp"), true, false},
+  } cases[] = {
+      // In the folders cleaned as themselves.
+      {user / (".ormik.conf." + d + "-0.tmp"), kHours, true},
+      {user / (".ormik.conf." + d + "-1.tmp"), kFresh, false},
+      {user / (".ormik.conf." + me + "-0.tmp"), kHours, false},  // its process runs
+      {user / (".notes." + d + "-0.tmp"), kHours, false},        // no save there
+      {team / (".info." + d + "-2.tmp"), kHours, true},
+      {team / (".notes." + d + "-2.tmp"), kHours, false},
+      {team / "paths" / (".p." + d + "-3.tmp"), kHours, true},
+      {game / (".README." + d + "-0.tmp"), kHours, false},
+      {game / (".ormik-vehicles-800x600-100.png." + d + "-0.tmp"), kHours, true},
+      {game / "levels" / (".p-ledge." + d + "-2.tmp"), kHours, true},
+      {game / "levels" / (".p-bowl." + d + "-2.tmp"), kFresh, false},  // a build elsewhere
+      {game / "levels" / (".p-bowl." + d + "-3.tmp"), kMinutes, false},
+      {game / "levels" / ("." + long_level.substr(0, 100) + "." + d + "-1.tmp"), kHours, true},
+      {game / "levels" / ("..p-ledge." + d + "-2.tmp"), kHours, false},  // hidden
+      {game / "sprites" / (".s." + d + "-1.tmp"), kHours, true},
+      // Beside the files that links lead to.
+      {shared / (".ormik.conf." + d + "-4.tmp"), kHours, true},
+      {shared / (".ormik.conf." + d + "-5.tmp"), kFresh, false},
+      {shared / (".ormik.conf." + d + "-6.tmp"), kMinutes, false},
+      {shared / (".ormik.confx." + d + "-3.tmp"), kHours, false},
+      {shared / (".info." + d + "-1.tmp"), kHours, true},
+      {shared / (".q." + d + "-1.tmp"), kHours, true},
+      {shared / (".poster.png." + d + "-1.tmp"), kHours, true},
+      {shared / (".teams.png." + d + "-1.tmp"), kHours, false},
+      {shared / ("." + long_file.substr(0, 100) + "." + d + "-1.tmp"), kHours, true},
+      {root / "dot" / (".mylevels." + d + "-0.tmp"), kHours, false},
+      {root / "other" / (".notes.txt." + d + "-7.tmp"), kHours, false},
   };
-  const auto hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
-  for (const auto& b : beside) {
-    std::ofstream(b.file) << "x";
-    if (b.old) fs::last_write_time(b.file, hours_ago);
+  for (const auto& c : cases) {
+    fs::create_directories(c.file.parent_path());
+    std::ofstream(c.file) << "x";
+    ASSERT_TRUE(make_older(c.file, c.age)) << c.file;
   }
   Result r = run("", "");  // no display: the sweep comes before the window
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("Removed 7 temporary files of interrupted saves.\n"), std::string::npos)
+  EXPECT_NE(r.out.find("Removed 12 temporary files of interrupted saves.\n"), std::string::npos)
       << r.out;
-  for (const auto& b : beside) EXPECT_EQ(fs::exists(b.file), !b.removed) << b.file;
-  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
-  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(c.file), !c.removed) << c.file;
+  EXPECT_TRUE(fs::exists(game / "levels" / "p-ledge"));
+
+  // Started from a folder that is not a game folder (a player's home).
+  const fs::path others[] = {root / "home" / (".bashrc." + d + "-0.tmp"),
+                             root / "home" / (".x." + d + "-1.tmp")};
+  for (const fs::path& file : others) {
+    std::ofstream(file) << "x";
+    ASSERT_TRUE(make_older(file, kHours)) << file;
+  }
+  folder = root / "home";
+  Result from_home = run("", "");
+  EXPECT_EQ(from_home.status, 1) << from_home.out;
+  EXPECT_EQ(from_home.out.find("Removed"), std::string::npos) << from_home.out;
+  for (const fs::path& file : others) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// A new file's mode is 0666 less the umask the program started with.
+TEST_F(StartupTest, NewSettingsFileTakesTheUmask) {
+  const struct {
+    const char* umask;
+    fs::perms mode;
+  } cases[] = {
+      {"077", fs::perms(0600)},
+      {"002", fs::perms(0664)},
+      {"022", fs::perms(0644)},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root / "home" / ".ormik");
+    prelude = std::string("umask ") + c.umask + " && ";
+    Result r = run("", "");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const fs::path conf = root / "home" / ".ormik" / "ormik.conf";
+    ASSERT_TRUE(fs::is_regular_file(conf)) << c.umask << "\n" << r.out;
+    EXPECT_EQ(fs::status(conf).permissions(), c.mode) << c.umask;
+  }
+}
+
+// A save whose file fails to close (as on a network file system, where the
+// close writes it out) fails with that reason; the old file stays and no
+// temporary file is left.
+TEST_F(StartupTest, ASaveWhoseCloseFailsLeavesTheOldFile) {
+  const fs::path user = root / "home" / ".ormik";
+  fs::create_directories(user);
+  std::ofstream(user / "ormik.conf") << "window.width 1000\n";
+  prelude = "export LD_PRELOAD='" REPORT_WAITS "' ORMIK_TEST_FAIL_CLOSE=.ormik.conf. && ";
+  Result r = run("", "");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Error saving %USER%/ormik.conf: writing failed: Input/output error.\n"),
+            std::string::npos)
+      << r.out;
+  std::ifstream in(user / "ormik.conf");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "window.width 1000\n");
+  for (const auto& e : fs::directory_iterator(user))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 // A cache that cannot be written fails build-data with a count, though the
