@@ -482,7 +482,8 @@ std::vector<std::string> list(const GamePath& dir) {
 
 bool list_or_report(const GamePath& dir, std::vector<std::string>& names) {
   names.clear();
-  if (DIR* d = opendir(dir.to_fs_path().c_str())) {
+  const std::string fs = dir.to_fs_path();
+  if (DIR* d = opendir(fs.c_str())) {
     names = names_in(d);
     return true;
   }
@@ -490,7 +491,7 @@ bool list_or_report(const GamePath& dir, std::vector<std::string>& names) {
   // Nothing at all at the path: nothing to list. Anything there (a dangling
   // link, a loop, a file in the folder's place) is a folder not listed.
   struct stat st {};
-  if (lstat(dir.to_fs_path().c_str(), &st) != 0 && names_nothing(errno)) return true;
+  if (lstat(fs.c_str(), &st) != 0 && names_nothing(errno)) return true;
   log_error() << "Error listing folder '" << dir.to_string() << "': " << errno_text(e) << "."
               << std::endl;
   ++failed_read_count;

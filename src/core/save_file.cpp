@@ -31,6 +31,7 @@ const mode_t kStartUmask = [] {
 
 std::atomic<unsigned> temp_counter{0};
 std::atomic<unsigned> failed_save_count{0};
+std::atomic<unsigned> done_save_count{0};
 
 // Names taken in a row before a save gives up on making its temporary file.
 constexpr int kTempTries = 100;
@@ -209,10 +210,13 @@ bool SaveFile::commit() {
     return false;
   }
   done_ = true;
+  ++done_save_count;
   return true;
 }
 
 unsigned failed_saves() { return failed_save_count; }
+
+unsigned done_saves() { return done_save_count; }
 
 bool save(const GamePath& path, const std::string& bytes) {
   SaveFile file(path);

@@ -81,4 +81,8 @@ unsigned remove_stale_saves(const GamePath& dir,
 // run or is not a regular file, or commit failed).
 unsigned failed_saves();
 
+// How many saves through a SaveFile have replaced their file in this
+// process.
+unsigned done_saves();
+
 }  // namespace GameData

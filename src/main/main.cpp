@@ -2,7 +2,6 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,19 +167,6 @@ void report_failures(const DataTool& tool, const ToolFailures& failed) {
   exit_status = 1;
 }
 
-// Whether a font or sprite cache was written since `since` (whole seconds).
-bool art_cache_written(time_t since) {
-  for (const char* dir : {"fonts", "sprites"}) {
-    for (const std::string& name : GameData::list(GamePath(P_GAME, dir))) {
-      struct stat st {};
-      if (stat(GamePath(P_GAME, dir, name).to_fs_path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-          st.st_mtime >= since)
-        return true;
-    }
-  }
-  return false;
-}
-
 // The data tools need every level loaded, and no team. Every cache is
 // rebuilt as the phases load; a cache that could not be read or written
 // fails the build, which did part of its work when a cache was written or
@@ -188,7 +174,7 @@ bool art_cache_written(time_t since) {
 void run_data_tool(const DataTool& tool) {
   const unsigned failed_before = GameData::failed_saves();
   const unsigned unread_before = GameData::failed_reads();
-  const time_t start = time(nullptr);
+  const unsigned saved_before = GameData::done_saves();
   if (!run_load_screen(kLoadAll, nullptr)) {
     report_interrupted(tool);
     return;
@@ -199,7 +185,8 @@ void run_data_tool(const DataTool& tool) {
   } else {
     failed.unread = GameData::failed_reads() - unread_before;
     failed.unwritten = GameData::failed_saves() - failed_before;
-    failed.some_done = LoadZones::caches_in_place > 0 || art_cache_written(start);
+    // build-data saves nothing but caches.
+    failed.some_done = LoadZones::caches_in_place > 0 || GameData::done_saves() > saved_before;
   }
   report_failures(tool, failed);
   if (!failed.any() && !tool.work) log_info() << "Data built." << std::endl;

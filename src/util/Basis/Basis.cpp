@@ -171,8 +171,8 @@ bool close_queued() {
   const int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
   if (queued <= 0) return false;
   std::vector<SDL_Event> events(static_cast<size_t>(queued));
-  const int n = SDL_PeepEvents(events.data(), queued, SDL_PEEKEVENT, SDL_WINDOWEVENT,
-                               SDL_WINDOWEVENT);
+  const int n =
+      SDL_PeepEvents(events.data(), queued, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
   for (int i = 0; i < n; ++i)
     if (events[static_cast<size_t>(i)].window.event == SDL_WINDOWEVENT_CLOSE) return true;
   return false;
